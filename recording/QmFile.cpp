@@ -1,0 +1,171 @@
+#include "recording/QmFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr uint64_t kEpochDifference = 11644473600ULL;
+
+uint64_t ToFileTime(int64_t seconds, uint32_t nanoseconds) {
+    return static_cast<uint64_t>(seconds + static_cast<int64_t>(kEpochDifference)) * 10000000ULL +
+           nanoseconds / 100;
+}
+
+}  // namespace
+
+QmFile::~QmFile() {
+    Close();
+}
+
+void QmFile::OpenExisting(const std::string& path) {
+    std::lock_guard lock(m_lock);
+    if (m_handle != -1)
+        throw Exception("OpenExisting - File is already opened");
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    } while (fd == -1 && errno == EINTR);
+    if (fd == -1)
+        throw Exception("OpenExisting - CreateFile error");
+    // An exclusive lock on the open file description stands for "no sharing": a second open
+    // from this or another process fails here while this one is held.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        throw Exception("OpenExisting - CreateFile error");
+    }
+    m_handle = fd;
+    m_fileName = path;
+}
+
+void QmFile::Close() noexcept {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        return;
+    ::close(m_handle);
+    m_handle = -1;
+    m_fileName.clear();
+}
+
+bool QmFile::IsOpen() const {
+    std::lock_guard lock(m_lock);
+    return m_handle != -1;
+}
+
+std::string QmFile::GetFileName() const {
+    std::lock_guard lock(m_lock);
+    return m_fileName;
+}
+
+uint64_t QmFile::Seek(int64_t distance, Origin origin) {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("Seek - File is not opened");
+    const int whence =
+        origin == Origin::Begin ? SEEK_SET : (origin == Origin::Current ? SEEK_CUR : SEEK_END);
+    const off_t result = ::lseek(m_handle, static_cast<off_t>(distance), whence);
+    if (result < 0)
+        throw Exception("Seek - SetFilePointerEx error");
+    return static_cast<uint64_t>(result);
+}
+
+uint64_t QmFile::GetPos() {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("GetPos - File is not opened");
+    const off_t result = ::lseek(m_handle, 0, SEEK_CUR);
+    if (result < 0)
+        throw Exception("getPos - SetFilePointerEx error");
+    return static_cast<uint64_t>(result);
+}
+
+uint32_t QmFile::Read(void* buffer, uint32_t count) {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("Read - File is not opened");
+    uint32_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(m_handle, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Exception("Read - ReadFile error");
+        }
+        if (n == 0)
+            break;
+        done += static_cast<uint32_t>(n);
+    }
+    return done;
+}
+
+uint32_t QmFile::Write(const void* buffer, uint32_t count) {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("Write - File is not opened");
+    uint32_t done = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(m_handle, in + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Exception("Write - WriteFile error");
+        }
+        if (n == 0)
+            throw Exception("Write - WriteFile error");
+        done += static_cast<uint32_t>(n);
+    }
+    return done;
+}
+
+uint64_t QmFile::GetFileSize() {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("GetFileSize - File is not opened");
+    struct stat st {};
+    if (::fstat(m_handle, &st) != 0)
+        throw Exception("GetFileSize - GetFileSizeEx error");
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void QmFile::SetEOF(uint64_t position) {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("SetEOF - File is not opened");
+    if (position == kCurrentPosition) {
+        const off_t here = ::lseek(m_handle, 0, SEEK_CUR);
+        if (here < 0 || ::ftruncate(m_handle, here) != 0)
+            throw Exception("SetEOF - SetEndOfFile error");
+        return;
+    }
+    const uint64_t previous = GetPos();
+    Seek(static_cast<int64_t>(position), Origin::Begin);
+    const bool cut = ::ftruncate(m_handle, static_cast<off_t>(position)) == 0;
+    Seek(static_cast<int64_t>(previous), Origin::Begin);
+    if (!cut)
+        throw Exception("SetEOF - SetEndOfFile error");
+}
+
+void QmFile::GetFileTime(uint64_t& creationTime, uint64_t& lastWriteTime) {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("GetFileTime - File is not opened");
+    struct statx st {};
+    if (::statx(m_handle, "", AT_EMPTY_PATH, STATX_MTIME | STATX_BTIME, &st) != 0)
+        throw Exception("GetFileTime - GetFileTime error");
+    lastWriteTime = ToFileTime(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+    creationTime = (st.stx_mask & STATX_BTIME)
+                       ? ToFileTime(st.stx_btime.tv_sec, st.stx_btime.tv_nsec)
+                       : lastWriteTime;
+}
+
+void QmFile::SetFileTime(uint64_t /*creationTime*/) {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("SetFileTime - File is not opened");
+}

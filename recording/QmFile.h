@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string>
+
+// One existing file opened for reading and writing with no sharing: while this object holds it,
+// no other open of the same file (from this process or another) succeeds. Every operation is
+// serialised by the object's own re-entrant lock; every failure throws QmFile::Exception with a
+// fixed text naming the operation.
+class QmFile {
+public:
+    class Exception : public std::exception {
+    public:
+        explicit Exception(const char* text) : m_text(text) {}
+        const char* what() const noexcept override { return m_text; }
+
+    private:
+        const char* m_text;
+    };
+
+    enum class Origin { Begin, Current, End };
+
+    // SetEOF at the current position.
+    static constexpr uint64_t kCurrentPosition = ~uint64_t{0};
+
+    QmFile() = default;
+    virtual ~QmFile();
+
+    QmFile(const QmFile&) = delete;
+    QmFile& operator=(const QmFile&) = delete;
+
+    void OpenExisting(const std::string& path);
+    void Close() noexcept;
+    bool IsOpen() const;
+
+    uint64_t Seek(int64_t distance, Origin origin);
+    uint64_t GetPos();
+    uint32_t Read(void* buffer, uint32_t count);
+    uint32_t Write(const void* buffer, uint32_t count);
+    uint64_t GetFileSize();
+    void SetEOF(uint64_t position = kCurrentPosition);
+
+    // Times in 100-nanosecond units since 1601-01-01 UTC. The creation time is the file system's
+    // birth time where it keeps one, else the last-write time.
+    void GetFileTime(uint64_t& creationTime, uint64_t& lastWriteTime);
+    // Linux keeps no settable creation time: only the open state is checked.
+    void SetFileTime(uint64_t creationTime);
+
+    std::string GetFileName() const;
+
+private:
+    mutable std::recursive_mutex m_lock;
+    std::string m_fileName;
+    int m_handle = -1;
+};
