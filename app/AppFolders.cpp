@@ -22,7 +22,8 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 }
 
 std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
     passwd entry{};
     passwd* result = nullptr;
     char buffer[4096];
@@ -31,8 +32,12 @@ std::string HomeFolder() {
     return "/";
 }
 
-std::string XdgDataHome() { return EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share"); }
-std::string XdgConfigHome() { return EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config"); }
+std::string XdgDataHome() {
+    return EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share");
+}
+std::string XdgConfigHome() {
+    return EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config");
+}
 
 // The user's named folders ("XDG_DESKTOP_DIR" and friends) from user-dirs.dirs, else the usual
 // folder below home.
@@ -45,11 +50,14 @@ std::string XdgUserDir(const std::string& key, const std::string& fallbackName) 
         const std::string prefix = key + "=\"";
         while (std::fgets(line, sizeof line, file)) {
             std::string text(line);
-            if (text.rfind(prefix, 0) != 0) continue;
+            if (text.rfind(prefix, 0) != 0)
+                continue;
             const auto end = text.find('"', prefix.size());
-            if (end == std::string::npos) continue;
+            if (end == std::string::npos)
+                continue;
             found = text.substr(prefix.size(), end - prefix.size());
-            if (found.rfind("$HOME", 0) == 0) found = home + found.substr(5);
+            if (found.rfind("$HOME", 0) == 0)
+                found = home + found.substr(5);
         }
         std::fclose(file);
     }
@@ -58,15 +66,18 @@ std::string XdgUserDir(const std::string& key, const std::string& fallbackName) 
 
 std::string ProductBase(const std::string& company, const std::string& product) {
     std::string base = GetDataRoot() + "/" + company;
-    if (!product.empty()) base += "/" + product;
+    if (!product.empty())
+        base += "/" + product;
     return base;
 }
 
 // A user name is one folder level: it never climbs out of the data folder.
 std::string UserFolderName(std::string name) {
     for (char& c : name)
-        if (c == '/') c = '_';
-    if (name == "." || name == "..") name = "_";
+        if (c == '/')
+            c = '_';
+    if (name == "." || name == "..")
+        name = "_";
     return name;
 }
 
@@ -95,12 +106,14 @@ std::string GetDataRoot() {
 std::string NormalisePath(const std::string& path) {
     try {
         std::string text = fs::absolute(fs::path(path)).lexically_normal().string();
-        while (text.size() > 1 && text.back() == '/') text.pop_back();
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
         return text;
     } catch (const fs::filesystem_error&) {
         // No working folder to resolve against: keep the text, without trailing separators.
         std::string text = path;
-        while (text.size() > 1 && text.back() == '/') text.pop_back();
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
         return text;
     }
 }
@@ -134,7 +147,8 @@ std::string GetDataFolder() {
 
 std::string GetUserFolder() {
     const std::string user = GetLoggedInUserName();
-    if (user.empty()) return GetDataFolder();
+    if (user.empty())
+        return GetDataFolder();
     const std::string folder = NormalisePath(GetDataFolder() + "/" + UserFolderName(user));
     CreateFolderChain(folder);
     return folder;
@@ -159,18 +173,32 @@ std::string GetLoggedInUserName() {
 std::optional<std::string> GetSpecialFolder(int kind) {
     std::string folder;
     switch (kind) {
-        case 0: folder = XdgConfigHome(); break;              // roaming application data
-        case 1: folder = GetDataRoot(); break;                // common application data
-        case 2:                                               // common desktop
-        case 5: folder = XdgUserDir("XDG_DESKTOP_DIR", "Desktop"); break;
-        case 3:                                               // common documents
-        case 7: folder = XdgUserDir("XDG_DOCUMENTS_DIR", "Documents"); break;
-        case 4:                                               // common start-up
-        case 12: folder = XdgConfigHome() + "/autostart"; break;
-        case 6: folder = XdgDataHome(); break;                // local application data
-        default: return std::nullopt;  // program files, Windows, system: nothing here
+        case 0:
+            folder = XdgConfigHome();
+            break;  // roaming application data
+        case 1:
+            folder = GetDataRoot();
+            break;  // common application data
+        case 2:     // common desktop
+        case 5:
+            folder = XdgUserDir("XDG_DESKTOP_DIR", "Desktop");
+            break;
+        case 3:  // common documents
+        case 7:
+            folder = XdgUserDir("XDG_DOCUMENTS_DIR", "Documents");
+            break;
+        case 4:  // common start-up
+        case 12:
+            folder = XdgConfigHome() + "/autostart";
+            break;
+        case 6:
+            folder = XdgDataHome();
+            break;  // local application data
+        default:
+            return std::nullopt;  // program files, Windows, system: nothing here
     }
     folder = NormalisePath(folder);
-    if (!CreateFolderChain(folder)) return std::nullopt;
+    if (!CreateFolderChain(folder))
+        return std::nullopt;
     return folder;
 }

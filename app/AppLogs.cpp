@@ -10,7 +10,9 @@ CQmAppLogs& CQmAppLogs::Get() {
     return instance;
 }
 
-CQmAppLogs::CQmAppLogs() { m_securityLogger.SetName("SNX_Sec"); }
+CQmAppLogs::CQmAppLogs() {
+    m_securityLogger.SetName("SNX_Sec");
+}
 
 void CQmAppLogs::AttachPane(Notify postLogLines, Notify postSecurityLines) {
     std::lock_guard lock(m_paneLock);
@@ -31,9 +33,11 @@ bool CQmAppLogs::HasPane() const {
 
 void CQmAppLogs::OnMainLogLine(const std::string& message) {
     std::lock_guard lock(m_paneLock);
-    if (!m_postLog) return;  // before the pane exists the line is only in the file
+    if (!m_postLog)
+        return;  // before the pane exists the line is only in the file
     m_logQueue.Push(FormatLogTimestamp() + message);
-    if (m_logQueue.size() % kLogPostModulo == 1) m_postLog();
+    if (m_logQueue.size() % kLogPostModulo == 1)
+        m_postLog();
 }
 
 void CQmAppLogs::LogSecurity(const char* format, ...) {
@@ -54,7 +58,8 @@ void CQmAppLogs::LogSecurityV(const char* format, va_list args) {
             if (vasprintf(&text, format, forPane) >= 0) {
                 m_securityQueue.Push(FormatLogTimestamp() + text);
                 std::free(text);
-                if (m_securityQueue.size() % kSecurityPostModulo == 1) m_postSecurity();
+                if (m_securityQueue.size() % kSecurityPostModulo == 1)
+                    m_postSecurity();
             }
         }
     }

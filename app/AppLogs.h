@@ -42,7 +42,7 @@ public:
 private:
     CQmAppLogs();
 
-    std::recursive_mutex m_appLock;   // writes to the security logger and its queue
+    std::recursive_mutex m_appLock;           // writes to the security logger and its queue
     mutable std::recursive_mutex m_paneLock;  // the pane link
     CQmLogger m_securityLogger;
     LineQueue m_logQueue;

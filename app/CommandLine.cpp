@@ -18,12 +18,14 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
                 word += c;
             }
         } else if (c == '"') {
-            if (inWord) words.push_back(word);
+            if (inWord)
+                words.push_back(word);
             word.clear();
             inWord = false;
             quoted = true;
         } else if (c == ' ' || c == '\t') {
-            if (inWord) words.push_back(word);
+            if (inWord)
+                words.push_back(word);
             word.clear();
             inWord = false;
         } else {
@@ -31,12 +33,15 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
             inWord = true;
         }
     }
-    if (quoted || inWord) words.push_back(word);
+    if (quoted || inWord)
+        words.push_back(word);
     return words;
 }
 
 namespace {
-bool Is(const std::string& word, const char* name) { return strcasecmp(word.c_str(), name) == 0; }
+bool Is(const std::string& word, const char* name) {
+    return strcasecmp(word.c_str(), name) == 0;
+}
 }  // namespace
 
 void CommandLineInfo::ParseParam(const std::string& word, bool isSwitch, bool /*isLast*/) {
@@ -62,9 +67,12 @@ void CommandLineInfo::ParseParam(const std::string& word, bool isSwitch, bool /*
 }
 
 bool IsSwitchWord(const std::string& word) {
-    if (word.empty()) return false;
-    if (word[0] == '-') return true;
-    if (word[0] != '/') return false;
+    if (word.empty())
+        return false;
+    if (word[0] == '-')
+        return true;
+    if (word[0] != '/')
+        return false;
     // Absolute paths begin with "/" too: a slash word is a switch only when it is one name
     // ("/p", "/unregserver") that is not an existing file.
     struct stat info;

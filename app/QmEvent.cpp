@@ -10,10 +10,13 @@
 
 QmEvent::QmEvent(Mode mode, bool initiallySignalled)
     : m_fd(eventfd(initiallySignalled ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK)), m_mode(mode) {
-    if (m_fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    if (m_fd < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
-QmEvent::~QmEvent() { close(m_fd); }
+QmEvent::~QmEvent() {
+    close(m_fd);
+}
 
 void QmEvent::Set() {
     const uint64_t one = 1;
@@ -40,9 +43,12 @@ bool QmEvent::Wait(int timeoutMs) {
     for (;;) {
         pollfd entry{m_fd, POLLIN, 0};
         const int ready = poll(&entry, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        if (m_mode == Mode::ManualReset || TryTake()) return true;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        if (m_mode == Mode::ManualReset || TryTake())
+            return true;
         // Another waiter took the auto-reset signal first: wait again.
     }
 }

@@ -14,7 +14,8 @@ std::string FormatV(const char* format, va_list args) {
     va_copy(copy, args);
     const int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    if (length <= 0) return {};
+    if (length <= 0)
+        return {};
     std::string text(static_cast<size_t>(length) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, args);
     text.resize(static_cast<size_t>(length));
@@ -23,7 +24,9 @@ std::string FormatV(const char* format, va_list args) {
 
 }  // namespace
 
-CQmLogger::CQmLogger() : m_folder(GetLogFolder()) { RecomputePaths(); }
+CQmLogger::CQmLogger() : m_folder(GetLogFolder()) {
+    RecomputePaths();
+}
 
 void CQmLogger::SetName(const std::string& name) {
     std::lock_guard lock(m_lock);
@@ -70,13 +73,15 @@ void CQmLogger::Log(const char* format, ...) {
 }
 
 void CQmLogger::LogV(const char* format, va_list args) {
-    if (!IsEnabled()) return;
+    if (!IsEnabled())
+        return;
     // Formatted once: the file and the callback receive the same text.
     const std::string message = FormatV(format, args);
 
     std::lock_guard lock(m_lock);
     std::FILE* file = std::fopen(m_currentPath.c_str(), "a");
-    if (!file) return;  // nowhere to report it: the entry is lost
+    if (!file)
+        return;  // nowhere to report it: the entry is lost
     const std::string stamp = FormatLogTimestamp();
     std::fwrite(stamp.data(), 1, stamp.size(), file);
     std::fwrite(message.data(), 1, message.size(), file);
@@ -88,5 +93,6 @@ void CQmLogger::LogV(const char* format, va_list args) {
         std::filesystem::remove(m_oldPath, ignored);
         std::filesystem::rename(m_currentPath, m_oldPath, ignored);
     }
-    if (m_callback) m_callback(message);
+    if (m_callback)
+        m_callback(message);
 }

@@ -56,4 +56,6 @@ private:
 };
 
 // The main log ("SNX_Debug" once the application has named it).
-inline std::shared_ptr<CQmLogger> MainLog() { return Singleton<CQmLogger>::Instance(); }
+inline std::shared_ptr<CQmLogger> MainLog() {
+    return Singleton<CQmLogger>::Instance();
+}

@@ -18,7 +18,8 @@ bool CQmThread::IsJoinable() const {
 }
 
 void CQmThread::Start() {
-    if (IsJoinable()) Stop();
+    if (IsJoinable())
+        Stop();
     m_stopEvent.Reset();
     std::lock_guard lock(m_handleLock);
     try {
@@ -35,8 +36,7 @@ void CQmThread::Entry() {
     m_threadId = id;
     MainLog()->Log("Thread: Entered thread:%s id:0x%04x.\n", name.c_str(), id);
     const int32_t result = Run();
-    MainLog()->Log("Thread: Exiting thread: %s id:0x%04x. result:%d\n", name.c_str(), id,
-                   result);
+    MainLog()->Log("Thread: Exiting thread: %s id:0x%04x. result:%d\n", name.c_str(), id, result);
     RequestStop();
 }
 
@@ -51,7 +51,8 @@ void CQmThread::Stop() {
         if (m_thread.joinable()) {
             RequestStop();
             // The thread itself keeps its handle: a later Stop from elsewhere joins it.
-            if (m_thread.get_id() != std::this_thread::get_id()) finished.swap(m_thread);
+            if (m_thread.get_id() != std::this_thread::get_id())
+                finished.swap(m_thread);
         }
     }
     if (finished.joinable()) {
@@ -66,8 +67,14 @@ void CQmThread::Stop() {
                    m_name.c_str(), id);
 }
 
-int CQmThread::TakeRequest() { return m_request.exchange(0) != 0 ? 1 : 0; }
+int CQmThread::TakeRequest() {
+    return m_request.exchange(0) != 0 ? 1 : 0;
+}
 
-bool CQmThread::ShouldRun() const { return !m_stopEvent.IsSet(); }
+bool CQmThread::ShouldRun() const {
+    return !m_stopEvent.IsSet();
+}
 
-void CQmThread::RequestStop() { m_stopEvent.Set(); }
+void CQmThread::RequestStop() {
+    m_stopEvent.Set();
+}

@@ -34,7 +34,8 @@ public:
             m_notEmpty.Reset();
             return false;
         }
-        if (m_count-- == 1) m_notEmpty.Reset();
+        if (m_count-- == 1)
+            m_notEmpty.Reset();
         item = std::move(m_items.front());
         m_items.pop_front();
         return true;

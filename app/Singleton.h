@@ -11,7 +11,8 @@ public:
     static std::shared_ptr<T> Instance() {
         std::lock_guard lock(Mutex());
         auto& slot = Slot();
-        if (!slot) slot = std::make_shared<T>();
+        if (!slot)
+            slot = std::make_shared<T>();
         return slot;
     }
 

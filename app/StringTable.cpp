@@ -6,8 +6,9 @@ namespace {
 
 const std::map<int, std::string>& Table() {
     static const std::map<int, std::string> table = {
-        {100, "OLE initialization failed.  Make sure that the OLE libraries are the correct "
-              "version."},
+        {100,
+         "OLE initialization failed.  Make sure that the OLE libraries are the correct "
+         "version."},
         {194, "Loading cached calls..."},
         {282, "%d calls total, %d calls selected"},
         {300, "Security"},
@@ -26,4 +27,6 @@ std::string LoadString(int id) {
     return it == table.end() ? std::string() : it->second;
 }
 
-bool HasString(int id) { return Table().count(id) != 0; }
+bool HasString(int id) {
+    return Table().count(id) != 0;
+}

@@ -26,7 +26,8 @@ TEST(CommandLineTest, SplitsWordsAsTheHandOffRulesSay) {
         {R"(x" )", {"x", " "}},
         {"\"tab\tinside\"", {"tab\tinside"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.text), c.words) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.text), c.words) << c.text;
 }
 
 TEST(CommandLineTest, FirstParameterIsTheFileAndSlashOrDashWordsAreSwitches) {

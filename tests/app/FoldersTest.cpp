@@ -28,7 +28,8 @@ TEST(FoldersTest, NormalisePathMakesOneFormForEverySpelling) {
         {"./y/../z", cwd + "/z"},
         {"/Rec/a_b", "/Rec/a_b"},
     };
-    for (const auto& c : cases) EXPECT_EQ(NormalisePath(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalisePath(c.in), c.out) << c.in;
 }
 
 TEST(FoldersTest, FoldersLiveBelowTheDataRootAndAreCreated) {
@@ -63,7 +64,8 @@ TEST(FoldersTest, SpecialFoldersMapToTheDesktopsOwnOrFail) {
     EXPECT_EQ(GetSpecialFolder(5), dir.path() + "/Desktop");
     EXPECT_EQ(GetSpecialFolder(6), dir.path() + "/data");
     EXPECT_EQ(GetSpecialFolder(12), dir.path() + "/cfg/autostart");
-    for (int kind : {8, 9, 10, 11, 13, 14, 15, 16, -1}) EXPECT_FALSE(GetSpecialFolder(kind)) << kind;
+    for (int kind : {8, 9, 10, 11, 13, 14, 15, 16, -1})
+        EXPECT_FALSE(GetSpecialFolder(kind)) << kind;
 }
 
 }  // namespace

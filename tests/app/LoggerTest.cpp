@@ -92,7 +92,8 @@ TEST(AppLogsTest, PaneQueuesFillOnlyWhileThePaneExistsAndPostOncePerBurst) {
 
     int securityPosts = 0;
     logs.AttachPane([] {}, [&] { ++securityPosts; });
-    for (int i = 0; i < 130; ++i) LogSecurity("Security - line %d\n", i);
+    for (int i = 0; i < 130; ++i)
+        LogSecurity("Security - line %d\n", i);
     // Posted at counts 1, 65 and 129.
     EXPECT_EQ(securityPosts, 3);
     ASSERT_TRUE(logs.SecurityQueue().TryPop(line));

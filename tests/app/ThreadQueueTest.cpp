@@ -38,10 +38,12 @@ protected:
     int32_t Run() override {
         while (ShouldRun()) {
             pollfd fds[2] = {{StopEvent().Fd(), POLLIN, 0}, {wake.Fd(), POLLIN, 0}};
-            if (poll(fds, 2, -1) <= 0) continue;
+            if (poll(fds, 2, -1) <= 0)
+                continue;
             if ((fds[1].revents & POLLIN) && wake.TryTake()) {
                 ++wakes;
-                if (stopFromInside) Stop();
+                if (stopFromInside)
+                    Stop();
             }
         }
         return 7;
@@ -53,7 +55,8 @@ TEST_F(LoggedTest, ThreadWakesOnItsEventAndStopsOnRequestWithEntryAndExitLines) 
     EXPECT_FALSE(worker.ShouldRun());
     worker.Start();
     worker.wake.Set();
-    for (int i = 0; i < 500 && worker.wakes == 0; ++i) std::this_thread::sleep_for(2ms);
+    for (int i = 0; i < 500 && worker.wakes == 0; ++i)
+        std::this_thread::sleep_for(2ms);
     EXPECT_EQ(worker.wakes, 1);
     worker.Stop();
     EXPECT_FALSE(worker.IsJoinable());
@@ -110,7 +113,8 @@ TEST_F(LoggedTest, StartingARunningThreadStopsAndJoinsItFirst) {
 
 TEST(WaitableQueueTest, PushBeyondCapacityIsDroppedAndSignalsTheConsumer) {
     CQmWaitableQueue<std::string> queue;
-    for (uint32_t i = 0; i < 4096; ++i) ASSERT_TRUE(queue.Push(std::to_string(i)));
+    for (uint32_t i = 0; i < 4096; ++i)
+        ASSERT_TRUE(queue.Push(std::to_string(i)));
     EXPECT_FALSE(queue.Push("4097th"));
     EXPECT_EQ(queue.size(), 4096u);
     EXPECT_TRUE(queue.event().IsSet());
@@ -141,16 +145,19 @@ TEST(WaitableQueueTest, ItemsFromManyThreadsAllArriveInPerThreadOrder) {
     std::vector<std::thread> producers;
     for (int t = 0; t < 4; ++t)
         producers.emplace_back([&queue, t] {
-            for (int i = 0; i < 1000; ++i) queue.Push(std::to_string(t) + ":" + std::to_string(i));
+            for (int i = 0; i < 1000; ++i)
+                queue.Push(std::to_string(t) + ":" + std::to_string(i));
         });
-    for (auto& p : producers) p.join();
+    for (auto& p : producers)
+        p.join();
     int next[4] = {0, 0, 0, 0};
     std::string item;
     while (queue.TryPop(item)) {
         const int t = item[0] - '0';
         EXPECT_EQ(std::stoi(item.substr(2)), next[t]++);
     }
-    for (int n : next) EXPECT_EQ(n, 1000);
+    for (int n : next)
+        EXPECT_EQ(n, 1000);
 }
 
 TEST(EventTest, AutoResetEventIsTakenByOneWaitOnly) {

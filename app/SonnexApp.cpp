@@ -1,0 +1,398 @@
+#include "SonnexApp.h"
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <filesystem>
+
+#include "AppFolders.h"
+#include "AppLogs.h"
+#include "HandOff.h"
+#include "InstanceChecker.h"
+#include "LoadingDlg.h"
+#include "QmLogger.h"
+#include "SonnexVersion.h"
+#include "StringTable.h"
+#include "ui/CommandIds.h"
+#include "ui/MainFrame.h"
+
+namespace {
+
+const char* const kAsterisks =
+    "********************************************************************************\n";
+
+constexpr int kCallListResource = 130;
+const char* const kCallListDocStrings =
+    "\nUntitled\nRecorded Calls\nCalls List\n.zll\nSonnex.zll\nSonnex.zll";
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnQuitSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+std::string OperatingSystemUserName() {
+    passwd entry{};
+    passwd* result = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result)
+        return result->pw_name;
+    return std::to_string(getuid());
+}
+
+// The command line as one text again, each argument a word of it.
+QString JoinArguments(const QStringList& arguments) {
+    QStringList words;
+    for (const QString& argument : arguments) {
+        const bool needsQuotes = argument.isEmpty() || argument.contains(QLatin1Char(' ')) ||
+                                 argument.contains(QLatin1Char('\t'));
+        words << (needsQuotes ? QLatin1Char('"') + argument + QLatin1Char('"') : argument);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+QByteArray Local(const QString& text) {
+    return text.toLocal8Bit();
+}
+
+}  // namespace
+
+CSonnexApp::CSonnexApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setOrganizationName(QString::fromLatin1(kCompanyName));
+    setApplicationName(QString::fromLatin1(kProductName));
+    setApplicationVersion(GetVersionText());
+}
+
+CSonnexApp::~CSonnexApp() = default;
+
+CSonnexApp* CSonnexApp::Instance() {
+    return qobject_cast<CSonnexApp*>(QCoreApplication::instance());
+}
+
+QString CSonnexApp::GetVersionText() {
+    const QString version = QString::fromLatin1(kSonnexVersion);
+    return version.split(QLatin1Char('.')).size() == 4 ? version : QStringLiteral("Unknown");
+}
+
+void CSonnexApp::WriteBanner(const char* line) {
+    MainLog()->Log("%s", line);
+    LogSecurity("%s", line);
+}
+
+bool CSonnexApp::InitInstance() {
+    // One copy per user: wait for the lock, then hand over to a copy that already runs.
+    m_instance = std::make_unique<CInstanceChecker>();
+    if (!m_instance->TakeLock()) {
+        std::fprintf(stderr, "Sonnex: cannot use the lock file '%s'.\n",
+                     Local(m_instance->LockPath()).constData());
+        return false;
+    }
+    if (m_instance->IsOtherRunning()) {
+        m_instance->ActivateOther(JoinArguments(arguments().mid(1)));
+        m_instance->ReleaseLock();
+        return false;
+    }
+
+    SetFolderNames(kCompanyName, kProductName);
+
+    const std::string logFolder = GetLogFolder();
+    if (access(logFolder.c_str(), W_OK) != 0)
+        std::fprintf(stderr, "Sonnex: cannot write logs to '%s'; continuing without them.\n",
+                     logFolder.c_str());
+    auto mainLog = MainLog();
+    mainLog->SetName("SNX_Debug");
+    mainLog->SetFolder(logFolder);
+    mainLog->SetEnabled(true);
+    mainLog->SetLineCallback(
+        [](const std::string& line) { CQmAppLogs::Get().OnMainLogLine(line); });
+    CQmLogger& securityLog = CQmAppLogs::Get().SecurityLogger();
+    securityLog.SetName("SNX_Sec");
+    securityLog.SetFolder(logFolder);
+    securityLog.SetEnabled(true);
+
+    const QByteArray version = Local(GetVersionText());
+    WriteBanner("\n");
+    WriteBanner(kAsterisks);
+    mainLog->Log("Sonnex 2 Version %s starting up.\n", version.constData());
+    LogSecurity("Sonnex 2 Version %s starting up.\n", version.constData());
+
+    LoadGlobalSettings();
+    InstallEncryptionKeys();
+    LoadDialingPlan();
+    BuildReportList();
+
+    m_callListTemplate =
+        std::make_unique<CDocTemplate>(kCallListResource, QString::fromLatin1(kCallListDocStrings));
+    LoadReportModule();
+
+    m_mainFrame = new CMainFrame();
+    m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_mainFrame, &CMainFrame::fileNewRequested, this, &CSonnexApp::OnFileNew);
+    connect(m_mainFrame, &CMainFrame::fileOpenRequested, this, &CSonnexApp::OnFileOpen);
+    connect(m_mainFrame, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
+        for (const QString& path : paths)
+            OpenDocumentByType(path);
+    });
+    connect(m_instance.get(), &CInstanceChecker::activateRequested, this, [this] {
+        if (m_mainFrame)
+            m_mainFrame->ActivateFromOtherCopy();
+    });
+    connect(m_instance.get(), &CInstanceChecker::commandLineReceived, this,
+            [this](quint32 identifier, const QByteArray& data, int* result) {
+                *result = HandleCommandLine(identifier, data);
+            });
+
+    const CommandLineInfo info =
+        ParseCommandLine(SplitCommandLine(JoinArguments(arguments().mid(1)).toStdString()));
+    ProcessShellCommand(info);
+    m_pendingDocument = QString::fromStdString(info.fileName);
+
+    m_mainFrame->show();
+    InstallQuitOnSignals();
+
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, [this] {
+        if (m_mainFrame)
+            m_mainFrame->UpdateCallCountPane();
+    });
+    idle->start(250);
+
+    m_initialised = true;
+    StartLoading();
+    return true;
+}
+
+void CSonnexApp::StartLoading() {
+    m_loading = new LoadingDlg(GetVersionText(), m_mainFrame);
+    m_loading->setAttribute(Qt::WA_DeleteOnClose);
+    m_loading->show();
+    m_mainFrame->setEnabled(false);
+    processEvents();
+
+    // An old journal next to the data folder is left from a crash of an older database layout;
+    // the database's own journal in "Data" is never touched.
+    std::error_code ignored;
+    std::filesystem::remove(GetDataFolder() + "/CallsData.db-journal", ignored);
+
+    StartIndexService();
+}
+
+int CSonnexApp::CommandForNotice(int code) {
+    switch (code) {
+        case kCallsChanged:
+            return Command::CallsChanged;
+        case kProgress:
+            return Command::ScanProgress;
+        case kWatchListChanged:
+            return Command::DirChange;
+        case kFullScanEnd:
+            return Command::DirScanEnd;
+        case kGatheringStarts:
+            return Command::CacheScanStart;
+        case kGatheringEnds:
+            return Command::CacheScanEnd;
+        case kScanComplete:
+            return Command::CacheReady;
+        default:
+            return 0;
+    }
+}
+
+void CSonnexApp::OnIndexNotification(int code) {
+    if (code == kScanComplete) {
+        m_cacheReady = true;
+        if (m_loading)
+            m_loading->close();
+        if (m_mainFrame)
+            m_mainFrame->setEnabled(true);
+    }
+    const int command = CommandForNotice(code);
+    if (command == 0)
+        return;
+    emit documentCommand(command);
+    if (m_mainFrame && !m_mainFrame->IsClosing())
+        m_mainFrame->SendCommandToPanes(command);
+    if (command == Command::CacheReady)
+        OnCacheReady();
+}
+
+void CSonnexApp::OnCacheReady() {
+    if (IsUserLoggedIn() || m_loginShown || !m_mainFrame || m_mainFrame->IsClosing())
+        return;
+    m_loginShown = true;
+    const bool accepted = RunLogin();
+    m_loginShown = false;
+    if (!accepted) {
+        m_mainFrame->SetClosing(true);
+        m_mainFrame->close();
+        return;
+    }
+    AfterLogin();
+}
+
+bool CSonnexApp::IsUserLoggedIn() const {
+    return !GetLoggedInUserName().empty();
+}
+
+bool CSonnexApp::RunLogin() {
+    // No user accounts are kept yet: the person at the desktop works under their own name.
+    const std::string user = OperatingSystemUserName();
+    SetLoggedInUserName(user);
+    MainLog()->Log("App - No user accounts: working as '%s'.\n", user.c_str());
+    return true;
+}
+
+void CSonnexApp::AfterLogin() {
+    LoadUserConfiguration();
+    if (!m_pendingDocument.isEmpty()) {
+        const QString path = m_pendingDocument;
+        m_pendingDocument.clear();
+        OpenDocumentByType(path);
+    }
+    if (m_instance->Register())
+        MainLog()->Log("System - Running instance registered at '%s'.\n",
+                       Local(m_instance->SocketPath()).constData());
+}
+
+int CSonnexApp::HandleCommandLine(quint32 identifier, const QByteArray& data) {
+    if (identifier != 0 || data.isEmpty() || !IsUserLoggedIn())
+        return 0;
+    const auto text = HandOffMessage{identifier, data}.CommandLine();
+    if (!text) {
+        MainLog()->Log("System - *** ERROR *** Refused a command line that is not text.\n");
+        return 0;
+    }
+    const std::string line = text->toStdString();
+    MainLog()->Log("System - Got command line: '%s'.\n", line.c_str());
+    const CommandLineInfo info = ParseCommandLine(SplitCommandLine(line));
+    if (!info.fileName.empty())
+        OpenDocumentByType(QString::fromStdString(info.fileName));
+    ProcessShellCommand(info);
+    return 1;
+}
+
+void CSonnexApp::ProcessShellCommand(const CommandLineInfo& info) {
+    switch (info.shellCommand) {
+        case CommandLineInfo::ShellCommand::FileNew:
+            OnFileNew();
+            break;
+        case CommandLineInfo::ShellCommand::Register:
+        case CommandLineInfo::ShellCommand::Unregister:
+            // File types come from the desktop entry installed with the program.
+            MainLog()->Log("System - Nothing to register or unregister on this system.\n");
+            break;
+        case CommandLineInfo::ShellCommand::FileOpen:  // the file is opened by the caller
+        case CommandLineInfo::ShellCommand::Nothing:
+            break;
+    }
+}
+
+void CSonnexApp::OpenDocumentByType(const QString& path) {
+    const QString kind = path.right(3).toLower();
+    if (kind == QLatin1String("zel"))
+        return;  // recordings are played from a list
+    if (kind == QLatin1String("rpt") && m_reportTemplate) {
+        const QFileInfo file(path);
+        m_reportTemplate->OpenDocumentFile(file.completeBaseName() + QStringLiteral("||") + path);
+        return;
+    }
+    m_callListTemplate->OpenDocumentFile(path);
+}
+
+void CSonnexApp::OnFileNew() {
+    m_callListTemplate->OpenDocumentFile(QString());
+}
+
+void CSonnexApp::OnFileOpen() {
+    QFileDialog dialog(m_mainFrame);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Recorded Calls (*.zel)"),
+                           QStringLiteral("Call Lists (*.zll)"),
+                           QStringLiteral("Reports (*.rpt)")});
+    dialog.setDefaultSuffix(QStringLiteral("zel"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        OpenDocumentByType(dialog.selectedFiles().first());
+}
+
+void CSonnexApp::BuildReportList() {
+    m_reports.clear();
+    const QString folder = QString::fromStdString(GetDataFolder() + "/Reports");
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.rpt")}, QDir::Files, QDir::NoSort);
+    for (const QFileInfo& file : files) {
+        if (file.fileName().startsWith(QLatin1Char('_')))
+            continue;
+        const std::string path = NormalisePath(file.absoluteFilePath().toStdString());
+        MainLog()->Log("Adding report '%s' to reports list\n", path.c_str());
+        m_reports.push_back({QString::fromStdString(path), file.completeBaseName()});
+    }
+}
+
+void CSonnexApp::InstallQuitOnSignals() {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = read(g_signalPipe[0], &byte, 1);
+        MainLog()->Log("App - Asked to end by the system.\n");
+        if (m_mainFrame)
+            m_mainFrame->SetClosing(true);
+        quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+int CSonnexApp::ExitInstance(int exitCode) {
+    if (!m_initialised)
+        return exitCode;
+    MainLog()->Log("Sonnex 2 application ended.\n");
+    MainLog()->Log("%s", kAsterisks);
+    LogSecurity("Sonnex 2 application ended.\n");
+    LogSecurity("%s", kAsterisks);
+    DropClipboardTable();
+    StopIndexService();
+    delete m_mainFrame;
+    m_instance.reset();
+    MainLog()->SetLineCallback(nullptr);
+    Singleton<CQmLogger>::Release();
+    return exitCode;
+}
+
+// Pieces that their own subsystems fill in.
+
+void CSonnexApp::LoadGlobalSettings() {}
+
+void CSonnexApp::InstallEncryptionKeys() {}
+
+void CSonnexApp::LoadDialingPlan() {}
+
+void CSonnexApp::LoadReportModule() {
+    // The report module adds its template here; until then reports open as nothing.
+    m_reportTemplate = nullptr;
+}
+
+void CSonnexApp::StartIndexService() {
+    // Without an index service the index is ready at once.
+    QTimer::singleShot(0, this, [this] { OnIndexNotification(kScanComplete); });
+}
+
+void CSonnexApp::StopIndexService() {}
+
+void CSonnexApp::DropClipboardTable() {}
+
+void CSonnexApp::LoadUserConfiguration() {}

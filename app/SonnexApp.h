@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CommandLine.h"
+#include "DocTemplate.h"
+#include "LoadingDlg.h"
+#include "ui/MainFrame.h"
+
+class CInstanceChecker;
+
+// The application object: one running copy per user, the folders, the logs, the document
+// types, the main window and the index service's start and stop.
+class CSonnexApp : public QApplication {
+    Q_OBJECT
+public:
+    // Index service notice codes.
+    enum IndexNotice {
+        kCallsChanged = 3,
+        kProgress = 6,
+        kWatchListChanged = 7,
+        kFullScanEnd = 9,
+        kGatheringStarts = 10,
+        kGatheringEnds = 11,
+        kScanComplete = 12,
+    };
+
+    struct Report {
+        QString path;
+        QString title;
+    };
+
+    CSonnexApp(int& argc, char** argv);
+    ~CSonnexApp() override;
+
+    static CSonnexApp* Instance();
+
+    // Start-up in its fixed order; false when the program must not run (including when it
+    // handed its command line to a copy that already runs).
+    bool InitInstance();
+    // Shut-down in its fixed order; returns the exit code to use.
+    int ExitInstance(int exitCode);
+
+    static QString GetVersionText();
+
+    // The file named on the command line, opened after login.
+    const QString& PendingDocument() const { return m_pendingDocument; }
+
+    void BuildReportList();
+    const std::vector<Report>& ReportList() const { return m_reports; }
+
+    // "zel": nothing; "rpt": a report document; anything else: a call list.
+    void OpenDocumentByType(const QString& path);
+    void OnFileNew();
+    void OnFileOpen();
+
+    // A hand-off from a second copy; 1 accepted, 0 refused.
+    int HandleCommandLine(quint32 identifier, const QByteArray& data);
+
+    // A notice from the index service, on this thread.
+    void OnIndexNotification(int code);
+    static int CommandForNotice(int code);
+
+    bool IsUserLoggedIn() const;
+    bool IsCacheReady() const { return m_cacheReady; }
+    CMainFrame* MainFrame() const { return m_mainFrame; }
+    CDocTemplate* CallListTemplate() const { return m_callListTemplate.get(); }
+    CDocTemplate* ReportTemplate() const { return m_reportTemplate; }
+
+signals:
+    // Every open document receives index commands through this.
+    void documentCommand(int command);
+
+private:
+    void WriteBanner(const char* line);
+    void ProcessShellCommand(const CommandLineInfo& info);
+    void StartLoading();
+    void OnCacheReady();
+    bool RunLogin();
+    void AfterLogin();
+    void InstallQuitOnSignals();
+
+    // Pieces of start-up and shut-down that belong to other subsystems; each fills its own.
+    void LoadGlobalSettings();
+    void InstallEncryptionKeys();
+    void LoadDialingPlan();
+    void LoadReportModule();
+    void StartIndexService();
+    void StopIndexService();
+    void DropClipboardTable();
+    void LoadUserConfiguration();
+
+    std::unique_ptr<CInstanceChecker> m_instance;
+    QPointer<CMainFrame> m_mainFrame;
+    QPointer<LoadingDlg> m_loading;
+    std::unique_ptr<CDocTemplate> m_callListTemplate;
+    std::vector<std::unique_ptr<CDocTemplate>> m_extraTemplates;
+    CDocTemplate* m_reportTemplate = nullptr;
+    std::vector<Report> m_reports;
+    QString m_pendingDocument;
+    bool m_cacheReady = false;
+    bool m_loginShown = false;
+    bool m_initialised = false;
+};

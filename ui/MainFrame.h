@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QLabel;
+class QMdiArea;
+
+// The main window: documents as tabs of one multiple-document area, commands in the menus.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+
+    // Brings the window forward when another copy of the program asks for it.
+    void ActivateFromOtherCopy();
+
+    // Passes a command to every pane; panes arrive with their own subsystems.
+    void SendCommandToPanes(int command);
+
+    void SetClosing(bool closing) { m_closing = closing; }
+    bool IsClosing() const { return m_closing; }
+
+    // "%d calls total, %d calls selected" for the active list, empty otherwise.
+    void UpdateCallCountPane();
+
+signals:
+    void fileNewRequested();
+    void fileOpenRequested();
+    void filesDropped(const QStringList& paths);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenus();
+
+    QMdiArea* m_mdiArea;
+    QLabel* m_callCounts;
+    bool m_closing = false;
+};
