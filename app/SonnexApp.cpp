@@ -295,16 +295,28 @@ void CSonnexApp::ProcessShellCommand(const CommandLineInfo& info) {
     }
 }
 
-void CSonnexApp::OpenDocumentByType(const QString& path) {
+CSonnexApp::DocumentKind CSonnexApp::DocumentKindForPath(const QString& path,
+                                                         bool haveReportTemplate) {
     const QString kind = path.right(3).toLower();
     if (kind == QLatin1String("zel"))
-        return;  // recordings are played from a list
-    if (kind == QLatin1String("rpt") && m_reportTemplate) {
-        const QFileInfo file(path);
-        m_reportTemplate->OpenDocumentFile(file.completeBaseName() + QStringLiteral("||") + path);
-        return;
+        return DocumentKind::None;  // recordings play from a list
+    if (kind == QLatin1String("rpt") && haveReportTemplate)
+        return DocumentKind::Report;
+    return DocumentKind::CallList;
+}
+
+void CSonnexApp::OpenDocumentByType(const QString& path) {
+    switch (DocumentKindForPath(path, m_reportTemplate != nullptr)) {
+        case DocumentKind::None:
+            break;
+        case DocumentKind::Report:
+            m_reportTemplate->OpenDocumentFile(QFileInfo(path).completeBaseName() +
+                                               QStringLiteral("||") + path);
+            break;
+        case DocumentKind::CallList:
+            m_callListTemplate->OpenDocumentFile(path);
+            break;
     }
-    m_callListTemplate->OpenDocumentFile(path);
 }
 
 void CSonnexApp::OnFileNew() {

@@ -55,7 +55,10 @@ public:
     void BuildReportList();
     const std::vector<Report>& ReportList() const { return m_reports; }
 
-    // "zel": nothing; "rpt": a report document; anything else: a call list.
+    // "zel": nothing; "rpt": a report document when reports can be shown; anything else: a
+    // call list. The last three characters decide, ignoring case.
+    enum class DocumentKind { None, Report, CallList };
+    static DocumentKind DocumentKindForPath(const QString& path, bool haveReportTemplate);
     void OpenDocumentByType(const QString& path);
     void OnFileNew();
     void OnFileOpen();
