@@ -1,0 +1,225 @@
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/Utf16.h"
+
+// A typed column buffer holding one block of rows for column-wise binding: a value array (one
+// element per row, one after another) and an indicator array (-1 NULL, -3 null-terminated
+// text, otherwise the value's byte length).
+class ODBCFieldBase {
+public:
+    virtual ~ODBCFieldBase() = default;
+
+    virtual SQLSMALLINT GetSQLType() const = 0;
+    virtual SQLSMALLINT GetBufferType() const = 0;
+    virtual SQLULEN GetColumnSize() const = 0;
+    // Rows kept across a resize keep their values; new rows are NULL. The current row becomes 0.
+    virtual void Resize(size_t rows) = 0;
+    // The current row's value as text; empty when NULL.
+    virtual std::string AsText() const = 0;
+    virtual void* GetBuffer() = 0;
+    virtual size_t GetBufferSize() const = 0;
+    virtual size_t GetElementSize() const = 0;
+
+    SQLLEN* GetIndicators() { return m_indicators.data(); }
+    size_t GetRowCount() const { return m_indicators.size(); }
+    long GetCurrentRow() const { return m_current; }
+    void SetCurrentRow(size_t row);  // throws std::invalid_argument beyond the row count
+
+    bool IsNull() const { return IsNull(Current()); }
+    bool IsNull(size_t row) const;
+    void SetNull() { SetNull(Current()); }
+    void SetNull(size_t row) { m_indicators.at(row) = SQL_NULL_DATA; }
+    // Every row NULL: a row nobody sets is inserted as NULL.
+    void ResetIndicators();
+
+protected:
+    size_t Current() const { return static_cast<size_t>(m_current); }
+    void ResizeIndicators(size_t rows);
+
+    std::vector<SQLLEN> m_indicators;
+    long m_current = -1;
+};
+
+// Value type tags for the two kinds of text. Both are held as UTF-8 in the buffer; a wide
+// field also converts from and to UTF-16.
+struct ODBCWideText {};
+struct ODBCNarrowText {};
+
+// Fixed-size values. Booleans are stored as 32-bit 0/1.
+template <typename T>
+struct ODBCFixedTraits;
+
+template <>
+struct ODBCFixedTraits<uint64_t> {
+    using Storage = uint64_t;
+    static constexpr SQLSMALLINT kSQLType = SQL_BIGINT;
+    static constexpr SQLSMALLINT kBufferType = SQL_C_UBIGINT;
+};
+template <>
+struct ODBCFixedTraits<int32_t> {
+    using Storage = int32_t;
+    static constexpr SQLSMALLINT kSQLType = SQL_INTEGER;
+    static constexpr SQLSMALLINT kBufferType = SQL_C_SLONG;
+};
+template <>
+struct ODBCFixedTraits<uint32_t> {
+    using Storage = uint32_t;
+    static constexpr SQLSMALLINT kSQLType = SQL_INTEGER;
+    static constexpr SQLSMALLINT kBufferType = SQL_C_ULONG;
+};
+template <>
+struct ODBCFixedTraits<bool> {
+    using Storage = uint32_t;
+    static constexpr SQLSMALLINT kSQLType = SQL_INTEGER;
+    static constexpr SQLSMALLINT kBufferType = SQL_C_ULONG;
+};
+template <>
+struct ODBCFixedTraits<float> {
+    using Storage = float;
+    static constexpr SQLSMALLINT kSQLType = SQL_FLOAT;
+    static constexpr SQLSMALLINT kBufferType = SQL_C_FLOAT;
+};
+template <>
+struct ODBCFixedTraits<SQL_TIMESTAMP_STRUCT> {
+    using Storage = SQL_TIMESTAMP_STRUCT;
+    static constexpr SQLSMALLINT kSQLType = SQL_TYPE_TIMESTAMP;
+    static constexpr SQLSMALLINT kBufferType = SQL_C_TYPE_TIMESTAMP;
+};
+
+std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& value);
+
+template <typename T, size_t N = 0>
+class ODBCField : public ODBCFieldBase {
+    using Traits = ODBCFixedTraits<T>;
+    using Storage = typename Traits::Storage;
+
+public:
+    ODBCField() { Resize(1); }
+
+    SQLSMALLINT GetSQLType() const override { return Traits::kSQLType; }
+    SQLSMALLINT GetBufferType() const override { return Traits::kBufferType; }
+    SQLULEN GetColumnSize() const override { return 1; }
+    void Resize(size_t rows) override {
+        if (rows < 1)
+            rows = 1;
+        m_values.resize(rows);
+        ResizeIndicators(rows);
+    }
+    std::string AsText() const override {
+        if (IsNull())
+            return {};
+        const Storage& value = m_values[Current()];
+        if constexpr (std::is_same_v<T, SQL_TIMESTAMP_STRUCT>) {
+            return FormatTimestamp(value);
+        } else if constexpr (std::is_same_v<T, float>) {
+            return std::to_string(value);
+        } else {
+            return std::to_string(value);
+        }
+    }
+    void* GetBuffer() override { return m_values.data(); }
+    size_t GetBufferSize() const override { return m_values.size() * sizeof(Storage); }
+    size_t GetElementSize() const override { return sizeof(Storage); }
+
+    void Set(const T& value) { Set(Current(), value); }
+    void Set(size_t row, const T& value) {
+        m_values.at(row) = static_cast<Storage>(value);
+        m_indicators[row] = sizeof(Storage);
+    }
+    bool Get(T& value) const { return Get(Current(), value); }
+    bool Get(size_t row, T& value) const {
+        if (IsNull(row))
+            return false;
+        value = static_cast<T>(m_values[row]);
+        return true;
+    }
+
+private:
+    std::vector<Storage> m_values;
+};
+
+// Text of at most N bytes of UTF-8 (N-1 plus the terminating zero in the buffer).
+template <size_t N, size_t ElementSize>
+class ODBCTextField : public ODBCFieldBase {
+    static_assert(N >= 2 && ElementSize >= N);
+
+public:
+    ODBCTextField() { Resize(1); }
+
+    SQLSMALLINT GetSQLType() const override { return SQL_VARCHAR; }
+    SQLSMALLINT GetBufferType() const override { return SQL_C_CHAR; }
+    SQLULEN GetColumnSize() const override { return N; }
+    void Resize(size_t rows) override {
+        if (rows < 1)
+            rows = 1;
+        m_values.resize(rows * ElementSize, '\0');
+        ResizeIndicators(rows);
+    }
+    std::string AsText() const override {
+        std::string text;
+        Get(Current(), text);
+        return text;
+    }
+    void* GetBuffer() override { return m_values.data(); }
+    size_t GetBufferSize() const override { return m_values.size(); }
+    size_t GetElementSize() const override { return ElementSize; }
+
+    // Cut to N-1 bytes, never inside a character.
+    void Set(const std::string& value) { Set(Current(), value); }
+    void Set(size_t row, const std::string& value) {
+        char* slot = Slot(row);
+        const size_t length = Utf8PrefixLength(value, N - 1);
+        std::memcpy(slot, value.data(), length);
+        slot[length] = '\0';
+        m_indicators[row] = SQL_NTS;
+    }
+    bool Get(std::string& value) const { return Get(Current(), value); }
+    bool Get(size_t row, std::string& value) const {
+        value.clear();
+        if (IsNull(row))
+            return false;
+        const char* slot = m_values.data() + row * ElementSize;
+        value.assign(slot, strnlen(slot, N));
+        return true;
+    }
+
+protected:
+    char* Slot(size_t row) {
+        if (row >= GetRowCount())
+            throw std::out_of_range("ODBCField row");
+        return m_values.data() + row * ElementSize;
+    }
+
+private:
+    std::vector<char> m_values;
+};
+
+template <size_t N>
+class ODBCField<ODBCNarrowText, N> : public ODBCTextField<N, (N + 3) / 4 * 4> {};
+
+template <size_t N>
+class ODBCField<ODBCWideText, N> : public ODBCTextField<N, N> {
+    using Base = ODBCTextField<N, N>;
+
+public:
+    using Base::Get;
+    using Base::Set;
+    void Set(const std::u16string& value) { Set(this->Current(), value); }
+    void Set(size_t row, const std::u16string& value) { Base::Set(row, Utf16ToUtf8(value)); }
+    bool Get(std::u16string& value) const { return Get(this->Current(), value); }
+    bool Get(size_t row, std::u16string& value) const {
+        std::string text;
+        const bool present = Base::Get(row, text);
+        value = Utf8ToUtf16(text);
+        return present;
+    }
+};

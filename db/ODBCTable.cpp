@@ -1,0 +1,236 @@
+#include "db/ODBCTable.h"
+
+#include <cstdio>
+
+#include "app/QmLogger.h"
+
+namespace {
+
+// The SQLite driver prepares a plain INSERT again for every row of a parameter array. A
+// statement that starts with a common table expression is kept prepared across the rows, which
+// makes block inserts several times faster. The rows affected count is then not reported; no
+// caller reads it.
+constexpr const char* kBulkInsertPrefix = "WITH c AS (SELECT 1) ";
+
+std::string SQLTypeName(const ODBCFieldBase& field) {
+    switch (field.GetSQLType()) {
+        case SQL_CHAR:
+            return "BYTE";
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+        case SQL_BIGINT:
+            return "INTEGER";
+        case SQL_FLOAT:
+            return "REAL";
+        case SQL_DOUBLE:
+            return "FLOAT";
+        case SQL_VARCHAR:
+            return "VARCHAR(" + std::to_string(field.GetColumnSize()) + ")";
+        case SQL_TYPE_TIMESTAMP:
+            return "TIMESTAMP";
+        case SQL_BIT:
+            return "BOOLEAN";
+        default:
+            throw ODBCRowSet::Exception("unsupported ODBC type");
+    }
+}
+
+std::string StripBrackets(const std::string& name) {
+    std::string bare;
+    for (char c : name) {
+        if (c != '[' && c != ']')
+            bare += c;
+    }
+    return bare;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+}  // namespace
+
+ODBCTable::ODBCTable(std::string name, ODBCClient::ConnectionPtr connection, bool temporary)
+    : m_temporary(temporary), m_name(std::move(name)), m_rowSet(std::move(connection), m_name) {}
+
+ODBCTable::~ODBCTable() {
+    // Scratch tables are named with a leading number sign (inside the brackets).
+    const size_t first = m_name.find_first_not_of('[');
+    if (first == std::string::npos || m_name[first] != '#')
+        return;
+    m_rowSet.Close();
+    try {
+        auto statement = ODBCClient::AllocStatement(GetConnection());
+        ODBCClient::ExecDirect("DROP TABLE IF EXISTS " + m_name, *statement);
+    } catch (const std::exception& e) {
+        MainLog()->Log("ODBC: *** ERROR *** Exception '%s' dropping %s\n", e.what(),
+                       m_name.c_str());
+    }
+}
+
+std::string ODBCTable::GetCreateSQL() const {
+    const auto& fields = m_rowSet.GetFields();
+    if (fields.empty())
+        throw ODBCRowSet::Exception("cannot create table with no fields");
+    std::string columns;
+    std::string indexes;
+    for (const auto& field : fields) {
+        const unsigned flags = field->flags;
+        if (!columns.empty())
+            columns += ",";
+        columns += field->name + " " + SQLTypeName(*field->buffer);
+        if (flags & ODBCRowSet::kPrimaryKey)
+            columns += " PRIMARY KEY";
+        if (flags & ODBCRowSet::kNotNull)
+            columns += " NOT NULL";
+        if ((flags & ODBCRowSet::kUnique) && !(flags & ODBCRowSet::kPrimaryKey)) {
+            columns += " UNIQUE";
+        }
+        if ((flags & ODBCRowSet::kIndexed) && !(flags & ODBCRowSet::kPrimaryKey)) {
+            const std::string indexName = "idx_" + StripBrackets(field->name);
+            if (flags & ODBCRowSet::kUnique) {
+                indexes += "CREATE UNIQUE INDEX IF NOT EXISTS [idx_" + indexName + "] ON " +
+                           m_name + " (" + field->name + ");";
+            } else {
+                indexes += "CREATE INDEX IF NOT EXISTS [idx_" + indexName + "] on " + m_name +
+                           " (" + field->name + ");";
+            }
+        }
+    }
+    std::string text = "CREATE TABLE IF NOT EXISTS " + m_name + " (" + columns + ");" + indexes;
+    if (m_temporary)
+        ReplaceAll(text, "TABLE", "TEMP TABLE");
+    return text;
+}
+
+bool ODBCTable::Create() {
+    const std::string sql = GetCreateSQL();
+    auto statement = ODBCClient::AllocStatement(GetConnection());
+    return ODBCClient::ExecDirect(sql, *statement) < 2;
+}
+
+std::string ODBCTable::GetSelectSQL() const {
+    return "SELECT " + m_rowSet.GetColumnList() + " FROM " + m_name;
+}
+
+std::string ODBCTable::GetInsertSQL() const {
+    std::string marks;
+    for (size_t i = 0; i < m_rowSet.GetFields().size(); ++i)
+        marks += i ? ",?" : "?";
+    return "INSERT INTO " + m_name + " (" + m_rowSet.GetColumnList() + ") VALUES(" + marks + ");";
+}
+
+bool ODBCTable::QueryScalar(const std::string& sql, SQLSMALLINT type, void* value) {
+    try {
+        auto statement = ODBCClient::AllocStatement(GetConnection());
+        if (!ODBCClient::Succeeded(ODBCClient::ExecDirect(sql, *statement)))
+            return false;
+        SQLRETURN rc = SQLFetch(statement->Handle());
+        if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) {
+            ODBCClient::LogDiagnostics(SQL_HANDLE_STMT, statement->Handle());
+        }
+        if (!ODBCClient::Succeeded(rc))
+            return false;
+        SQLLEN indicator = 0;
+        rc = SQLGetData(statement->Handle(), 1, type, value, 0, &indicator);
+        if (rc != SQL_SUCCESS)
+            ODBCClient::LogDiagnostics(SQL_HANDLE_STMT, statement->Handle());
+        return ODBCClient::Succeeded(rc) && indicator != SQL_NULL_DATA;
+    } catch (const std::exception& e) {
+        MainLog()->Log("ODBC: *** ERROR *** Exception '%s' in query (%s)\n", e.what(), sql.c_str());
+        return false;
+    }
+}
+
+int32_t ODBCTable::GetRecordCount() {
+    SQLINTEGER count = 0;
+    if (!QueryScalar("SELECT Count() AS [cnt] FROM " + m_name + ";", SQL_C_SLONG, &count)) {
+        return -1;
+    }
+    return count;
+}
+
+bool ODBCTable::GetLastInsertId(uint64_t& id) {
+    // One row is enough: without the limit the query yields (and the static cursor loads) one
+    // row per row of the table.
+    SQLUBIGINT value = 0;
+    if (!QueryScalar("SELECT last_insert_rowid() AS [cnt] FROM " + m_name + " LIMIT 1;",
+                     SQL_C_UBIGINT, &value)) {
+        return false;
+    }
+    id = value;
+    return true;
+}
+
+bool ODBCTable::PrepareInsertOrUpdateBulk(size_t rows) {
+    if (rows < 1)
+        rows = 1;
+    m_bulkPrepared = false;
+    try {
+        ODBCClient::Statement& statement = m_rowSet.GetStatement();
+        const std::string sql = (rows > 1 ? kBulkInsertPrefix : "") + GetInsertSQL();
+        if (!ODBCClient::Succeeded(ODBCClient::Prepare(statement, sql)))
+            return false;
+        if (!BindParameters(statement, rows))
+            return false;
+        ResetBlock();
+        m_bulkPrepared = true;
+        return true;
+    } catch (const std::exception& e) {
+        MainLog()->Log("ODBC: *** ERROR *** Exception '%s' preparing insert into %s\n", e.what(),
+                       m_name.c_str());
+        return false;
+    }
+}
+
+void ODBCTable::ResetBlock() {
+    for (const auto& field : m_rowSet.GetFields())
+        field->buffer->ResetIndicators();
+    m_rowSet.SetRow(0);
+}
+
+bool ODBCTable::ExecuteBlock(size_t rows) {
+    ODBCClient::Statement& statement = m_rowSet.GetStatement();
+    SQLRETURN rc = SQLSetStmtAttr(statement.Handle(), SQL_ATTR_PARAMSET_SIZE,
+                                  reinterpret_cast<SQLPOINTER>(rows), 0);
+    if (ODBCClient::Succeeded(rc))
+        rc = ODBCClient::Execute(statement);
+    ResetBlock();
+    return ODBCClient::Succeeded(rc);
+}
+
+bool ODBCTable::InsertRow() {
+    if (m_bulkPrepared) {
+        const size_t next = m_rowSet.GetCurrentIndex() + 1;
+        if (next < m_rowSet.GetBlockSize()) {
+            m_rowSet.SetRow(next);
+            return true;
+        }
+        return ExecuteBlock(m_rowSet.GetBlockSize());
+    }
+    try {
+        auto statement = ODBCClient::AllocStatement(GetConnection());
+        if (!BindParameters(*statement, 1))
+            return false;
+        return ODBCClient::Succeeded(ODBCClient::ExecDirect(GetInsertSQL(), *statement));
+    } catch (const std::exception& e) {
+        MainLog()->Log("ODBC: *** ERROR *** Exception '%s' inserting into %s\n", e.what(),
+                       m_name.c_str());
+        return false;
+    }
+}
+
+bool ODBCTable::InsertFlushBulk() {
+    const size_t pending = m_rowSet.GetCurrentIndex();
+    if (pending == 0)
+        return true;
+    if (m_rowSet.GetBlockSize() > 1 && !ExecuteBlock(pending))
+        return false;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, GetConnection()->Handle(), SQL_COMMIT);
+    if (rc != SQL_SUCCESS)
+        ODBCClient::LogDiagnostics(SQL_HANDLE_DBC, GetConnection()->Handle());
+    return rc < 2;
+}

@@ -1,0 +1,112 @@
+#include "db/ZelDatabase.h"
+
+#include <stdexcept>
+
+#include "app/QmLogger.h"
+#include "db/FileUrl.h"
+
+namespace {
+
+// Names and values are passed as bound parameters, so any text is stored as given.
+constexpr const char* kSelectValue = "SELECT [value] FROM [info] WHERE [name]=?;";
+constexpr const char* kInsertValue = "INSERT INTO [info] ([name],[value]) VALUES (?,?);";
+constexpr const char* kUpdateValue = "UPDATE [info] SET [name]=?,[value]=? WHERE [name]=?;";
+
+ODBCClient::StatementPtr Allocate(const ODBCClient::ConnectionPtr& connection,
+                                  const char* failure) {
+    try {
+        if (connection)
+            return ODBCClient::AllocStatement(connection);
+    } catch (const std::exception&) {
+    }
+    throw std::runtime_error(failure);
+}
+
+}  // namespace
+
+ZelDatabase::ZelDatabase() = default;
+
+ZelDatabase::~ZelDatabase() {
+    Disconnect();
+}
+
+std::string ZelDatabase::MakeConnectionString(const std::string& url) {
+    return "driver={SQLite3 ODBC Driver};database=" + url +
+           ";Server=;syncpragma=NORMAL;timeout=10000;fksupport=1;";
+}
+
+bool ZelDatabase::OpenFile(const std::string& path) {
+    const std::string url = PathToFileUrl(path.empty() ? GetDefaultPath() : path);
+    MainLog()->Log("Database: Connecting to ODBC database file: %s.\n", url.c_str());
+    std::string completed;
+    m_connection = ODBCClient::DriverConnect(MakeConnectionString(url), completed);
+    if (!m_connection) {
+        MainLog()->Log("Database: *** ERROR *** Can't open ODBC database file: %s.\n", url.c_str());
+        return false;
+    }
+    m_path = url;
+    if (OpenTables())
+        return true;
+    Disconnect();
+    return false;
+}
+
+void ZelDatabase::Disconnect() {
+    CloseTables();
+    if (m_connection)
+        m_connection->Disconnect();
+    m_connection.reset();
+    m_path.clear();
+}
+
+bool ZelDatabase::GetValue(const std::string& name, std::string& value) {
+    value.clear();
+    auto statement = Allocate(m_connection, "GetValue(): could not allocate SQL statement");
+    SQLLEN indicator = 0;
+    if (!ODBCClient::Succeeded(ODBCClient::Prepare(*statement, kSelectValue)) ||
+        !ODBCClient::Succeeded(ODBCClient::BindTextParameter(*statement, 1, name, indicator)) ||
+        !ODBCClient::Succeeded(ODBCClient::Execute(*statement))) {
+        return false;
+    }
+    const SQLRETURN rc = SQLFetchScroll(statement->Handle(), SQL_FETCH_ABSOLUTE, 1);
+    if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) {
+        ODBCClient::LogDiagnostics(SQL_HANDLE_STMT, statement->Handle());
+    }
+    if (!ODBCClient::Succeeded(rc))
+        return false;
+    return ODBCClient::GetText(*statement, 1024, value);
+}
+
+bool ZelDatabase::InsertValue(const std::string& name, const std::string& value) {
+    auto statement = Allocate(m_connection, "InsertValue(): could not allocate SQL statement");
+    SQLLEN indicators[2] = {};
+    if (!ODBCClient::Succeeded(ODBCClient::Prepare(*statement, kInsertValue)) ||
+        !ODBCClient::Succeeded(ODBCClient::BindTextParameter(*statement, 1, name, indicators[0])) ||
+        !ODBCClient::Succeeded(
+            ODBCClient::BindTextParameter(*statement, 2, value, indicators[1])) ||
+        !ODBCClient::Succeeded(ODBCClient::Execute(*statement))) {
+        throw std::runtime_error("InsertValue(): error running INSERT");
+    }
+    return true;
+}
+
+bool ZelDatabase::UpdateValue(const std::string& name, const std::string& value) {
+    auto statement = Allocate(m_connection, "UpdateValue(): could not allocate SQL statement");
+    SQLLEN indicators[3] = {};
+    if (!ODBCClient::Succeeded(ODBCClient::Prepare(*statement, kUpdateValue)) ||
+        !ODBCClient::Succeeded(ODBCClient::BindTextParameter(*statement, 1, name, indicators[0])) ||
+        !ODBCClient::Succeeded(
+            ODBCClient::BindTextParameter(*statement, 2, value, indicators[1])) ||
+        !ODBCClient::Succeeded(ODBCClient::BindTextParameter(*statement, 3, name, indicators[2])) ||
+        !ODBCClient::Succeeded(ODBCClient::Execute(*statement))) {
+        throw std::runtime_error("InsertValue(): error running UPDATE");
+    }
+    return true;
+}
+
+bool ZelDatabase::SetValue(const std::string& name, const std::string& value) {
+    std::string existing;
+    if (GetValue(name, existing))
+        return UpdateValue(name, value);
+    return InsertValue(name, value);
+}

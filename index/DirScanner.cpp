@@ -1,0 +1,123 @@
+#include "DirScanner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/AppFolders.h"
+
+namespace {
+
+constexpr uint64_t kEpochDifferenceSeconds = 11644473600ULL;
+
+uint64_t ToFileTime(const statx_timestamp& time) {
+    return (static_cast<uint64_t>(time.tv_sec) + kEpochDifferenceSeconds) * 10000000ULL +
+           time.tv_nsec / 100;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The names in a folder, sorted so that every walk visits them in the same order. False when
+// the folder cannot be read.
+bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+bool MatchesMask(const std::string& mask, const std::string& name) {
+    if (mask == DirScanner::kNoFilesMask) return false;
+    // Recorders name their files in either case; the extension matches regardless.
+    return fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+}  // namespace
+
+DirScanner::Reader::Reader(const std::string& root, std::string mask, int maxDepth)
+    : m_root(NormalisePath(root)), m_mask(std::move(mask)), m_maxDepth(maxDepth) {}
+
+bool DirScanner::ReadEntryData(const std::string& path, EntryData& entry) {
+    struct statx info {};
+    // Links are followed for their data; a link to a folder is never walked into (see below).
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+        return false;
+    entry.isDirectory = S_ISDIR(info.stx_mode);
+    entry.lastWriteTime = ToFileTime(info.stx_mtime);
+    entry.lastAccessTime = ToFileTime(info.stx_atime);
+    entry.creationTime =
+        (info.stx_mask & STATX_BTIME) ? ToFileTime(info.stx_btime) : entry.lastWriteTime;
+    entry.size = info.stx_size;
+    const auto slash = path.find_last_of('/');
+    entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return true;
+}
+
+bool DirScanner::Scan(Reader& reader) {
+    bool ok = reader.OnBegin();
+    if (ok) ok = ScanFolders(reader, reader.m_root);
+    if (ok) ok = ScanFiles(reader, reader.m_root);
+    reader.OnEnd();
+    return ok;
+}
+
+bool DirScanner::ScanFolders(Reader& reader, const std::string& folder) {
+    struct DepthScope {
+        int& depth;
+        explicit DepthScope(int& d) : depth(d) { ++depth; }
+        ~DepthScope() { --depth; }
+    } scope(reader.m_depth);
+    if (reader.m_maxDepth != -1 && reader.m_depth >= reader.m_maxDepth) return true;
+
+    std::vector<std::string> names;
+    if (!ListFolder(folder, names)) return false;
+    for (const std::string& name : names) {
+        const std::string path = Join(folder, name);
+        if (!reader.ShouldContinue(path)) return false;
+        struct stat own {};
+        // Symbolic links to folders are not followed: they could lead round in a circle.
+        if (lstat(path.c_str(), &own) != 0 || !S_ISDIR(own.st_mode)) continue;
+        EntryData entry;
+        if (!ReadEntryData(path, entry)) continue;
+        if (!reader.OnFolder(path, entry)) return false;
+        if (!ScanFolders(reader, path) || !ScanFiles(reader, path)) return false;
+        ++reader.m_visited;
+    }
+    return true;
+}
+
+bool DirScanner::ScanFiles(Reader& reader, const std::string& folder) {
+    struct DepthScope {
+        int& depth;
+        explicit DepthScope(int& d) : depth(d) { ++depth; }
+        ~DepthScope() { --depth; }
+    } scope(reader.m_depth);
+    if (reader.m_maxDepth != -1 && reader.m_maxDepth < reader.m_depth) return true;
+
+    std::vector<std::string> names;
+    if (!ListFolder(folder, names)) return false;
+    for (const std::string& name : names) {
+        if (!MatchesMask(reader.m_mask, name)) continue;
+        const std::string path = Join(folder, name);
+        if (!reader.ShouldContinue(path)) return false;
+        EntryData entry;
+        if (!ReadEntryData(path, entry) || entry.isDirectory) continue;
+        ++reader.m_visited;
+        // A file the reader could not take fails the walk: reporting success would hide it.
+        if (!reader.OnFile(folder, name, entry)) return false;
+    }
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "db/ZelDatabase.h"
+
+// The calls index: one row per recording file in [calls], with the folders and extensions it
+// refers to, score cards, and the schema version values in [info].
+class ZelCallsDatabase : public ZelDatabase {
+public:
+    class Table_info;
+    class Table_params;
+    class Table_calls;
+    class Table_folders;
+    class Table_extensions;
+    class Table_score_cards;
+    class Table_score_card_items;
+
+    ZelCallsDatabase();
+    ~ZelCallsDatabase() override;
+
+    // Connects when not connected (throws std::exception "could not connect to database"),
+    // then creates whatever tables are missing. Creation failures are only logged.
+    bool Open(const std::string& path = {});
+    bool CreateTables();
+    // Drops and creates every table again.
+    bool Recreate();
+
+    // The folder's id, added when new; 0 when it cannot be had.
+    uint64_t GetFolderID(const std::string& path);
+    uint64_t AddFolder(const std::string& path);
+    uint64_t GetExtensionID(const std::string& name);
+    uint64_t AddExtension(const std::string& name, const std::string& comment);
+
+    std::string GetDefaultPath() const override;
+
+    // The form folder paths are stored in: absolute, normal, no trailing separator.
+    static std::string NormaliseFolderPath(const std::string& path);
+
+    const std::shared_ptr<Table_info>& InfoTable() const { return m_info; }
+    const std::shared_ptr<Table_params>& ParamsTable() const { return m_params; }
+    const std::shared_ptr<Table_calls>& CallsTable() const { return m_calls; }
+    const std::shared_ptr<Table_folders>& FoldersTable() const { return m_folders; }
+    const std::shared_ptr<Table_extensions>& ExtensionsTable() const { return m_extensions; }
+    const std::shared_ptr<Table_score_cards>& ScoreCardsTable() const { return m_scoreCards; }
+    const std::shared_ptr<Table_score_card_items>& ScoreCardItemsTable() const {
+        return m_scoreCardItems;
+    }
+
+protected:
+    bool OpenTables() override;
+    void CloseTables() override;
+
+    // The folder and extension last looked up while inserting rows.
+    uint64_t m_currentFolderId = 0;
+    std::string m_currentFolderPath;
+    uint64_t m_currentExtensionId = 0;
+    std::string m_currentExtensionName;
+
+private:
+    std::shared_ptr<Table_info> m_info;
+    std::shared_ptr<Table_params> m_params;
+    std::shared_ptr<Table_calls> m_calls;
+    std::shared_ptr<Table_folders> m_folders;
+    std::shared_ptr<Table_extensions> m_extensions;
+    std::shared_ptr<Table_score_cards> m_scoreCards;
+    std::shared_ptr<Table_score_card_items> m_scoreCardItems;
+};
