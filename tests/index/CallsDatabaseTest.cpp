@@ -187,8 +187,14 @@ TEST_F(CallsDatabaseTest, CallRowRoundTrip) {
     ASSERT_TRUE(calls.InsertRow());
     uint64_t callId = 0;
     ASSERT_TRUE(calls.GetLastInsertId(callId));
+    // A row without its NOT NULL times is refused.
+    calls.file_create_date.SetNull();
+    EXPECT_FALSE(calls.InsertRow());
+    calls.file_create_date.Set(when);
+    calls.file_name.Set("second.zel");
+    ASSERT_TRUE(calls.InsertRow());
 
-    ASSERT_TRUE(calls.RowSet().Open(calls.GetSelectSQL() + ";", 4));
+    ASSERT_TRUE(calls.RowSet().Open(calls.GetSelectSQL() + " ORDER BY [call_id];", 4));
     ASSERT_TRUE(calls.RowSet().Move(ODBCRowSet::kNext));
     uint64_t id = 0;
     uint32_t hash = 0;
@@ -204,13 +210,10 @@ TEST_F(CallsDatabaseTest, CallRowRoundTrip) {
     EXPECT_TRUE(important);
     EXPECT_TRUE(calls.operator_id.IsNull());
     EXPECT_TRUE(calls.encrypted.IsNull());
+    ASSERT_TRUE(calls.RowSet().Move(ODBCRowSet::kNext));
+    ASSERT_TRUE(calls.file_name.Get(name));
+    EXPECT_EQ(name, u"second.zel");
     EXPECT_FALSE(calls.RowSet().Move(ODBCRowSet::kNext));
-    // A row without its NOT NULL times is refused.
-    calls.call_id.SetNull();
-    calls.file_create_date.SetNull();
-    EXPECT_FALSE(calls.InsertRow());
-    calls.file_create_date.Set(when);
-    EXPECT_TRUE(calls.InsertRow());
 }
 
 }  // namespace
