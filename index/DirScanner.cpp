@@ -28,7 +28,8 @@ std::string Join(const std::string& folder, const std::string& name) {
 // the folder cannot be read.
 bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
     DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
+    if (!dir)
+        return false;
     while (const dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
@@ -39,8 +40,19 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
     return true;
 }
 
+// One level deeper for the life of the scope, whichever way the walk leaves it.
+class DepthScope {
+public:
+    explicit DepthScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthScope() { --m_depth; }
+
+private:
+    int& m_depth;
+};
+
 bool MatchesMask(const std::string& mask, const std::string& name) {
-    if (mask == DirScanner::kNoFilesMask) return false;
+    if (mask == DirScanner::kNoFilesMask)
+        return false;
     // Recorders name their files in either case; the extension matches regardless.
     return fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
@@ -68,56 +80,63 @@ bool DirScanner::ReadEntryData(const std::string& path, EntryData& entry) {
 
 bool DirScanner::Scan(Reader& reader) {
     bool ok = reader.OnBegin();
-    if (ok) ok = ScanFolders(reader, reader.m_root);
-    if (ok) ok = ScanFiles(reader, reader.m_root);
+    if (ok)
+        ok = ScanFolders(reader, reader.m_root);
+    if (ok)
+        ok = ScanFiles(reader, reader.m_root);
     reader.OnEnd();
     return ok;
 }
 
 bool DirScanner::ScanFolders(Reader& reader, const std::string& folder) {
-    struct DepthScope {
-        int& depth;
-        explicit DepthScope(int& d) : depth(d) { ++depth; }
-        ~DepthScope() { --depth; }
-    } scope(reader.m_depth);
-    if (reader.m_maxDepth != -1 && reader.m_depth >= reader.m_maxDepth) return true;
+    const DepthScope scope(reader.m_depth);
+    if (reader.m_maxDepth != -1 && reader.m_depth >= reader.m_maxDepth)
+        return true;
 
     std::vector<std::string> names;
-    if (!ListFolder(folder, names)) return false;
+    if (!ListFolder(folder, names))
+        return false;
     for (const std::string& name : names) {
         const std::string path = Join(folder, name);
-        if (!reader.ShouldContinue(path)) return false;
+        if (!reader.ShouldContinue(path))
+            return false;
         struct stat own {};
         // Symbolic links to folders are not followed: they could lead round in a circle.
-        if (lstat(path.c_str(), &own) != 0 || !S_ISDIR(own.st_mode)) continue;
+        if (lstat(path.c_str(), &own) != 0 || !S_ISDIR(own.st_mode))
+            continue;
         EntryData entry;
-        if (!ReadEntryData(path, entry)) continue;
-        if (!reader.OnFolder(path, entry)) return false;
-        if (!ScanFolders(reader, path) || !ScanFiles(reader, path)) return false;
+        if (!ReadEntryData(path, entry))
+            continue;
+        if (!reader.OnFolder(path, entry))
+            return false;
+        if (!ScanFolders(reader, path) || !ScanFiles(reader, path))
+            return false;
         ++reader.m_visited;
     }
     return true;
 }
 
 bool DirScanner::ScanFiles(Reader& reader, const std::string& folder) {
-    struct DepthScope {
-        int& depth;
-        explicit DepthScope(int& d) : depth(d) { ++depth; }
-        ~DepthScope() { --depth; }
-    } scope(reader.m_depth);
-    if (reader.m_maxDepth != -1 && reader.m_maxDepth < reader.m_depth) return true;
+    const DepthScope scope(reader.m_depth);
+    if (reader.m_maxDepth != -1 && reader.m_maxDepth < reader.m_depth)
+        return true;
 
     std::vector<std::string> names;
-    if (!ListFolder(folder, names)) return false;
+    if (!ListFolder(folder, names))
+        return false;
     for (const std::string& name : names) {
-        if (!MatchesMask(reader.m_mask, name)) continue;
+        if (!MatchesMask(reader.m_mask, name))
+            continue;
         const std::string path = Join(folder, name);
-        if (!reader.ShouldContinue(path)) return false;
+        if (!reader.ShouldContinue(path))
+            return false;
         EntryData entry;
-        if (!ReadEntryData(path, entry) || entry.isDirectory) continue;
+        if (!ReadEntryData(path, entry) || entry.isDirectory)
+            continue;
         ++reader.m_visited;
         // A file the reader could not take fails the walk: reporting success would hide it.
-        if (!reader.OnFile(folder, name, entry)) return false;
+        if (!reader.OnFile(folder, name, entry))
+            return false;
     }
     return true;
 }
