@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -120,8 +121,6 @@ public:
         const Storage& value = m_values[Current()];
         if constexpr (std::is_same_v<T, SQL_TIMESTAMP_STRUCT>) {
             return FormatTimestamp(value);
-        } else if constexpr (std::is_same_v<T, float>) {
-            return std::to_string(value);
         } else {
             return std::to_string(value);
         }
@@ -161,7 +160,15 @@ public:
     void Resize(size_t rows) override {
         if (rows < 1)
             rows = 1;
-        m_values.resize(rows * ElementSize, '\0');
+        // A new buffer rather than vector::resize, which g++ 12 misreads at -O3.
+        if (rows * ElementSize != m_values.size()) {
+            std::vector<char> values(rows * ElementSize, '\0');
+            if (!m_values.empty()) {
+                std::memcpy(values.data(), m_values.data(),
+                            std::min(values.size(), m_values.size()));
+            }
+            m_values.swap(values);
+        }
         ResizeIndicators(rows);
     }
     std::string AsText() const override {
