@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/ZelDatabase.h"
+#include "index/DirectionRules.h"
 
 // The calls index: one row per recording file in [calls], with the folders and extensions it
 // refers to, score cards, and the schema version values in [info].
@@ -58,6 +59,8 @@ protected:
     std::string m_currentFolderPath;
     uint64_t m_currentExtensionId = 0;
     std::string m_currentExtensionName;
+    // This database's copy of the direction rules, taken at the start of every full scan.
+    DirectionRuleList m_directionRules;
 
 private:
     std::shared_ptr<Table_info> m_info;
