@@ -41,6 +41,12 @@ size_t WideLength(const SQLWCHAR* text, size_t capacity) {
     return n;
 }
 
+// An UPDATE or DELETE that matches no row is answered with SQL_NO_DATA; it ran as asked, so
+// callers must not take it for a failure (and roll back what came before).
+SQLRETURN NoRowsIsSuccess(SQLRETURN rc) {
+    return rc == SQL_NO_DATA ? SQL_SUCCESS : rc;
+}
+
 }  // namespace
 
 ODBCClient::Environment::Environment() {
@@ -155,9 +161,9 @@ SQLRETURN ODBCClient::ExecDirect(const std::string& sql, Statement& statement) {
     MainLog()->Log("SQL - Execute (%08X: %s)\n", HandleId(statement.Handle()), sql.c_str());
     std::u16string text = Wide(sql);
     const SQLRETURN rc = SQLExecDirectW(statement.Handle(), WidePtr(text), SQL_NTS);
-    if (rc != SQL_SUCCESS)
+    if (rc != SQL_SUCCESS && rc != SQL_NO_DATA)
         LogDiagnostics(SQL_HANDLE_STMT, statement.Handle());
-    return rc;
+    return NoRowsIsSuccess(rc);
 }
 
 SQLRETURN ODBCClient::Prepare(Statement& statement, const std::string& sql) {
@@ -172,9 +178,9 @@ SQLRETURN ODBCClient::Prepare(Statement& statement, const std::string& sql) {
 
 SQLRETURN ODBCClient::Execute(Statement& statement) {
     const SQLRETURN rc = SQLExecute(statement.Handle());
-    if (rc != SQL_SUCCESS)
+    if (rc != SQL_SUCCESS && rc != SQL_NO_DATA)
         LogDiagnostics(SQL_HANDLE_STMT, statement.Handle());
-    return rc;
+    return NoRowsIsSuccess(rc);
 }
 
 void ODBCClient::LogDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {

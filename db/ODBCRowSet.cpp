@@ -125,6 +125,7 @@ bool ODBCRowSet::BindColumns(ODBCClient::Statement& statement, size_t rows) {
 bool ODBCRowSet::Open(const std::string& sql, size_t rows) {
     try {
         ODBCClient::Statement& statement = GetStatement();
+        SQLFreeStmt(statement.Handle(), SQL_CLOSE);  // a result still open from before
         const SQLULEN cursor = m_forwardOnly ? SQL_CURSOR_FORWARD_ONLY : SQL_CURSOR_STATIC;
         if (!SetAttr(statement, SQL_ATTR_CURSOR_TYPE, AsPointer(cursor)) ||
             !SetAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_rowsFetched) ||

@@ -171,6 +171,7 @@ bool ODBCTable::PrepareInsertOrUpdateBulk(size_t rows) {
     m_bulkPrepared = false;
     try {
         ODBCClient::Statement& statement = m_rowSet.GetStatement();
+        SQLFreeStmt(statement.Handle(), SQL_CLOSE);
         const std::string sql = (rows > 1 ? kBulkInsertPrefix : "") + GetInsertSQL();
         if (!ODBCClient::Succeeded(ODBCClient::Prepare(statement, sql)))
             return false;

@@ -12,7 +12,8 @@ class BulkInsertTest : public DbFixture {};
 TEST_F(BulkInsertTest, BlocksAndFlushHonourNullsPerRow) {
     RowsTable table(connection);
     ASSERT_TRUE(table.Create());
-    Exec("BEGIN TRANSACTION;");
+    // As the folder scanner does: the transaction begins on the row set's own statement.
+    ASSERT_TRUE(table.RowSet().Open("BEGIN TRANSACTION;", 10000));
     ASSERT_TRUE(table.PrepareInsertOrUpdateBulk(10000));
     const int kRows = 25000;
     for (int i = 0; i < kRows; ++i) {

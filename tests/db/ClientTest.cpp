@@ -33,6 +33,16 @@ TEST_F(ClientTest, ErrorsLogTheDriverMessage) {
         << lines[0];
 }
 
+TEST_F(ClientTest, ChangesMatchingNoRowSucceed) {
+    Exec("CREATE TABLE [t] ([v] INTEGER);");
+    auto statement = ODBCClient::AllocStatement(connection);
+    for (const char* sql : {"DELETE FROM [t] WHERE [v]=1;", "UPDATE [t] SET [v]=2 WHERE [v]=1;"}) {
+        EXPECT_EQ(ODBCClient::ExecDirect(sql, *statement), SQL_SUCCESS) << sql;
+        ASSERT_TRUE(ODBCClient::Succeeded(ODBCClient::Prepare(*statement, sql)));
+        EXPECT_EQ(ODBCClient::Execute(*statement), SQL_SUCCESS) << sql;
+    }
+}
+
 TEST_F(ClientTest, NonAsciiSqlTextSurvives) {
     Exec("CREATE TABLE [t] ([v] VARCHAR(32));");
     Exec("INSERT INTO [t] VALUES ('Gr\xc3\xbc\xc3\x9f \xe2\x82\xac');");

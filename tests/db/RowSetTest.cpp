@@ -53,7 +53,8 @@ TEST_F(RowSetTest, NextCrossesBlocksAndStopsAtTheEnd) {
         ASSERT_TRUE(rowSet->Open("SELECT [n] FROM [seq] ORDER BY [n];", 10));
         EXPECT_EQ(ReadForward(), OneTo(25));
         EXPECT_FALSE(rowSet->Move(ODBCRowSet::kNext));
-        rowSet->Close();
+        if (forwardOnly)
+            rowSet->Close();
     }
 }
 
