@@ -1,0 +1,391 @@
+#include "recording/ZelFile.h"
+
+#include <algorithm>
+#include <new>
+
+#include "app/QmLogger.h"
+#include "audio/CodecALaw.h"
+#include "audio/CodecGSM610.h"
+#include "audio/CodecIntelADPCM.h"
+#include "audio/CodecMuLaw.h"
+
+namespace {
+
+constexpr const char* kFormatPath = "Header.<xmlattr>.format";
+constexpr const char* kTimePath = "Header.<xmlattr>.time";
+
+}  // namespace
+
+ZelFile::ZelFile() {
+    SelectWritePassPhrase();
+}
+
+ZelFile::~ZelFile() {
+    std::lock_guard lock(m_lock);
+    if (m_file)
+        m_file->Close();
+}
+
+CodecPtr ZelFile::CreateCodec(uint32_t format) {
+    try {
+        switch (format) {
+            case kFormatALaw:
+                return std::make_shared<CodecALaw>();
+            case kFormatMuLaw:
+                return std::make_shared<CodecMuLaw>();
+            case kFormatIntelADPCM:
+                return std::make_shared<CodecIntelADPCM>();
+            case kFormatGSM610:
+                return std::make_shared<CodecGSM610>();
+            default:
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        throw Exception("CreateCodec - could not create codec");
+    }
+    throw Exception("CreateCodec - unsupported audio format");
+}
+
+bool ZelFile::Open(const std::string& path) {
+    std::lock_guard lock(m_lock);
+    try {
+        auto file = std::make_shared<QmFile>();
+        file->OpenExisting(path);
+        m_file = file;
+        SelectWritePassPhrase();
+        Load();
+        SelectWritePassPhrase();
+        return true;
+    } catch (const std::exception& e) {
+        MainLog()->Log("*** ERROR *** ZelFile: Can't open file %s. Error: %s\n", path.c_str(),
+                       e.what());
+        if (m_file)
+            m_file->Close();
+        Reset();
+        return false;
+    }
+}
+
+bool ZelFile::IsEncrypted() const {
+    std::lock_guard lock(m_lock);
+    return m_encrypted || m_chunks.count("ENC1") != 0;
+}
+
+void ZelFile::Reset() {
+    m_header.clear();
+    m_chunks.clear();
+    m_headerDirty = false;
+    m_loadedGeneration = 0;
+    m_file.reset();
+    m_codec.reset();
+    m_v4.Clear();
+    m_v4PrefixValid = false;
+    m_v4KeyChars.clear();
+    m_v4KeyType = -1;
+    m_cutChunk.clear();
+    m_readPassPhrase.clear();
+    m_readKeyType = 2;
+    SelectWritePassPhrase();
+}
+
+bool ZelFile::Close(bool save) {
+    std::lock_guard lock(m_lock);
+    bool result = true;
+    if (save && std::any_of(m_chunks.begin(), m_chunks.end(),
+                            [](const auto& item) { return item.second.dirty; }))
+        result = Save();
+    if (m_file)
+        m_file->Close();
+    Reset();
+    return result;
+}
+
+bool ZelFile::Save() {
+    std::lock_guard lock(m_lock);
+    try {
+        if (!m_file || !m_file->IsOpen())
+            throw QmFile::Exception("Write - File is not opened");
+        if (m_writePassPhrase.empty())
+            ApplyPolicyStep();
+        if (IsEncrypted() &&
+            (m_writePassPhrase != m_readPassPhrase || m_writeKeyType != m_readKeyType))
+            ApplyOneKeyRule();
+        SaveBufferedAudio();
+        if (m_writeGeneration != 6)
+            throw Exception("No file version");
+        SaveV6();
+        const int64_t time = GetTime();
+        if (time != 0)
+            m_file->SetFileTime(static_cast<uint64_t>(time + 11644473600LL) * 10000000ULL);
+        return true;
+    } catch (const std::exception& e) {
+        MainLog()->Log("*** ERROR *** ZelFile: Can't save file %s. Error: %s\n", GetPath().c_str(),
+                       e.what());
+        return false;
+    }
+}
+
+void ZelFile::SaveBufferedAudio() {
+    if (!Find("WAVE"))
+        throw Exception("SaveBufferedAudio - no WAVE chunk");
+    GetCodec();
+}
+
+ZelFile::ChunkInfo* ZelFile::Find(const std::string& name) {
+    auto found = m_chunks.find(name);
+    return found == m_chunks.end() ? nullptr : &found->second;
+}
+
+ZelFile::ChunkInfo& ZelFile::Require(const std::string& name, const char* message) {
+    ChunkInfo* entry = Find(name);
+    if (!entry)
+        throw Exception(message);
+    return *entry;
+}
+
+ZelFile::ChunkInfo& ZelFile::CreateChunk(const std::string& name) {
+    std::lock_guard lock(m_lock);
+    if (name.size() != 4)
+        throw Exception("Chunk name must be 4 bytes long");
+    if (m_chunks.count(name))
+        throw Exception("Chunk already exists");
+    ChunkInfo& entry = m_chunks[name];
+    entry.name = name;
+    return entry;
+}
+
+const ZelFile::ChunkInfo* ZelFile::FindChunk(const std::string& name) const {
+    std::lock_guard lock(m_lock);
+    auto found = m_chunks.find(name);
+    return found == m_chunks.end() ? nullptr : &found->second;
+}
+
+void ZelFile::LoadChunk(const std::string& name) {
+    std::lock_guard lock(m_lock);
+    ChunkInfo& entry = Require(name, "Chunk does not exist");
+    if (entry.offset == 0 || entry.dirty || entry.IsLoaded())
+        return;
+    if (m_loadedGeneration == 4)
+        LoadChunkV4(entry);
+    else
+        LoadChunkV6(entry);
+}
+
+void ZelFile::GetChunkData(const std::string& name, std::vector<uint8_t>& out) {
+    std::lock_guard lock(m_lock);
+    out.clear();
+    Require(name, "GetChunkData - chunk does not exist");
+    LoadChunk(name);
+    out = m_chunks[name].data;
+}
+
+void ZelFile::SetChunkData(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::lock_guard lock(m_lock);
+    ChunkInfo* entry = Find(name);
+    if (!entry)
+        entry = &CreateChunk(name);
+    // The size stays that of the stored chunk until the new data is written.
+    entry->data = bytes;
+    entry->dirty = true;
+}
+
+void ZelFile::RemoveChunk(const std::string& name) {
+    std::lock_guard lock(m_lock);
+    if (name == "HDR1")
+        throw Exception("Can't remove header");
+    DeleteChunk(name);
+}
+
+std::vector<std::string> ZelFile::GetChunkNames() const {
+    std::lock_guard lock(m_lock);
+    std::vector<const ChunkInfo*> entries;
+    for (const auto& [name, entry] : m_chunks)
+        entries.push_back(&entry);
+    std::stable_sort(entries.begin(), entries.end(), [](const ChunkInfo* a, const ChunkInfo* b) {
+        const uint64_t x = a->offset ? a->offset : UINT64_MAX;
+        const uint64_t y = b->offset ? b->offset : UINT64_MAX;
+        return x < y;
+    });
+    std::vector<std::string> names;
+    for (const ChunkInfo* entry : entries)
+        names.push_back(entry->name);
+    return names;
+}
+
+void ZelFile::GetRawAudio(std::vector<uint8_t>& out) {
+    std::lock_guard lock(m_lock);
+    out.clear();
+    Require("WAVE", "GetRawAudio - no WAVE chunk");
+    LoadChunk("WAVE");
+    out = m_chunks["WAVE"].data;
+}
+
+CodecPtr ZelFile::GetCodec() {
+    std::lock_guard lock(m_lock);
+    if (!m_codec)
+        m_codec = CreateCodec(GetFormat());
+    return m_codec;
+}
+
+bool ZelFile::GetAudio(std::vector<int16_t>& out) {
+    std::lock_guard lock(m_lock);
+    out.clear();
+    try {
+        std::vector<uint8_t> raw;
+        GetRawAudio(raw);
+        CodecPtr codec = GetCodec();
+        const size_t blocks = raw.size() / codec->BytesPerBlock();
+        if (blocks == 0)
+            return true;
+        out.resize(blocks * codec->SamplesPerBlock());
+        uint32_t bytes = static_cast<uint32_t>(blocks * codec->BytesPerBlock());
+        uint32_t samples = static_cast<uint32_t>(out.size());
+        if (!codec->Decode(bytes, raw.data(), samples, out.data()))
+            throw Exception("GetAudio - decoding failed");
+        out.resize(samples);
+        return true;
+    } catch (const std::exception& e) {
+        out.clear();
+        MainLog()->Log("*** ERROR *** ZelFile: Can't get audio from file %s. Error: %s\n",
+                       GetPath().c_str(), e.what());
+        return false;
+    }
+}
+
+bool ZelFile::SetAudio(const std::vector<int16_t>& samples) {
+    std::lock_guard lock(m_lock);
+    try {
+        CodecPtr codec = GetCodec();
+        const size_t blocks = samples.size() / codec->SamplesPerBlock();
+        std::vector<uint8_t> coded(blocks * codec->BytesPerBlock());
+        uint32_t sampleCount = static_cast<uint32_t>(blocks * codec->SamplesPerBlock());
+        uint32_t byteCount = static_cast<uint32_t>(coded.size());
+        if (!codec->Encode(sampleCount, samples.data(), byteCount, coded.data()))
+            return false;
+        coded.resize(byteCount);
+        SetChunkData("WAVE", coded);
+        return true;
+    } catch (const std::exception& e) {
+        MainLog()->Log("*** ERROR *** ZelFile: Can't set file audio. File: %s. Error: %s\n",
+                       GetPath().c_str(), e.what());
+        return false;
+    }
+}
+
+ZelHeaderTree ZelFile::GetHeaderTree() const {
+    std::lock_guard lock(m_lock);
+    return m_header;
+}
+
+void ZelFile::SetHeaderTree(const ZelHeaderTree& tree) {
+    std::lock_guard lock(m_lock);
+    m_header = tree;
+    m_headerDirty = true;
+    m_codec.reset();
+}
+
+bool ZelFile::IsHeaderDirty() const {
+    std::lock_guard lock(m_lock);
+    return m_headerDirty;
+}
+
+uint32_t ZelFile::GetFormat() const {
+    std::lock_guard lock(m_lock);
+    try {
+        return m_header.get<uint32_t>(kFormatPath, 0);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void ZelFile::SetFormat(uint32_t format) {
+    std::lock_guard lock(m_lock);
+    if (m_header.get_optional<std::string>(kFormatPath) != std::to_string(format)) {
+        m_header.put(kFormatPath, std::to_string(format));
+        m_headerDirty = true;
+    }
+    m_codec = CreateCodec(format);
+}
+
+int64_t ZelFile::GetTime() const {
+    std::lock_guard lock(m_lock);
+    try {
+        return m_header.get<int64_t>(kTimePath, 0);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void ZelFile::SetTime(int64_t time) {
+    std::lock_guard lock(m_lock);
+    if (m_header.get_optional<std::string>(kTimePath) == std::to_string(time))
+        return;
+    m_header.put(kTimePath, std::to_string(time));
+    m_headerDirty = true;
+}
+
+int ZelFile::GetLoadedGeneration() const {
+    std::lock_guard lock(m_lock);
+    return m_loadedGeneration;
+}
+
+std::string ZelFile::GetPath() const {
+    std::lock_guard lock(m_lock);
+    return m_file ? m_file->GetFileName() : std::string();
+}
+
+std::string ZelFile::GetReadPassPhrase() const {
+    std::lock_guard lock(m_lock);
+    return m_readPassPhrase;
+}
+
+void ZelFile::SetWriteObserver(WriteObserver observer) {
+    std::lock_guard lock(m_lock);
+    m_observer = std::move(observer);
+}
+
+void ZelFile::Notify() {
+    if (m_observer)
+        m_observer();
+}
+
+uint32_t ZelFile::ReadAt(uint64_t offset, void* buffer, uint32_t count) {
+    m_file->Seek(static_cast<int64_t>(offset), QmFile::Origin::Begin);
+    return m_file->Read(buffer, count);
+}
+
+void ZelFile::WriteAt(uint64_t offset, const void* buffer, uint32_t count) {
+    m_file->Seek(static_cast<int64_t>(offset), QmFile::Origin::Begin);
+    m_file->Write(buffer, count);
+    Notify();
+}
+
+void ZelFile::SetEndAt(uint64_t offset) {
+    m_file->SetEOF(offset);
+    Notify();
+}
+
+void ZelFile::Load() {
+    m_loadedGeneration = 0;
+    try {
+        LoadV4();
+        m_loadedGeneration = 4;
+        return;
+    } catch (const std::exception&) {
+        const bool prefixValid = m_v4PrefixValid;
+        const bool encrypted = m_encrypted;
+        auto file = m_file;
+        Reset();
+        m_file = file;
+        m_encrypted = encrypted;
+        if (prefixValid)
+            throw DecryptionException("decryption error");
+    }
+    try {
+        LoadChunkInfo();
+        m_loadedGeneration = 6;
+        m_headerDirty = false;
+    } catch (const std::exception& e) {
+        throw std::runtime_error(e.what());
+    }
+}

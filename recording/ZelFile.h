@@ -1,0 +1,177 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/Codec.h"
+#include "recording/CQmRecordFileHdr.h"
+#include "recording/QmFile.h"
+#include "recording/ZelHeaderXml.h"
+
+// Exceptions of the generation-6 reader and writer.
+struct ZelFileV6 {
+    class Exception : public std::exception {
+    public:
+        explicit Exception(std::string text) : m_text(std::move(text)) {}
+        const char* what() const noexcept override { return m_text.c_str(); }
+
+    private:
+        std::string m_text;
+    };
+    class DecryptionException : public Exception {
+    public:
+        using Exception::Exception;
+    };
+};
+
+// One open call recording: its header tree, its chunk table, its codec and its encryption
+// state. Generation-6 files ("ZEL6" chunk container) are read and written in place;
+// generation-4 files are read and become generation 6 on their first save. Every operation holds
+// the object's own re-entrant lock, so one object may serve several threads.
+class ZelFile {
+public:
+    class Exception : public std::exception {
+    public:
+        explicit Exception(std::string text) : m_text(std::move(text)) {}
+        const char* what() const noexcept override { return m_text.c_str(); }
+
+    private:
+        std::string m_text;
+    };
+    class DecryptionException : public Exception {
+    public:
+        using Exception::Exception;
+    };
+
+    struct ChunkInfo {
+        std::string name;
+        uint64_t offset = 0;        // of the chunk's 8-byte header; 0 = not in the file yet
+        uint32_t size = 0;          // plain payload size, as stored in the file
+        bool dirty = false;         // data is newer than the file (and may differ in size)
+        std::vector<uint8_t> data;  // plain payload, loaded when its length equals size
+        bool IsLoaded() const { return data.size() == size; }
+    };
+
+    // Classification of a generation-4 call from (call type, caller id): 2 and 5 are incoming,
+    // 3 and 7 outgoing, anything else leaves the direction unset. The call index installs its
+    // direction rules here; until then no direction is derived.
+    using DirectionClassifier = std::function<int(uint32_t callType, const std::string& callerId)>;
+    static void SetDirectionClassifier(DirectionClassifier classifier);
+
+    // Called after every write and truncation of the file; a throwing observer ends the save
+    // there, as a crash would. For fault-injection runs.
+    using WriteObserver = std::function<void()>;
+
+    ZelFile();
+    virtual ~ZelFile();
+    ZelFile(const ZelFile&) = delete;
+    ZelFile& operator=(const ZelFile&) = delete;
+
+    bool Open(const std::string& path);
+    bool IsEncrypted() const;
+    bool Close(bool save);
+    bool Save();
+
+    ChunkInfo& CreateChunk(const std::string& name);
+    const ChunkInfo* FindChunk(const std::string& name) const;
+    void LoadChunk(const std::string& name);
+    void GetChunkData(const std::string& name, std::vector<uint8_t>& out);
+    void SetChunkData(const std::string& name, const std::vector<uint8_t>& bytes);
+    void RemoveChunk(const std::string& name);
+    // Tags in file order (entries not yet written last).
+    std::vector<std::string> GetChunkNames() const;
+
+    void GetRawAudio(std::vector<uint8_t>& out);
+    bool GetAudio(std::vector<int16_t>& out);
+    bool SetAudio(const std::vector<int16_t>& samples);
+    CodecPtr GetCodec();
+
+    // The header tree and the two attributes the container itself needs.
+    ZelHeaderTree GetHeaderTree() const;
+    void SetHeaderTree(const ZelHeaderTree& tree);
+    bool IsHeaderDirty() const;
+    uint32_t GetFormat() const;
+    void SetFormat(uint32_t format);
+    int64_t GetTime() const;
+    void SetTime(int64_t time);
+
+    int GetLoadedGeneration() const;
+    std::string GetPath() const;
+    // The pass phrase that decrypted the header; empty for plain and generation-4 files.
+    std::string GetReadPassPhrase() const;
+
+    void SetWriteObserver(WriteObserver observer);
+
+    static CodecPtr CreateCodec(uint32_t format);
+
+private:
+    // Open and save.
+    void Load();
+    void Reset();
+    void SaveBufferedAudio();
+    void SaveV6();
+
+    // Generation 4.
+    void LoadV4();
+    void LoadEncryptHeader();
+    void CheckPassword();
+    void LoadHeaderFromFile();
+    void ConvertV4Header();
+    void LoadChunkV4(ChunkInfo& entry);
+
+    // Generation 6.
+    void LoadChunkInfo();
+    void LoadHeader();
+    void LoadChunkV6(ChunkInfo& entry);
+    void WriteChunk(ChunkInfo& entry);
+    uint64_t FindChunkPlace(ChunkInfo& entry, uint32_t newSize);
+    uint64_t FitChunk(uint64_t from);
+    uint64_t ChunksEnd() const;
+    void TruncateToChunks();
+    void DeleteChunk(const std::string& name);
+    void RepairCutChunk();
+
+    // Encryption policy.
+    void SelectWritePassPhrase();
+    void ApplyPolicyStep();
+    void ApplyOneKeyRule();
+    void LoadAndMarkAll();
+
+    // File access under the observer.
+    uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t count);
+    void WriteAt(uint64_t offset, const void* buffer, uint32_t count);
+    void SetEndAt(uint64_t offset);
+    void Notify();
+
+    ChunkInfo* Find(const std::string& name);
+    ChunkInfo& Require(const std::string& name, const char* message);
+
+    mutable std::recursive_mutex m_lock;
+    ZelHeaderTree m_header;
+    std::map<std::string, ChunkInfo> m_chunks;
+    bool m_headerDirty = false;
+    int m_writeGeneration = 6;
+    int m_loadedGeneration = 0;
+    std::shared_ptr<QmFile> m_file;
+    CodecPtr m_codec;
+    bool m_encrypted = false;
+    std::string m_writePassPhrase;
+    int32_t m_writeKeyType = 2;
+    std::string m_readPassPhrase;
+    int32_t m_readKeyType = 2;
+    CQmRecordFileHdr m_v4;
+    // Generation 4: key characters and key type from the encryption prefix, when valid.
+    bool m_v4PrefixValid = false;
+    std::string m_v4KeyChars;
+    int32_t m_v4KeyType = -1;
+    // A last chunk whose stored bytes run past the end of the file (a crashed writer): its size
+    // was cut to what is there, and its header is corrected before anything is written.
+    std::string m_cutChunk;
+    WriteObserver m_observer;
+};

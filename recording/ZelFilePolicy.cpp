@@ -1,0 +1,72 @@
+// Which pass phrase a recording is written with, and what a save does to its encryption.
+#include "recording/ZelCryptoConstants.h"
+#include "recording/ZelFile.h"
+#include "recording/ZelKeyStore.h"
+#include "recording/ZelPayload.h"
+
+namespace {
+
+std::vector<uint8_t> EncPayload(int32_t keyType) {
+    std::vector<uint8_t> payload;
+    zelpayload::AppendU32(payload, static_cast<uint32_t>(keyType));
+    zelpayload::AppendU32(payload, zelcrypto::kChunkSegment);
+    return payload;
+}
+
+}  // namespace
+
+void ZelFile::SelectWritePassPhrase() {
+    const ZelKeyStore::Snapshot keys = ZelKeyStore::Get().Copy();
+    switch (keys.policyMode) {
+        case 1:
+            m_writePassPhrase =
+                m_readPassPhrase.empty() ? keys.encryptionPassPhrase : m_readPassPhrase;
+            break;
+        case 2:
+            m_writePassPhrase = keys.encryptionPassPhrase;
+            break;
+        case 3:
+            m_writePassPhrase.clear();
+            break;
+        default:
+            m_writePassPhrase = m_readPassPhrase;
+            break;
+    }
+    m_writeKeyType = zelcrypto::kWriteKeyType;
+}
+
+void ZelFile::LoadAndMarkAll() {
+    for (auto& [name, entry] : m_chunks) {
+        LoadChunk(name);
+        entry.dirty = true;
+    }
+    m_headerDirty = true;
+}
+
+void ZelFile::ApplyPolicyStep() {
+    const std::string current = ZelKeyStore::Get().Copy().encryptionPassPhrase;
+    const bool open = m_file && m_file->IsOpen();
+    if (!current.empty()) {
+        if (open)
+            LoadAndMarkAll();
+        m_readPassPhrase = m_writePassPhrase = current;
+        m_readKeyType = m_writeKeyType = zelcrypto::kWriteKeyType;
+        SetChunkData("ENC1", EncPayload(zelcrypto::kWriteKeyType));
+        m_encrypted = true;
+        return;
+    }
+    if (open && !m_readPassPhrase.empty())
+        LoadAndMarkAll();
+    if (Find("ENC1"))
+        DeleteChunk("ENC1");
+    m_encrypted = false;
+    m_readPassPhrase.clear();
+    m_writePassPhrase.clear();
+}
+
+void ZelFile::ApplyOneKeyRule() {
+    LoadAndMarkAll();
+    SetChunkData("ENC1", EncPayload(m_writeKeyType));
+    m_readPassPhrase = m_writePassPhrase;
+    m_readKeyType = m_writeKeyType;
+}

@@ -1,0 +1,184 @@
+#include <ctime>
+
+#include "ZelTestBase.h"
+
+namespace {
+
+using namespace fixture;
+
+std::string Audio(size_t n) {
+    std::string a(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        a[i] = static_cast<char>(i * 31 + 7);
+    return a;
+}
+
+std::string Attr(const ZelFile& file, const std::string& name) {
+    return file.GetHeaderTree().get<std::string>("Header.<xmlattr>." + name, "(none)");
+}
+
+class ZelV4Test : public ZelTest {
+protected:
+    void TearDown() override {
+        ZelFile::SetDirectionClassifier(nullptr);
+        ZelTest::TearDown();
+    }
+};
+
+TEST_F(ZelV4Test, PlainFileConvertsItsHeaderAndAudio) {
+    V4Header h;
+    h.headerFormat = 4;
+    h.audioFormat = 7;
+    h.important = 1;
+    h.callerId = ">5551234";
+    h.callType = 9;
+    h.comment =
+        "Word   \r\n### System information do no edit! ### <bookmark><bstart>80 "
+        "<bend>1600</bookmark> Call contains inserted silence";
+    h.startTime = 1600000000;
+    h.duration = 0;  // estimated from the audio: 80,000 mu-law bytes = 10 s
+    h.ringTime = 360;
+    h.terminalId = "201";
+    h.system = "Rec01";
+    ZelFile::SetDirectionClassifier([](uint32_t callType, const std::string& callerId) {
+        return callType == 9 && callerId == ">5551234" ? 5 : 0;
+    });
+    const std::string audio = Audio(80000);
+    const std::string path = Write(h.Bytes() + audio);
+
+    ZelFile file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_EQ(file.GetLoadedGeneration(), 4);
+    EXPECT_FALSE(file.IsEncrypted());
+    EXPECT_FALSE(file.IsHeaderDirty());
+    EXPECT_EQ(Attr(file, "format"), "7");
+    EXPECT_EQ(Attr(file, "important"), "1");
+    EXPECT_EQ(Attr(file, "caller_id"), "5551234");
+    EXPECT_EQ(Attr(file, "direction"), "incoming");
+    EXPECT_EQ(Attr(file, "ring_time"), "(none)");
+    EXPECT_EQ(Attr(file, "terminal_id"), "201");
+    EXPECT_EQ(Attr(file, "time"), "1600000000");
+    EXPECT_EQ(Attr(file, "duration"), "10");
+    EXPECT_EQ(Attr(file, "complete"), "1");
+    EXPECT_EQ(Attr(file, "system"), "Rec01");
+    EXPECT_EQ(Attr(file, "silenced"), "true");
+    EXPECT_EQ(file.GetHeaderTree().get<std::string>("Comment"), "Word");
+    EXPECT_EQ(file.GetHeaderTree().get<std::string>("Bookmarks.Bookmark.<xmlattr>.start"), "80");
+    EXPECT_EQ(file.GetHeaderTree().get<std::string>("Bookmarks.Bookmark.<xmlattr>.end"), "1600");
+    std::vector<uint8_t> raw;
+    file.GetRawAudio(raw);
+    EXPECT_EQ(Str(raw), audio);
+
+    ASSERT_TRUE(file.Save());
+    file.Close(false);
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_EQ(file.GetLoadedGeneration(), 6);
+    EXPECT_EQ(file.GetChunkNames(), (std::vector<std::string>{"HDR1", "WAVE"}));
+    EXPECT_EQ(Attr(file, "caller_id"), "5551234");
+    file.GetRawAudio(raw);
+    EXPECT_EQ(Str(raw), audio);
+    const std::string saved = ReadWholeFile(path);
+    EXPECT_EQ(saved.substr(0, 8), std::string("ZEL6\0\0\0\0", 8));
+}
+
+TEST_F(ZelV4Test, HeaderLengthAndSystemRules) {
+    struct Case {
+        uint32_t headerFormat, headerLength;
+        std::string system;
+        uint32_t audioStart;
+        int64_t timeShift;
+        const char* storedSystem;
+    };
+    tzset();
+    const Case cases[] = {
+        {1, 9999, "AB12", 1176, 0, ""},  // the name lies beyond a 1176-byte header        {2, 100,
+                                         // "Pulse Ledger", 1440, timezone, ""},
+        {3, 1500, "RDQA", 1500, timezone, "RDQA"},
+        {4, 1440, "rdqa", 1440, 0, "rdqa"},
+        {2, 1440, "Caf\xC3\xA9", 1440, 0, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        V4Header h;
+        h.headerFormat = c.headerFormat;
+        h.headerLength = c.headerLength;
+        h.system = c.system;
+        h.startTime = 1000000;
+        h.duration = 5;
+        std::string bytes = h.Bytes();
+        bytes.resize(c.audioStart, '\0');
+        const std::string path = Write(bytes + "AUDIO", "len" + std::to_string(n++) + ".zel");
+        ZelFile file;
+        ASSERT_TRUE(file.Open(path)) << c.system;
+        std::vector<uint8_t> raw;
+        file.GetRawAudio(raw);
+        EXPECT_EQ(Str(raw), "AUDIO") << c.system;
+        EXPECT_EQ(file.GetTime(), 1000000 + c.timeShift) << c.system;
+        EXPECT_EQ(Attr(file, "system"), c.storedSystem) << c.system;
+        EXPECT_EQ(Attr(file, "duration"), "5");
+    }
+    V4Header unsupported;
+    unsupported.audioFormat = 8;
+    EXPECT_EQ(OpenError(Write(unsupported.Bytes(), "fmt.zel")),
+              "LoadChunkInfo - not a zel v6 file");
+}
+
+// An encrypted older file: prefix, header encrypted as one segment, audio in 66,560-byte
+// segments. Saved under a current pass phrase it becomes HDR1, ENC1, WAVE.
+TEST_F(ZelV4Test, EncryptedFileOpensAndConvertsUnderTheCurrentPassPhrase) {
+    V4Header h;
+    h.audioFormat = 6;
+    h.comment = "old encrypted";
+    const std::string audio = Audio(70000);
+    const std::string key = KeyString("legacy").substr(0, 32);
+    const std::string path = Write(V4Prefix("legacy", 2) + Encrypt(key, 2, h.Bytes(), 66560) +
+                                   Encrypt(key, 2, audio, 66560).substr(0, audio.size()));
+
+    Keys({"other"}, "", 0);
+    EXPECT_EQ(OpenError(path), "decryption error");
+    ZelFile failed;
+    EXPECT_FALSE(failed.Open(path));
+    EXPECT_TRUE(failed.IsEncrypted());
+
+    Keys({"other", "legacy"}, "cur", 0);
+    ZelFile file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_EQ(ZelKeyStore::Get().GetDecryptionPassPhrases(),
+              (std::vector<std::string>{"legacy", "other"}));
+    EXPECT_TRUE(file.IsEncrypted());
+    EXPECT_EQ(file.GetReadPassPhrase(), "");
+    EXPECT_EQ(file.GetHeaderTree().get<std::string>("Comment"), "old encrypted");
+    std::vector<uint8_t> raw;
+    file.GetRawAudio(raw);
+    ASSERT_EQ(raw.size(), audio.size());
+    // 70000 is not a whole number of blocks: the last 70000 mod 16 bytes stay as stored.
+    EXPECT_EQ(Str(raw).substr(0, 69984), audio.substr(0, 69984));
+
+    ASSERT_TRUE(file.Save());
+    file.Close(false);
+    Keys({"cur"}, "", 0);
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_EQ(file.GetChunkNames(), (std::vector<std::string>{"HDR1", "ENC1", "WAVE"}));
+    EXPECT_EQ(file.GetReadPassPhrase(), "cur");
+    file.GetRawAudio(raw);
+    EXPECT_EQ(Str(raw).substr(0, 69984), audio.substr(0, 69984));
+}
+
+TEST_F(ZelV4Test, DamagedEncryptionPrefixes) {
+    V4Header h;
+    const std::string key = KeyString("legacy").substr(0, 32);
+    std::string prefix = V4Prefix("legacy", 2);
+    prefix[20] = 'a';  // a key byte without its high bit: not a valid prefix
+    EXPECT_EQ(OpenError(Write(prefix + Encrypt(key, 2, h.Bytes(), 66560), "bit.zel")),
+              "LoadChunkInfo - not a zel v6 file");
+
+    Keys({"legacy"}, "", 0);
+    V4Header shortHeader;
+    shortHeader.headerLength = 1176;  // an encrypted header must be whole
+    EXPECT_EQ(OpenError(Write(V4Prefix("legacy", 2) + Encrypt(key, 2, shortHeader.Bytes(), 66560),
+                              "short.zel")),
+              "decryption error");
+    EXPECT_EQ(OpenError(Write(V4Prefix("legacy", 2).substr(0, 40), "cut.zel")), "decryption error");
+}
+
+}  // namespace
