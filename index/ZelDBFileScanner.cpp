@@ -1,0 +1,169 @@
+#include "ZelDBFileScanner.h"
+
+#include <ctime>
+
+#include "app/QmLogger.h"
+#include "index/DirScanner.h"
+
+namespace {
+
+constexpr uint64_t kEpochDifferenceSeconds = 11644473600ULL;
+
+SQL_TIMESTAMP_STRUCT TimestampFromSeconds(time_t seconds) {
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    SQL_TIMESTAMP_STRUCT stamp{};
+    stamp.year = static_cast<SQLSMALLINT>(utc.tm_year + 1900);
+    stamp.month = static_cast<SQLUSMALLINT>(utc.tm_mon + 1);
+    stamp.day = static_cast<SQLUSMALLINT>(utc.tm_mday);
+    stamp.hour = static_cast<SQLUSMALLINT>(utc.tm_hour);
+    stamp.minute = static_cast<SQLUSMALLINT>(utc.tm_min);
+    stamp.second = static_cast<SQLUSMALLINT>(utc.tm_sec);
+    return stamp;
+}
+
+bool Run(ODBCClient::Statement& statement, const char* sql) {
+    const SQLRETURN rc = ODBCClient::ExecDirect(sql, statement);
+    return ODBCClient::Succeeded(rc) || rc == SQL_NO_DATA;
+}
+
+}  // namespace
+
+ZelDBFileScanner::Table_Scanner::Table_Scanner(ODBCClient::ConnectionPtr connection)
+    : ODBCTable("[scanner]", std::move(connection), true) {
+    AddField(folder_id, "[folder_id]");
+    AddField(call_id, "[call_id]");
+    AddField(file_name, "[file_name]");
+    AddField(modified_time, "[modified_time]");
+    AddField(scan_time, "[scan_time]");
+}
+
+SQL_TIMESTAMP_STRUCT ZelDBFileScanner::TimestampFromFileTime(uint64_t fileTime) {
+    const uint64_t seconds = fileTime / 10000000ULL;
+    return TimestampFromSeconds(static_cast<time_t>(
+        seconds > kEpochDifferenceSeconds ? seconds - kEpochDifferenceSeconds : 0));
+}
+
+SQL_TIMESTAMP_STRUCT ZelDBFileScanner::TimestampNow() {
+    return TimestampFromSeconds(time(nullptr));
+}
+
+// Walks the folder and writes one [scanner] row per recording file, a block at a time.
+class ZelDBFileScanner::CacheReader : public DirScanner::Reader {
+public:
+    CacheReader(ZelDBFileScanner& owner, const std::string& folder, bool recursive)
+        : Reader(folder, kRecordingMask, recursive ? -1 : 1),
+          m_owner(owner),
+          m_scanner(owner.GetConnection()) {}
+
+    Table_Scanner& ScannerTable() { return m_scanner; }
+
+    bool OnBegin() override {
+        if (m_scanner.PrepareInsertOrUpdateBulk(kBlockRows))
+            return true;
+        MainLog()->Log("ZelDBFileScanner: *** ERROR *** PrepareInsertOrUpdateBulk failed.\n");
+        return false;
+    }
+
+    bool ShouldContinue(const std::string&) override { return m_owner.ShouldContinueScan(); }
+
+    bool OnFolder(const std::string& path, const DirScanner::EntryData&) override {
+        return SetCurrentFolder(path);
+    }
+
+    bool OnFile(const std::string& folder, const std::string& name,
+                const DirScanner::EntryData& entry) override {
+        if (!SetCurrentFolder(folder))
+            return false;
+        m_scanner.folder_id.Set(m_folderId);
+        m_scanner.call_id.SetNull();
+        m_scanner.file_name.Set(name);
+        m_scanner.modified_time.Set(TimestampFromFileTime(entry.lastWriteTime));
+        m_scanner.scan_time.Set(TimestampNow());
+        if (m_scanner.InsertRow())
+            return true;
+        MainLog()->Log("DBScanner - Error inserting file.\n");
+        return false;
+    }
+
+private:
+    bool SetCurrentFolder(const std::string& folder) {
+        const std::string normal = ZelCallsDatabase::NormaliseFolderPath(folder);
+        if (m_folderId != 0 && normal == m_folderPath)
+            return true;
+        m_folderId = 0;
+        m_folderPath.clear();
+        const uint64_t id = m_owner.GetFolderID(normal);
+        if (id == 0)
+            return false;
+        m_folderId = id;
+        m_folderPath = normal;
+        return true;
+    }
+
+    ZelDBFileScanner& m_owner;
+    Table_Scanner m_scanner;
+    uint64_t m_folderId = 0;
+    std::string m_folderPath;
+};
+
+bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive) {
+    CacheReader reader(*this, folder, recursive);
+    // The transaction has a statement of its own: the row set's statement carries the bound
+    // parameter arrays of the block insert.
+    ODBCClient::StatementPtr transaction;
+    try {
+        transaction = ODBCClient::AllocStatement(GetConnection());
+    } catch (const std::exception&) {
+    }
+    if (!transaction || !Run(*transaction, "BEGIN TRANSACTION;")) {
+        MainLog()->Log(
+            "ZelDBcache: *** ERROR *** Update failed. sql: SAVEPOINT DB_gather_filenames;\n");
+        return false;
+    }
+    if (!DirScanner::Scan(reader)) {
+        reader.ScannerTable().RowSet().Close();
+        Run(*transaction, "ROLLBACK TRANSACTION;");
+        return false;
+    }
+    bool ok = reader.ScannerTable().InsertFlushBulk();
+    if (!ok)
+        MainLog()->Log("ZelDBFileScanner: *** ERROR *** InsertFlushBulk failed.\n");
+    reader.ScannerTable().RowSet().Close();
+    // Rows that could not be written are not worth a half-filled table.
+    ok = Run(*transaction, ok ? "COMMIT TRANSACTION;" : "ROLLBACK TRANSACTION;") && ok;
+    return ok && LinkScannedFilesToCalls();
+}
+
+bool ZelDBFileScanner::LinkScannedFilesToCalls() {
+    static const char* const kLink =
+        "UPDATE [scanner] SET [call_id]=(SELECT [call_id] FROM [calls] WHERE "
+        "[calls].[folder_id]=[scanner].[folder_id] AND "
+        "[calls].[file_name]=[scanner].[file_name]);";
+    ODBCClient::StatementPtr statement;
+    try {
+        statement = ODBCClient::AllocStatement(GetConnection());
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!Run(*statement, "SAVEPOINT DB_gather_files;")) {
+        MainLog()->Log(
+            "ZelDBCache - *** ERROR *** While updating scanned files call IDs. sql: "
+            "SAVEPOINT DB_gather_files;\n");
+        return false;
+    }
+    if (!Run(*statement, kLink)) {
+        MainLog()->Log("ZelDBFileScanner: *** ERROR *** Update failed. sql: %s\n", kLink);
+        Run(*statement, "ROLLBACK TO SAVEPOINT DB_gather_files;");
+        Run(*statement, "RELEASE SAVEPOINT DB_gather_files;");
+        Run(*statement, "DROP TABLE IF EXISTS [scanner];");
+        return false;
+    }
+    if (!Run(*statement, "RELEASE SAVEPOINT DB_gather_files;")) {
+        MainLog()->Log(
+            "ZelDBCache - *** ERROR *** While updating scanned files call IDs. sql: "
+            "RELEASE SAVEPOINT DB_gather_files;\n");
+        return false;
+    }
+    return true;
+}
