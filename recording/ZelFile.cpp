@@ -8,6 +8,7 @@
 #include "audio/CodecGSM610.h"
 #include "audio/CodecIntelADPCM.h"
 #include "audio/CodecMuLaw.h"
+#include "index/DirectionRules.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ CodecPtr ZelFile::CreateCodec(uint32_t format) {
 
 bool ZelFile::Open(const std::string& path) {
     std::lock_guard lock(m_lock);
+    if (m_file)
+        m_file->Close();  // a second open replaces the first file, unsaved
+    Reset();
     try {
         auto file = std::make_shared<QmFile>();
         file->OpenExisting(path);

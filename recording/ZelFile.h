@@ -58,16 +58,11 @@ public:
         bool IsLoaded() const { return data.size() == size; }
     };
 
-    // Classification of a generation-4 call from (call type, caller id): 2 and 5 are incoming,
-    // 3 and 7 outgoing, anything else leaves the direction unset. The call index installs its
-    // direction rules here; until then no direction is derived.
-    using DirectionClassifier = std::function<int(uint32_t callType, const std::string& callerId)>;
-    static void SetDirectionClassifier(DirectionClassifier classifier);
-
     // Called after every write and truncation of the file; a throwing observer ends the save
     // there, as a crash would. For fault-injection runs.
     using WriteObserver = std::function<void()>;
 
+    // Installs the default call direction rules when the process has none yet.
     ZelFile();
     virtual ~ZelFile();
     ZelFile(const ZelFile&) = delete;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "index/DirectionRules.h"
 #include "recording/CQmAESCipher.h"
 #include "recording/ZelCryptoConstants.h"
 #include "recording/ZelFile.h"
@@ -11,16 +12,6 @@
 namespace {
 
 using Hdr = CQmRecordFileHdr;
-
-ZelFile::DirectionClassifier& Classifier() {
-    static ZelFile::DirectionClassifier classifier;
-    return classifier;
-}
-
-std::mutex& ClassifierLock() {
-    static std::mutex lock;
-    return lock;
-}
 
 // The first decimal number after position `from`, if any digits follow directly.
 bool NumberAfter(const std::string& text, size_t from, uint32_t& value) {
@@ -41,11 +32,6 @@ bool IsSpace(char c) {
 }
 
 }  // namespace
-
-void ZelFile::SetDirectionClassifier(DirectionClassifier classifier) {
-    std::lock_guard lock(ClassifierLock());
-    Classifier() = std::move(classifier);
-}
 
 void ZelFile::LoadV4() {
     LoadEncryptHeader();
@@ -144,12 +130,7 @@ void ZelFile::ConvertV4Header() {
 
     std::string callerId = h.Text(Hdr::kCallerId, 128);
     const uint32_t callType = h.U32(Hdr::kCallType);
-    DirectionClassifier classify;
-    {
-        std::lock_guard lock(ClassifierLock());
-        classify = Classifier();
-    }
-    const int direction = classify ? classify(callType, callerId) : 0;
+    const int direction = GlobalDirectionRules::Classify(callerId, static_cast<int>(callType));
     if (direction == 2 || direction == 5)
         put("direction", "incoming");
     if (direction == 3 || direction == 7)

@@ -1,6 +1,7 @@
 #include <ctime>
 
 #include "ZelTestBase.h"
+#include "index/DirectionRules.h"
 
 namespace {
 
@@ -20,8 +21,15 @@ std::string Attr(const ZelFile& file, const std::string& name) {
 class ZelV4Test : public ZelTest {
 protected:
     void TearDown() override {
-        ZelFile::SetDirectionClassifier(nullptr);
+        GlobalDirectionRules::Replace({});
         ZelTest::TearDown();
+    }
+    // Rules that answer `result` for every call.
+    static void AlwaysAnswer(int result) {
+        DirectionRule rule;
+        rule.kind = 79;
+        rule.result = result;
+        GlobalDirectionRules::Replace({rule});
     }
 };
 
@@ -40,9 +48,7 @@ TEST_F(ZelV4Test, PlainFileConvertsItsHeaderAndAudio) {
     h.ringTime = 360;
     h.terminalId = "201";
     h.system = "Rec01";
-    ZelFile::SetDirectionClassifier([](uint32_t callType, const std::string& callerId) {
-        return callType == 9 && callerId == ">5551234" ? 5 : 0;
-    });
+    AlwaysAnswer(5);
     const std::string audio = Audio(80000);
     const std::string path = Write(h.Bytes() + audio);
 
@@ -79,6 +85,22 @@ TEST_F(ZelV4Test, PlainFileConvertsItsHeaderAndAudio) {
     EXPECT_EQ(Str(raw), audio);
     const std::string saved = ReadWholeFile(path);
     EXPECT_EQ(saved.substr(0, 8), std::string("ZEL6\0\0\0\0", 8));
+}
+
+TEST_F(ZelV4Test, DirectionComesFromTheRulesAndTheMarkerIsDropped) {
+    const std::pair<int, const char*> cases[] = {
+        {2, "incoming"}, {5, "incoming"}, {3, "outgoing"}, {7, "outgoing"}, {4, "(none)"}};
+    int n = 0;
+    for (const auto& [result, direction] : cases) {
+        AlwaysAnswer(result);
+        V4Header h;
+        h.callerId = "<201";
+        const std::string path = Write(h.Bytes(), "dir" + std::to_string(n++) + ".zel");
+        ZelFile file;
+        ASSERT_TRUE(file.Open(path));
+        EXPECT_EQ(Attr(file, "direction"), direction) << result;
+        EXPECT_EQ(Attr(file, "caller_id"), "201");
+    }
 }
 
 TEST_F(ZelV4Test, HeaderLengthAndSystemRules) {
