@@ -107,14 +107,27 @@ TEST_F(ZelFaultTest, StoppedHeaderGrowthInAnEncryptedFile) {
     EXPECT_GT(o.stopPoints, 2);
 }
 
+// The current pass phrase is always also a decryption pass phrase (the encryption settings
+// keep it so).
 TEST_F(ZelFaultTest, StoppedReencryption) {
-    Keys({"old"}, "new", 2);
+    Keys({"old", "new"}, "new", 2);
     const std::string audio = Audio();
     const Outcome o =
         Run(V6({EncryptedChunk("HDR1", kHeader, "old"), Chunk("ENC1", U32(2) + U32(4096)),
                 EncryptedChunk("WAVE", audio, "old")}),
             GrowHeader, audio);
     Report("re-encryption under a new pass phrase, header grows", o);
+    EXPECT_GT(o.stopPoints, 2);
+}
+
+// The first save of an older recording rewrites it from the start as generation 6.
+TEST_F(ZelFaultTest, StoppedConversionOfAnOlderRecording) {
+    const std::string audio = Audio();
+    V4Header h;
+    h.comment = "older call";
+    const Outcome o = Run(
+        h.Bytes() + audio, [](ZelFile& file) { file.SetTime(1700000000); }, audio);
+    Report("older recording converted on its first save", o);
     EXPECT_GT(o.stopPoints, 2);
 }
 
