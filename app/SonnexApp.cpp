@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "QmLogger.h"
 #include "SonnexVersion.h"
 #include "StringTable.h"
+#include "settings/EncryptionKeys.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
 
@@ -124,7 +126,8 @@ bool CSonnexApp::InitInstance() {
     mainLog->Log("Sonnex 2 Version %s starting up.\n", version.constData());
     LogSecurity("Sonnex 2 Version %s starting up.\n", version.constData());
 
-    LoadGlobalSettings();
+    if (!LoadGlobalSettings())
+        return false;
     InstallEncryptionKeys();
     LoadDialingPlan();
     BuildReportList();
@@ -387,9 +390,47 @@ int CSonnexApp::ExitInstance(int exitCode) {
 
 // Pieces that their own subsystems fill in.
 
-void CSonnexApp::LoadGlobalSettings() {}
+bool CSonnexApp::LoadGlobalSettings() {
+    // The installation's key texts protect values in the settings files: a damaged file is
+    // reported and left for repair, never replaced by new keys.
+    const std::string installPath = InstallSettings::DefaultPath();
+    try {
+        m_installation = InstallSettings::LoadOrCreate(installPath);
+    } catch (const InstallSettings::Exception& error) {
+        MainLog()->Log("Settings - *** ERROR *** Installation settings '%s' can't be used: %s.\n",
+                       installPath.c_str(), error.what());
+        std::fprintf(stderr, "Sonnex: the installation settings '%s' can't be used: %s.\n",
+                     installPath.c_str(), error.what());
+        QMessageBox::critical(
+            nullptr, QString::fromLatin1(kProductName),
+            QStringLiteral("The installation settings file \"%1\" can't be used: %2.\n\n"
+                           "Restore it from a backup; a new file would make the stored pass "
+                           "phrases and users unreadable.")
+                .arg(QString::fromStdString(installPath), QString::fromUtf8(error.what())));
+        return false;
+    }
+    if (m_installation.WasCreated()) {
+        MainLog()->Log(
+            "Settings - Created the installation settings '%s'; the initial passwords of the "
+            "default accounts are kept there.\n",
+            installPath.c_str());
+        std::fprintf(stderr,
+                     "Sonnex: new installation; the initial administrator password is in "
+                     "'%s'.\n",
+                     installPath.c_str());
+    }
 
-void CSonnexApp::InstallEncryptionKeys() {}
+    m_globalSettings.SetSettingsKeyText(m_installation.SettingsKeyText());
+    m_globalSettings.LoadGlobal();
+    m_appConfig.Load();
+    return true;
+}
+
+void CSonnexApp::InstallEncryptionKeys() {
+    LogSecurity("Settings - User '%s' is setting the encryption policy.\n",
+                GetLoggedInUserName().c_str());
+    InstallKeysFromGlobalSettings(m_globalSettings);
+}
 
 void CSonnexApp::LoadDialingPlan() {}
 

@@ -11,6 +11,9 @@
 #include "CommandLine.h"
 #include "DocTemplate.h"
 #include "LoadingDlg.h"
+#include "settings/InstallSettings.h"
+#include "settings/XMLAppConfig.h"
+#include "settings/XMLGlobal.h"
 #include "ui/MainFrame.h"
 
 class CInstanceChecker;
@@ -76,6 +79,10 @@ public:
     CDocTemplate* CallListTemplate() const { return m_callListTemplate.get(); }
     CDocTemplate* ReportTemplate() const { return m_reportTemplate; }
 
+    XMLGlobal& GlobalSettings() { return m_globalSettings; }
+    XMLAppConfig& AppConfig() { return m_appConfig; }
+    const InstallSettings& Installation() const { return m_installation; }
+
 signals:
     // Every open document receives index commands through this.
     void documentCommand(int command);
@@ -90,7 +97,8 @@ private:
     void InstallQuitOnSignals();
 
     // Pieces of start-up and shut-down that belong to other subsystems; each fills its own.
-    void LoadGlobalSettings();
+    // False when the installation settings cannot be used: start-up ends.
+    bool LoadGlobalSettings();
     void InstallEncryptionKeys();
     void LoadDialingPlan();
     void LoadReportModule();
@@ -107,6 +115,9 @@ private:
     CDocTemplate* m_reportTemplate = nullptr;
     std::vector<Report> m_reports;
     QString m_pendingDocument;
+    InstallSettings m_installation;
+    XMLGlobal m_globalSettings;
+    XMLAppConfig m_appConfig;
     bool m_cacheReady = false;
     bool m_loginShown = false;
     bool m_initialised = false;
