@@ -1,0 +1,122 @@
+#include "scoring/ZelScorePages.h"
+
+#include "app/QmLogger.h"
+#include "recording/ZelFile.h"
+#include "recording/ZelHeaderXml.h"
+#include "recording/ZelPayload.h"
+#include "scoring/ZelScoreFormXml.h"
+
+namespace zelscore {
+namespace {
+
+constexpr const char* kChunk = "SCR1";
+constexpr const char* kFormsPath = "Score.Forms";
+
+// The parsed pages tree; false when the chunk is missing, damaged or not XML.
+bool ReadPagesTree(ZelFile& recording, Tree& tree) {
+    if (!recording.FindChunk(kChunk))
+        return false;
+    std::vector<uint8_t> payload;
+    recording.GetChunkData(kChunk, payload);
+    std::string text;
+    if (payload.size() <= 4 || !zelpayload::Decompress(payload, text))
+        return false;
+    // The same guarded parser as the header: the text comes from the file.
+    return zelheader::FromXml(text, tree);
+}
+
+}  // namespace
+
+bool LoadScorePages(ZelFile& recording, ScorePages& pages) {
+    pages.clear();
+    try {
+        Tree tree;
+        if (!ReadPagesTree(recording, tree))
+            return false;
+        const auto forms = tree.get_child_optional(kFormsPath);
+        if (!forms)
+            return false;
+        ScorePages read;
+        for (const auto& [name, child] : *forms) {
+            if (name != "Form")
+                continue;
+            auto form = std::make_shared<ZelScoreForm>();
+            ReadForm(child, *form);
+            read.push_back(form);
+        }
+        pages = std::move(read);
+        return true;
+    } catch (const std::exception& error) {
+        MainLog()->Log("NotationForm - *** ERROR *** Can't read score pages of '%s'. Error: %s\n",
+                       recording.GetPath().c_str(), error.what());
+        return false;
+    }
+}
+
+bool SaveScorePages(ZelFile& recording, const ScorePages& pages) {
+    try {
+        Tree tree;
+        Tree& forms = tree.put_child(kFormsPath, Tree());
+        for (const auto& page : pages)
+            WriteForm(forms.add_child("Form", Tree()), *page);
+        const std::vector<uint8_t> payload = zelpayload::Compress(zelheader::ToXml(tree));
+        if (payload.empty())
+            return false;
+        recording.SetChunkData(kChunk, payload);
+        return true;
+    } catch (const std::exception& error) {
+        MainLog()->Log("NotationForm - *** ERROR *** Can't store score pages in '%s'. Error: %s\n",
+                       recording.GetPath().c_str(), error.what());
+        return false;
+    }
+}
+
+bool ScoredTitles(ZelFile& recording, std::vector<std::string>& titles) {
+    titles.clear();
+    try {
+        Tree tree;
+        if (!ReadPagesTree(recording, tree))
+            return false;
+        const auto forms = tree.get_child_optional(kFormsPath);
+        if (!forms)
+            return false;
+        std::vector<std::string> found;
+        for (const auto& entry : *forms) {
+            const std::string title = entry.second.get<std::string>("Title", "");
+            if (!title.empty())
+                found.push_back(title);
+        }
+        titles = std::move(found);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ZelScoreFormPtr FindScorePage(ZelFile& recording, const std::string& title) {
+    ScorePages pages;
+    LoadScorePages(recording, pages);
+    for (const auto& page : pages) {
+        if (page->GetTitle() == title)
+            return page;
+    }
+    return nullptr;
+}
+
+bool PutScorePage(ZelFile& recording, const std::string& title, const ZelScoreFormPtr& form) {
+    ScorePages pages;
+    LoadScorePages(recording, pages);
+    bool replaced = false;
+    for (auto& page : pages) {
+        if (page->GetTitle() == title) {
+            page = form;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        pages.push_back(form);
+    return SaveScorePages(recording, pages);
+}
+
+}  // namespace zelscore
