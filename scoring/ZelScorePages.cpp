@@ -57,8 +57,10 @@ bool SaveScorePages(ZelFile& recording, const ScorePages& pages) {
     try {
         Tree tree;
         Tree& forms = tree.put_child(kFormsPath, Tree());
-        for (const auto& page : pages)
-            WriteForm(forms.add_child("Form", Tree()), *page);
+        for (const auto& page : pages) {
+            if (page)
+                WriteForm(forms.add_child("Form", Tree()), *page);
+        }
         const std::vector<uint8_t> payload = zelpayload::Compress(zelheader::ToXml(tree));
         if (payload.empty())
             return false;
