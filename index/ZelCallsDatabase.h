@@ -4,8 +4,13 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "db/ZelDatabase.h"
 #include "index/DirectionRules.h"
+#include "scoring/ZelScoreForm.h"
+
+class ZelFile;
 
 // The calls index: one row per recording file in [calls], with the folders and extensions it
 // refers to, score cards, and the schema version values in [info].
@@ -37,6 +42,32 @@ public:
 
     std::string GetDefaultPath() const override;
 
+    // Call rows from recordings. Failures are logged and give false; none of these throws.
+    bool AddCallFromFile(const std::string& path);
+    // Writes the open recording's row into the [calls] table object, which may be in bulk mode.
+    bool InsertCallRow(ZelFile& recording);
+    bool UpdateCallFromFile(const std::string& path, uint64_t callId,
+                            ODBCClient::Statement& statement, const SQL_TIMESTAMP_STRUCT& modified);
+
+    // Mirrors of changes the program made to a recording; each marks the row up to date.
+    bool SetBookmarksFlag(uint64_t callId, bool hasBookmarks);
+    bool SetComment(uint64_t callId, const std::string& comment);
+    // Stores the page as the call's score card for its title; the database is unchanged when it
+    // fails.
+    bool UpdateScore(uint64_t callId, const ZelScoreForm& page);
+    bool MarkUpdated(const std::string& path, uint64_t callId);
+
+    // 0 when the file has no row.
+    uint64_t GetCallID(const std::string& path);
+    // Empty when the call has no row.
+    std::string GetFullPath(uint64_t callId);
+    // A temporary table of the full paths of the calls whose ids the input table holds; its
+    // name, or empty on failure. Table names are the program's own.
+    std::string MakeFileList(const std::string& inputTable);
+    // Folder paths, a folder before its subfolders; throws std::runtime_error.
+    std::vector<std::string> GetFoldersList(const std::string& condition = {});
+    bool UpdateFolderScanTime(uint64_t folderId, int64_t time);
+
     // The form folder paths are stored in: absolute, normal, no trailing separator.
     static std::string NormaliseFolderPath(const std::string& path);
 
@@ -51,6 +82,7 @@ public:
     }
 
 protected:
+    bool InsertScoreCards(const std::string& path, const std::vector<ZelScoreFormPtr>& pages);
     bool OpenTables() override;
     void CloseTables() override;
 

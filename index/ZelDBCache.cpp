@@ -1,0 +1,338 @@
+#include "ZelDBCache.h"
+
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+#include "app/AppFolders.h"
+#include "app/QmLogger.h"
+
+namespace {
+
+int64_t ElapsedMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+ZelDBCache::ZelDBCache() : CQmThread("ZelDBCache") {
+    m_timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+}
+
+ZelDBCache::~ZelDBCache() {
+    RequestStop();
+    Stop();
+    if (m_timer >= 0)
+        close(m_timer);
+}
+
+std::string ZelDBCache::GetDefaultPath() const {
+    return GetCallsDatabasePath();
+}
+
+bool ZelDBCache::Connect(const std::string& path) {
+    if (IsConnected())
+        throw std::runtime_error("already connected to database");
+    std::lock_guard lock(m_connectionLock);
+    return Open(path);
+}
+
+void ZelDBCache::SetNotifier(Notifier notifier) {
+    std::lock_guard lock(m_callbackLock);
+    m_notifier = std::move(notifier);
+}
+
+void ZelDBCache::SetOptionsReader(OptionsReader reader) {
+    std::lock_guard lock(m_callbackLock);
+    m_optionsReader = std::move(reader);
+}
+
+std::string ZelDBCache::GetFatalError() const {
+    std::lock_guard lock(m_statusLock);
+    return m_fatalError;
+}
+
+void ZelDBCache::SetWatchFolders(const std::vector<std::string>& folders) {
+    try {
+        std::vector<std::string> list;
+        list.reserve(folders.size());
+        for (const std::string& folder : folders)
+            if (!folder.empty())
+                list.push_back(NormaliseFolderPath(folder));
+        // Paths name different folders when they differ in case: compare them exactly.
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        {
+            std::lock_guard lock(m_folderListLock);
+            m_newFolderList = std::move(list);
+        }
+        if (IsJoinable() && ShouldRun())
+            m_watchListEvent.Set();
+        else
+            ApplyWatchList();
+    } catch (const std::bad_alloc& error) {
+        MainLog()->Log("ZelCache - *** ERROR *** Memory error '%s' while setting watch folders.\n",
+                       error.what());
+    } catch (const std::exception& error) {
+        MainLog()->Log("ZelCache - *** ERROR *** Error '%s' while setting watch folders.\n",
+                       error.what());
+    } catch (...) {
+        MainLog()->Log("ZelCache - *** ERROR *** Error while setting watch folders.\n");
+    }
+}
+
+std::vector<std::string> ZelDBCache::GetWatchFolders() const {
+    std::lock_guard lock(m_folderListLock);
+    std::vector<std::string> paths;
+    for (const auto& root : m_roots)
+        paths.push_back(root->Path());
+    return paths;
+}
+
+void ZelDBCache::ApplyWatchList() {
+    std::lock_guard lock(m_folderListLock);
+    m_roots.clear();
+    for (const std::string& folder : m_newFolderList) {
+        auto root = std::make_shared<FolderWatchInfo>();
+        root->Watch(folder);
+        m_roots.push_back(std::move(root));
+    }
+}
+
+// Status block and notices.
+
+void ZelDBCache::Notify(int code) {
+    std::lock_guard lock(m_callbackLock);
+    if (m_notifier)
+        m_notifier(code);
+}
+
+void ZelDBCache::NotifyProgress() {
+    {
+        std::lock_guard lock(m_statusLock);
+        const int64_t now = ElapsedMs();
+        if (now - m_lastProgressMs <= kProgressIntervalMs)
+            return;
+        m_lastProgressMs = now;
+    }
+    Notify(kProgress);
+}
+
+ZelDBCache::Status ZelDBCache::ReadStatus() const {
+    std::lock_guard lock(m_statusLock);
+    return m_status;
+}
+
+void ZelDBCache::SetStatus(const std::string& text, uint32_t counter, int64_t total) {
+    std::lock_guard lock(m_statusLock);
+    m_status.text = text;
+    m_status.counter = counter;
+    m_status.total = total;
+}
+
+void ZelDBCache::StepStatus(const std::string& text) {
+    std::lock_guard lock(m_statusLock);
+    ++m_status.counter;
+    m_status.text = text;
+}
+
+void ZelDBCache::MarkChanged() {
+    std::lock_guard lock(m_statusLock);
+    m_changed = true;
+}
+
+bool ZelDBCache::TakeChanged() {
+    std::lock_guard lock(m_statusLock);
+    const bool changed = m_changed;
+    m_changed = false;
+    return changed;
+}
+
+// The thread.
+
+bool ZelDBCache::ArmPollingTimer(const Options& options) {
+    if (m_timer < 0)
+        return false;
+    itimerspec when{};
+    // A delay of 0 would poll without pause and hold a processor: poll after a second instead.
+    when.it_value.tv_sec = std::max<uint32_t>(options.pollingDelay, 1);
+    return timerfd_settime(m_timer, 0, &when, nullptr) == 0;
+}
+
+int32_t ZelDBCache::Run() {
+    MainLog()->Log("ZelDBCache::ThreadMemberFunc: entering thread.\n");
+    enum Slot { kStop, kRescan, kScan, kWake, kWatchList, kFirstRoot };
+    for (;;) {
+        Options options;
+        {
+            std::lock_guard lock(m_callbackLock);
+            if (m_optionsReader)
+                options = m_optionsReader();
+        }
+        std::vector<pollfd> waits = {{StopEvent().Fd(), POLLIN, 0},
+                                     {m_rescanEvent.Fd(), POLLIN, 0},
+                                     {m_scanEvent.Fd(), POLLIN, 0},
+                                     {m_wakeEvent.Fd(), POLLIN, 0},
+                                     {m_watchListEvent.Fd(), POLLIN, 0}};
+        size_t roots = 0;
+        {
+            std::lock_guard lock(m_folderListLock);
+            for (const auto& root : m_roots)
+                waits.push_back({root->RecursiveHandle(), POLLIN, 0});
+            roots = m_roots.size();
+        }
+        const size_t timerSlot = waits.size();
+        if (options.pollingScan) {
+            if (!ArmPollingTimer(options))
+                MainLog()->Log("ZelCache - *** ERROR *** Could not set folder watch timer.\n");
+            waits.push_back({m_timer, POLLIN, 0});
+        } else if (m_timer >= 0) {
+            const itimerspec off{};
+            timerfd_settime(m_timer, 0, &off, nullptr);
+        }
+
+        const int ready = poll(waits.data(), waits.size(), -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            MainLog()->Log(
+                "ZelDBCache::ThreadMemberFunc: *** ERROR *** WaitForMultipleObjects returns "
+                "0x%08X\n",
+                static_cast<unsigned>(errno));
+            break;
+        }
+        size_t fired = 0;
+        while (fired < waits.size() && !(waits[fired].revents & (POLLIN | POLLERR | POLLHUP)))
+            ++fired;
+
+        if (fired == kStop)
+            break;
+        if (fired == kRescan) {
+            if (!m_rescanEvent.TryTake())
+                continue;
+            MainLog()->Log("ZelDBCache - Rescanning files...\n");
+            {
+                std::lock_guard lock(m_connectionLock);
+                try {
+                    Recreate();
+                } catch (const std::exception& error) {
+                    MainLog()->Log("ZelDBCache - *** ERROR *** %s.\n", error.what());
+                }
+            }
+            m_scanEvent.Set();
+        } else if (fired == kScan) {
+            if (!m_scanEvent.TryTake())
+                continue;
+            FullScan();
+            if (!GetFatalError().empty())
+                break;
+        } else if (fired == kWake) {
+            m_wakeEvent.TryTake();
+        } else if (fired == kWatchList) {
+            if (!m_watchListEvent.TryTake())
+                continue;
+            ApplyWatchListChange();
+        } else if (fired >= kFirstRoot && fired < kFirstRoot + roots) {
+            HandleFolderChange(fired - kFirstRoot);
+        } else if (fired == timerSlot) {
+            uint64_t expirations;
+            [[maybe_unused]] const ssize_t got = read(m_timer, &expirations, sizeof expirations);
+            PollFolders();
+        }
+    }
+    MainLog()->Log("ZelDBCache::ThreadMemberFunc: exiting thread.\n");
+    return GetFatalError().empty() ? 0 : 1;
+}
+
+bool ZelDBCache::ApplyWatchListChange() {
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    {
+        std::lock_guard lock(m_folderListLock);
+        std::vector<std::string> current;
+        for (const auto& root : m_roots)
+            current.push_back(root->Path());
+        for (const auto& path : current)
+            if (std::find(m_newFolderList.begin(), m_newFolderList.end(), path) ==
+                m_newFolderList.end())
+                removed.push_back(path);
+        for (const auto& path : m_newFolderList)
+            if (std::find(current.begin(), current.end(), path) == current.end())
+                added.push_back(path);
+        ApplyWatchList();
+    }
+    bool ok = RecreateScannerTable();
+    if (!added.empty()) {
+        Notify(kGatheringStarts);
+        for (const std::string& folder : added) {
+            std::lock_guard lock(m_connectionLock);
+            ok = GatherFileNames(folder, true) && ok;
+        }
+        Notify(kGatheringEnds);
+    }
+    MainLog()->Log("ZelDBCache - Watch folders list changed, scan complete.\n");
+    Notify(kScanComplete);
+    if (!added.empty() || !removed.empty())
+        Notify(kWatchListChanged);
+    return ok;
+}
+
+bool ZelDBCache::HandleFolderChange(size_t rootIndex) {
+    MainLog()->Log("ZelDBCache - Detected file change.\n");
+    TakeChanged();
+    std::shared_ptr<FolderWatchInfo> root;
+    {
+        std::lock_guard lock(m_folderListLock);
+        if (rootIndex >= m_roots.size())
+            return false;
+        root = m_roots[rootIndex];
+    }
+    // Writers finish their files first; a stop request ends the wait.
+    if (StopEvent().Wait(kChangeSettleMs))
+        return false;
+    std::vector<std::string> changed;
+    root->CheckChanges(changed);
+    bool ok = true;
+    for (const std::string& folder : changed)
+        ok = ScanFolder(folder) && ok;
+    if (TakeChanged())
+        Notify(kCallsChanged);
+    return ok;
+}
+
+bool ZelDBCache::PollFolders() {
+    MainLog()->Log("ZelDBCache - Watch folders list polling.\n");
+    const auto started = std::chrono::steady_clock::now();
+    RecreateScannerTable();
+    TakeChanged();
+    std::vector<std::shared_ptr<FolderWatchInfo>> roots;
+    {
+        std::lock_guard lock(m_folderListLock);
+        roots = m_roots;
+    }
+    bool ok = true;
+    for (const auto& root : roots) {
+        std::vector<std::string> folders;
+        root->CollectFolders(folders);
+        root->ResetChanges();
+        for (const std::string& folder : folders) {
+            if (!ShouldRun())
+                return false;
+            ok = ScanFolder(folder) && ok;
+        }
+    }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    MainLog()->Log("ZelDBCache - Watch folders polling complete, duration: %lld s.\n",
+                   static_cast<long long>(seconds));
+    if (TakeChanged())
+        Notify(kCallsChanged);
+    return ok;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/QmEvent.h"
+#include "app/QmThread.h"
+#include "app/Singleton.h"
+#include "index/FolderWatchInfo.h"
+#include "index/ZelDBFileScanner.h"
+
+// The index service: keeps the calls index in step with the recording files of the watched
+// folders. Its worker thread waits on its events, the folders' change notifications and a
+// polling timer, and runs scans: a full scan at start and on request, one folder when it
+// changed, every folder after a quiet period.
+//
+// The service owns the one connection to the calls database. Other threads run their own
+// statements on it only while they hold the connection lock (UseConnection); the service holds
+// that lock for the whole of each pass, so another thread never waits longer than one pass and
+// never runs inside one of the service's transactions or savepoints.
+class ZelDBCache : public ZelDBFileScanner, public CQmThread {
+public:
+    // Notice codes for the user interface.
+    enum Notice {
+        kCallsChanged = 3,
+        kProgress = 6,
+        kWatchListChanged = 7,
+        kFullScanEnd = 9,
+        kGatheringStarts = 10,
+        kGatheringEnds = 11,
+        kScanComplete = 12,
+        // The database could not be opened: the service has ended (GetFatalError).
+        kServiceFailed = -1,
+    };
+
+    struct Options {
+        bool pollingScan = true;     // "Cache.PollingScan"
+        uint32_t pollingDelay = 30;  // "Cache.PollingDelay", seconds
+    };
+
+    struct Status {
+        std::string text;
+        uint32_t counter = 0;
+        int64_t total = -1;  // -1: unknown
+    };
+
+    using Notifier = std::function<void(int code)>;
+    using OptionsReader = std::function<Options()>;
+
+    static constexpr int kProgressIntervalMs = 50;
+    static constexpr int kChangeSettleMs = 1000;  // lets writers finish before a folder scan
+
+    ZelDBCache();
+    ~ZelDBCache() override;
+
+    static std::shared_ptr<ZelDBCache> Instance() { return Singleton<ZelDBCache>::Instance(); }
+
+    // Throws std::runtime_error "already connected to database" when connected; an empty path
+    // opens the default database.
+    bool Connect(const std::string& path = {});
+    std::string GetDefaultPath() const override;
+
+    // Sorted, without duplicates; applied at once when the thread is not running.
+    void SetWatchFolders(const std::vector<std::string>& folders);
+    std::vector<std::string> GetWatchFolders() const;
+
+    void RequestScan() { m_scanEvent.Set(); }
+    void RequestRescan() { m_rescanEvent.Set(); }
+    void Wake() { m_wakeEvent.Set(); }
+
+    // Called on the service thread; the receiver hands the code to the user-interface thread.
+    void SetNotifier(Notifier notifier);
+    // Read each time the thread builds its wait list.
+    void SetOptionsReader(OptionsReader reader);
+
+    Status ReadStatus() const;
+
+    // Held by any other thread while it runs statements on the service's connection.
+    std::unique_lock<std::recursive_mutex> UseConnection() {
+        return std::unique_lock(m_connectionLock);
+    }
+
+    bool ShouldContinueScan() override { return ShouldRun(); }
+
+    // The scans, public so that they can be driven directly (tests, tools).
+    bool FullScan();
+    bool ScanFolder(const std::string& folder);
+    bool PollFolders();
+    bool ApplyWatchListChange();
+    bool HandleFolderChange(size_t rootIndex);
+    // The error that ended the thread, empty while none did.
+    std::string GetFatalError() const;
+
+protected:
+    int32_t Run() override;
+
+private:
+    void ApplyWatchList();
+    bool RecreateScannerTable();
+    bool UpdatePass();
+    bool InsertPass();
+    bool DeleteCallsPass();
+    bool DeleteSubPass();
+    bool DeleteFoldersPass();
+    bool DeletePass(const char* savepoint);
+    bool ArmPollingTimer(const Options& options);
+
+    void Notify(int code);
+    void NotifyProgress();
+    void SetStatus(const std::string& text, uint32_t counter, int64_t total);
+    void StepStatus(const std::string& text);
+    void MarkChanged();
+    bool TakeChanged();
+
+    QmEvent m_rescanEvent{QmEvent::Mode::AutoReset, false};
+    QmEvent m_scanEvent{QmEvent::Mode::AutoReset, false};
+    QmEvent m_wakeEvent{QmEvent::Mode::AutoReset, false};
+    QmEvent m_watchListEvent{QmEvent::Mode::AutoReset, false};
+    int m_timer = -1;
+
+    mutable std::recursive_mutex m_folderListLock;
+    std::vector<std::string> m_newFolderList;
+    std::vector<std::shared_ptr<FolderWatchInfo>> m_roots;
+
+    mutable std::mutex m_statusLock;
+    Status m_status;
+    int64_t m_lastProgressMs = 0;
+    bool m_changed = false;
+
+    std::recursive_mutex m_connectionLock;
+    std::mutex m_callbackLock;
+    Notifier m_notifier;
+    OptionsReader m_optionsReader;
+    std::string m_fatalError;
+};

@@ -1,0 +1,318 @@
+// The scans of the index service and the set-based passes that bring [calls] in step with the
+// files gathered into [scanner].
+
+#include <cstdio>
+
+#include "app/QmLogger.h"
+#include "db/ODBCRowSet.h"
+#include "index/CallsTables.h"
+#include "index/DirectionRules.h"
+#include "index/ZelDBCache.h"
+
+namespace {
+
+constexpr size_t kPassBlockRows = 2000;
+
+bool Exec(ODBCClient::Statement& statement, const std::string& sql) {
+    const SQLRETURN rc = ODBCClient::ExecDirect(sql, statement);
+    return ODBCClient::Succeeded(rc) || rc == SQL_NO_DATA;
+}
+
+ODBCClient::StatementPtr NewStatement(const ODBCClient::ConnectionPtr& connection) {
+    try {
+        return ODBCClient::AllocStatement(connection);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::string Format(const char* format, unsigned counter, const std::string& text = {}) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, counter);
+    return buffer + text;
+}
+
+}  // namespace
+
+bool ZelDBCache::RecreateScannerTable() {
+    std::lock_guard lock(m_connectionLock);
+    if (!IsConnected())
+        return false;
+    auto statement = NewStatement(GetConnection());
+    if (!statement)
+        return false;
+    Exec(*statement, "DROP TABLE IF EXISTS [scanner];");
+    Table_Scanner scanner(GetConnection());
+    return scanner.Create();
+}
+
+bool ZelDBCache::FullScan() {
+    if (!IsConnected() || !CallsTable()) {
+        bool connected = false;
+        try {
+            connected = IsConnected() ? Open() : Connect();
+        } catch (const std::exception&) {
+            connected = false;
+        }
+        if (!connected) {
+            MainLog()->Log("ZelDBCache - *** ERRROR *** Could ,not open database.");
+            {
+                std::lock_guard lock(m_statusLock);
+                m_fatalError = "unrecoverable error: cannot create database";
+            }
+            RequestStop();
+            Notify(kServiceFailed);
+            return false;
+        }
+    }
+
+    Notify(kGatheringStarts);
+    RecreateScannerTable();
+    SetStatus("Scanning watch folders", 0, ReadStatus().total);
+    NotifyProgress();
+
+    std::vector<std::string> roots = GetWatchFolders();
+    for (const std::string& root : roots) {
+        std::lock_guard lock(m_connectionLock);
+        GatherFileNames(root, true);
+    }
+
+    int32_t count = 0;
+    {
+        std::lock_guard lock(m_connectionLock);
+        auto statement = NewStatement(GetConnection());
+        std::string text;
+        if (statement &&
+            ODBCClient::Succeeded(
+                ODBCClient::ExecDirect("SELECT COUNT() FROM [scanner]", *statement)) &&
+            ODBCClient::Succeeded(SQLFetch(statement->Handle())) &&
+            ODBCClient::GetText(*statement, 32, text))
+            count = std::atoi(text.c_str());
+    }
+    SetStatus("Scanning watch folders", 0, count);
+    NotifyProgress();
+    SetStatus(Format("[%u] Scanning folders", ReadStatus().counter), ReadStatus().counter, -1);
+    NotifyProgress();
+    m_directionRules = GlobalDirectionRules::Copy();
+
+    const bool ok = UpdatePass() && InsertPass() && DeleteCallsPass() && DeleteFoldersPass();
+    Notify(kFullScanEnd);
+    Notify(kGatheringEnds);
+    Notify(kScanComplete);
+    return ok;
+}
+
+bool ZelDBCache::ScanFolder(const std::string& folder) {
+    MainLog()->Log("ZelDBCache - Change detected in folder '%s'. Scanning...\n", folder.c_str());
+    RecreateScannerTable();
+    bool gathered;
+    {
+        std::lock_guard lock(m_connectionLock);
+        gathered = GatherFileNames(folder, false);
+    }
+    if (!gathered)
+        return false;
+    if (!(UpdatePass() && InsertPass() && DeleteSubPass()))
+        return false;
+    MainLog()->Log("ZelDBCache - Done scanning folder '%s'.\n", folder.c_str());
+    return true;
+}
+
+bool ZelDBCache::UpdatePass() {
+    static const char* const kSelect =
+        "SELECT [calls].[call_id],([folders].[path] || '/' || [calls].[file_name]) AS "
+        "[full_path],[modified_time] FROM [scanner],[calls] INNER JOIN [folders] ON "
+        "[scanner].[folder_id]=[folders].[folder_id] WHERE [scanner].[call_id]=[calls].[call_id] "
+        "AND [calls].[folder_id]=[scanner].[folder_id] AND "
+        "[calls].[file_name]=[scanner].[file_name] AND "
+        "julianday([scanner].[modified_time])>julianday([calls].[file_modified_date])";
+    std::lock_guard lock(m_connectionLock);
+    ODBCField<uint64_t> callId;
+    ODBCField<ODBCWideText, 1024> fullPath;
+    ODBCField<SQL_TIMESTAMP_STRUCT> modifiedTime;
+    ODBCRowSet rows(GetConnection());
+    rows.AddField(callId, "[call_id]", 0);
+    rows.AddField(fullPath, "[full_path]", 0);
+    rows.AddField(modifiedTime, "[modified_time]", 0);
+    if (!rows.Open(kSelect, kPassBlockRows)) {
+        MainLog()->Log("ZelDBCache - *** ERROR *** While scanning for calls to update. sql: %s\n",
+                       kSelect);
+        return false;
+    }
+    auto statement = NewStatement(GetConnection());
+    if (!statement || !Exec(*statement, "SAVEPOINT DB_update_calls;")) {
+        MainLog()->Log(
+            "ZelDBCache - *** ERROR *** While scanning for calls to update. sql: SAVEPOINT "
+            "DB_update_calls;\n");
+        return false;
+    }
+    auto update = NewStatement(GetConnection());
+    while (update && rows.Move(ODBCRowSet::kNext)) {
+        uint64_t id = 0;
+        std::string path;
+        SQL_TIMESTAMP_STRUCT modified{};
+        if (!callId.Get(id) || !fullPath.Get(path) || !modifiedTime.Get(modified))
+            continue;
+        MarkChanged();
+        StepStatus(path);
+        NotifyProgress();
+        UpdateCallFromFile(path, id, *update, modified);
+    }
+    rows.Close();
+    if (!Exec(*statement, "RELEASE SAVEPOINT DB_update_calls;")) {
+        MainLog()->Log(
+            "ZelDBCache - *** ERROR *** While scanning for calls to update. sql: RELEASE "
+            "SAVEPOINT DB_update_calls;\n");
+        Exec(*statement, "ROLLBACK TO SAVEPOINT DB_update_calls;");
+        Exec(*statement, "RELEASE SAVEPOINT DB_update_calls;");
+        return false;
+    }
+    return true;
+}
+
+bool ZelDBCache::InsertPass() {
+    static const char* const kSelect =
+        "SELECT ([folders].[path] || '/' || [scanner].[file_name]) AS [full_path] FROM "
+        "[scanner] INNER JOIN [folders] ON [scanner].[folder_id]=[folders].[folder_id] WHERE "
+        "[scanner].[call_id] ISNULL;";
+    std::lock_guard lock(m_connectionLock);
+    ODBCField<ODBCWideText, 1024> fullPath;
+    ODBCRowSet rows(GetConnection());
+    rows.AddField(fullPath, "[full_path]", 0);
+    if (!rows.Open(kSelect, kPassBlockRows)) {
+        MainLog()->Log("ZelDBCache - *** ERROR *** While scanning for calls to update. sql: %s\n",
+                       kSelect);
+        return false;
+    }
+    // The transaction has a statement of its own: the [calls] row set's statement carries the
+    // bound parameter arrays of the block insert.
+    auto transaction = NewStatement(GetConnection());
+    Table_calls& calls = *CallsTable();
+    if (!transaction || !Exec(*transaction, "BEGIN TRANSACTION;") ||
+        !calls.PrepareInsertOrUpdateBulk(kPassBlockRows)) {
+        MainLog()->Log(
+            "ZelDBCache - *** ERROR *** While scanning for calls to insert. sql: BEGIN "
+            "TRANSACTION;\n");
+        if (transaction)
+            Exec(*transaction, "ROLLBACK TRANSACTION;");
+        return false;
+    }
+    while (rows.Move(ODBCRowSet::kNext)) {
+        std::string path;
+        if (!fullPath.Get(path))
+            continue;
+        MarkChanged();
+        StepStatus(Format("[%u] Inserting call ", ReadStatus().counter + 1, path));
+        NotifyProgress();
+        AddCallFromFile(path);
+    }
+    rows.Close();
+    const bool flushed = calls.InsertFlushBulk();
+    calls.RowSet().Close();
+    return Exec(*transaction, "COMMIT TRANSACTION;") && flushed;
+}
+
+bool ZelDBCache::DeleteCallsPass() {
+    return DeletePass("DB_delete_calls");
+}
+
+bool ZelDBCache::DeleteSubPass() {
+    return DeletePass("DB_delete_sub");
+}
+
+bool ZelDBCache::DeletePass(const char* savepoint) {
+    static const char* const kLink =
+        "UPDATE [scanner] SET [call_id]=(SELECT [call_id] FROM [calls] WHERE "
+        "[calls].[folder_id]=[scanner].[folder_id] AND [calls].[file_name]=[scanner].[file_name]) "
+        "WHERE ([scanner].[call_id] ISNULL);";
+    static const char* const kDelete =
+        "DELETE FROM [calls] WHERE [calls].[folder_id] IN (SELECT [scanner].[folder_id] FROM "
+        "[scanner]) AND [calls].[call_id] NOT IN (SELECT [scanner].[call_id] FROM [scanner])";
+    const std::string name = savepoint;
+    std::lock_guard lock(m_connectionLock);
+    auto statement = NewStatement(GetConnection());
+    if (!statement || !Exec(*statement, "SAVEPOINT " + name + ";")) {
+        MainLog()->Log(
+            "ZelDBCache - *** ERROR *** While scanning for calls to delete. sql: SAVEPOINT "
+            "%s;\n",
+            savepoint);
+        return false;
+    }
+    for (const char* sql : {kLink, kDelete}) {
+        if (Exec(*statement, sql))
+            continue;
+        MainLog()->Log("ZelDBcache: *** ERROR *** Update failed. sql: %s\n", sql);
+        Exec(*statement, "ROLLBACK TO SAVEPOINT " + name + ";");
+        // Rolling back to a savepoint leaves it open; releasing it ends the transaction.
+        Exec(*statement, "RELEASE SAVEPOINT " + name + ";");
+        return false;
+    }
+    if (!Exec(*statement, "RELEASE SAVEPOINT " + name + ";")) {
+        MainLog()->Log(
+            "ZelDBCache - *** ERROR *** While scanning for calls to delete. sql: RELEASE "
+            "SAVEPOINT %s;\n",
+            savepoint);
+        return false;
+    }
+    return true;
+}
+
+bool ZelDBCache::DeleteFoldersPass() {
+    char table[64];
+    std::snprintf(table, sizeof table, "SNX_DBCacheDeleteFolders%X",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu));
+    const std::string name = table;
+    std::lock_guard lock(m_connectionLock);
+    auto statement = NewStatement(GetConnection());
+    if (!statement || !Exec(*statement, "SAVEPOINT DB_delete_folders;")) {
+        MainLog()->Log(
+            "ZelDBcache: *** ERROR *** Update failed. sql: SAVEPOINT DB_delete_folders;\n");
+        return false;
+    }
+    auto fail = [&](const std::string& sql) {
+        MainLog()->Log("ZelDBcache: *** ERROR *** Update failed. sql: %s\n", sql.c_str());
+        Exec(*statement, "ROLLBACK TO SAVEPOINT DB_delete_folders;");
+        Exec(*statement, "RELEASE SAVEPOINT DB_delete_folders;");
+        Exec(*statement, "DROP TABLE IF EXISTS [" + name + "]");
+        return false;
+    };
+
+    const std::string create = "DROP TABLE IF EXISTS [" + name + "]; CREATE TEMP TABLE [" + name +
+                               "] ([folder_id] INTEGER ROWID);";
+    if (!Exec(*statement, create))
+        return fail(create);
+
+    // A root's own folder and every folder below it. Paths are compared exactly (names differ
+    // by case here) and as a byte range, so no character of a path acts as a wildcard.
+    const std::string keep = "INSERT INTO [" + name +
+                             "] SELECT [folder_id] FROM [folders] WHERE [path]=? OR ([path]>=? "
+                             "AND [path]<?);";
+    for (const std::string& root : GetWatchFolders()) {
+        const std::string path = NormaliseFolderPath(root);
+        GetFolderID(path);
+        const std::string below = path == "/" ? "/" : path + "/";
+        const std::string after = below.substr(0, below.size() - 1) + "0";  // '0' follows '/'
+        auto insert = NewStatement(GetConnection());
+        SQLLEN indicators[3];
+        if (!insert || !ODBCClient::Succeeded(ODBCClient::Prepare(*insert, keep)) ||
+            !ODBCClient::Succeeded(
+                ODBCClient::BindTextParameter(*insert, 1, path, indicators[0])) ||
+            !ODBCClient::Succeeded(
+                ODBCClient::BindTextParameter(*insert, 2, below, indicators[1])) ||
+            !ODBCClient::Succeeded(ODBCClient::BindTextParameter(*insert, 3, after, indicators[2])))
+            return fail(keep);
+        const SQLRETURN rc = ODBCClient::Execute(*insert);
+        if (!ODBCClient::Succeeded(rc) && rc != SQL_NO_DATA)
+            return fail(keep);
+    }
+
+    for (const std::string& sql :
+         {"DELETE FROM [calls] WHERE [calls].[folder_id] NOT IN [" + name + "];",
+          "DELETE FROM [folders] WHERE [folders].[folder_id] NOT IN [" + name + "];"})
+        if (!Exec(*statement, sql))
+            return fail(sql);
+
+    Exec(*statement, "RELEASE SAVEPOINT DB_delete_folders;");
+    Exec(*statement, "DROP TABLE IF EXISTS [" + name + "]");
+    return true;
+}

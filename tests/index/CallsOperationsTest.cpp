@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/QmLogger.h"
+#include "index/CallsOperations.h"
+#include "index/CallsTables.h"
+#include "index/ZelCallsDatabase.h"
+#include "recording/ZelFile.h"
+#include "scoring/ZelScorePages.h"
+#include "tests/index/IndexFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CallsOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        MainLog()->SetFolder(dir.path());
+        MainLog()->SetLineCallback([this](const std::string& line) { log.push_back(line); });
+        ASSERT_TRUE(db.Open(dir.File("CallsData.db")));
+        rec = dir.File("rec");
+        fs::create_directories(rec);
+    }
+    void TearDown() override { MainLog()->SetLineCallback({}); }
+
+    std::vector<std::string> Query(const std::string& sql) {
+        return QueryColumn(db.GetConnection(), sql);
+    }
+    std::string One(const std::string& sql) {
+        const auto values = Query(sql);
+        return values.empty() ? "<none>" : values.front();
+    }
+    bool Logged(const std::string& text) const {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    }
+    // Inserts one recording and returns its call id.
+    std::string Insert(const std::string& name, const CallSpec& spec) {
+        WriteRecording(rec + "/" + name, spec);
+        EXPECT_TRUE(db.AddCallFromFile(rec + "/" + name));
+        return One("SELECT max([call_id]) FROM [calls]");
+    }
+
+    TempDir dir;
+    ZelCallsDatabase db;
+    std::string rec;
+    std::vector<std::string> log;
+};
+
+TEST_F(CallsOperationsTest, NewCallRowCarriesTheRecordingsValues) {
+    CallSpec spec;
+    spec.terminal = "Line 7";
+    spec.callerId = ">2125551234";
+    spec.callType = 2;
+    spec.time = 1700000000;  // 2023-11-14 22:13:20 UTC
+    spec.duration = 95;
+    spec.comment = "Caller's \"complaint\"";
+    spec.important = 1;
+    spec.bookmarks = {{"greeting", 0, 800}};
+    const std::string id = Insert("call 1.zel", spec);
+
+    EXPECT_EQ(One("SELECT e.[name] FROM [calls] c JOIN extensions e ON "
+                  "e.[extension_id]=c.[extension_id]"),
+              "Line 7");
+    EXPECT_EQ(Query("SELECT [file_name]||'|'||[callerid]||'|'||[direction]||'|'||"
+                    "[date_time]||'|'||[duration]||'|'||[ring_duration]||'|'||[comment]||'|'||"
+                    "[important]||[complete]||[bookmarks]||[has_score]||[read_status]||'|'||"
+                    "ifnull([pass_hash],'-')||'|'||ifnull([score],'-')||'|'||"
+                    "ifnull([area_code],'-') FROM [calls]"),
+              std::vector<std::string>{"call 1.zel|2125551234|I|2023-11-14 22:13:20.000|95|3|"
+                                       "Caller's \"complaint\"|11100|-|-|212"});
+    EXPECT_EQ(db.GetCallID(rec + "/call 1.zel"), std::stoull(id));
+    EXPECT_EQ(db.GetFullPath(std::stoull(id)), rec + "/call 1.zel");
+    EXPECT_EQ(db.GetCallID(rec + "/missing.zel"), 0u);
+}
+
+TEST_F(CallsOperationsTest, DirectionComesFromTheRulesThenFromRingTimeAndCallType) {
+    struct Case {
+        const char* callerId;
+        uint32_t callType;
+        uint32_t ring;
+        const char* stored;
+        const char* direction;
+    };
+    const Case cases[] = {
+        {"<5551234", 2, 0, "5551234", "O"},  // seven digits: outgoing before the call type
+        {"1234", 0, 9, "1234", "NULL"},      // internal, too short for the fallback
+        {"2125551234", 3, 0, "2125551234", "O"},
+        {"0441234567", 0, 4, "0441234567", "I"},  // no rule: ring time says incoming
+        {"0441234567", 7, 0, "0441234567", "O"},
+        {"0441234567", 0, 0, "0441234567", "NULL"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        CallSpec spec;
+        spec.callerId = c.callerId;
+        spec.callType = c.callType;
+        spec.ringTime = c.ring;
+        const std::string id = Insert("d" + std::to_string(n++) + ".zel", spec);
+        EXPECT_EQ(One("SELECT [callerid]||' '||ifnull([direction],'NULL') FROM [calls] WHERE "
+                      "[call_id]=" +
+                      id),
+                  std::string(c.stored) + " " + c.direction)
+            << c.callerId;
+    }
+    EXPECT_TRUE(Logged("Call direction mismatch: incoming CID: <5551234, CallType: 2"));
+}
+
+TEST_F(CallsOperationsTest, ScorePagesBecomeCardsItemsAndTheScoreText) {
+    CallSpec spec;
+    spec.scorePages = {MakeScorePage("A", 3, 1), MakeScorePage("B", 5, 3)};
+    const std::string id = Insert("scored.zel", spec);
+    EXPECT_EQ(One("SELECT [has_score]||' '||[score] FROM [calls]"), "1 A,75;B,62.5;");
+    EXPECT_EQ(Query("SELECT [title]||' '||[score]||' '||[score_pct]||' '||[scored_by] FROM "
+                    "[score_cards] WHERE [call_id]=" +
+                    id + " ORDER BY [title]"),
+              (std::vector<std::string>{"A 3.0 75.0 supervisor", "B 5.0 62.5 supervisor"}));
+    // Answered questions only, each referring to its own card.
+    EXPECT_EQ(Query("SELECT c.[title]||' '||count(*) FROM [score_card_items] i JOIN "
+                    "[score_cards] c ON c.[score_card_id]=i.[score_card_id] GROUP BY c.[title] "
+                    "ORDER BY 1"),
+              (std::vector<std::string>{"A 4", "B 8"}));
+
+    // The same title replaces its card and items; a new title adds a card.
+    const uint64_t call = std::stoull(id);
+    ZelFile file;
+    ASSERT_TRUE(file.Open(rec + "/scored.zel"));
+    auto again = MakeScorePage("A", 1, 1);
+    ASSERT_TRUE(zelscore::PutScorePage(file, "A", again));
+    auto third = MakeScorePage("C", 1, 0);
+    ASSERT_TRUE(zelscore::PutScorePage(file, "C", third));
+    ASSERT_TRUE(file.Save());
+    file.Close(false);
+    ASSERT_TRUE(db.UpdateScore(call, *again));
+    ASSERT_TRUE(db.UpdateScore(call, *third));
+    EXPECT_EQ(Query("SELECT [title]||' '||[score_pct] FROM [score_cards] ORDER BY [title]"),
+              (std::vector<std::string>{"A 50.0", "B 62.5", "C 100.0"}));
+    EXPECT_EQ(Query("SELECT c.[title]||' '||count(*) FROM [score_card_items] i JOIN "
+                    "[score_cards] c ON c.[score_card_id]=i.[score_card_id] GROUP BY c.[title] "
+                    "ORDER BY 1"),
+              (std::vector<std::string>{"A 2", "B 8", "C 1"}));
+    EXPECT_EQ(One("SELECT [important]||' '||[score] FROM [calls]"), "1 A,50;B,62.5;C,100;");
+}
+
+TEST_F(CallsOperationsTest, UpdatesKeepTheRowInStepWithTheFile) {
+    const std::string id = Insert("u.zel", CallSpec{});
+    const uint64_t call = std::stoull(id);
+    Query("UPDATE [calls] SET [pass_hash]=42, [file_modified_date]='2000-01-01 00:00:00'");
+
+    ZelFile file;
+    ASSERT_TRUE(file.Open(rec + "/u.zel"));
+    file.SetComment("edited");
+    file.SetImportant(1);
+    ASSERT_TRUE(file.Save());
+    file.Close(false);
+    auto statement = ODBCClient::AllocStatement(db.GetConnection());
+    const SQL_TIMESTAMP_STRUCT modified{2024, 5, 6, 7, 8, 9, 0};
+    ASSERT_TRUE(db.UpdateCallFromFile(rec + "/u.zel", call, *statement, modified));
+    EXPECT_EQ(One("SELECT [comment]||' '||[important]||' '||[file_modified_date]||' '||"
+                  "quote([pass_hash])||' '||[has_score] FROM [calls]"),
+              "edited 1 2024-05-06 07:08:09 '' 0");
+
+    ASSERT_TRUE(db.SetComment(call, "it's -- not SQL"));
+    ASSERT_TRUE(db.SetBookmarksFlag(call, true));
+    EXPECT_EQ(One("SELECT [comment]||' '||[bookmarks] FROM [calls]"), "it's -- not SQL 1");
+    // Marked up to date: the row's file time is the file's own again.
+    EXPECT_NE(One("SELECT [file_modified_date] FROM [calls]"), "2024-05-06 07:08:09");
+
+    EXPECT_FALSE(db.UpdateCallFromFile(rec + "/gone.zel", call, *statement, modified));
+    EXPECT_TRUE(
+        Logged("ZelCache - *** ERROR *** while opening file for update: " + rec + "/gone.zel'.\n"));
+}
+
+TEST_F(CallsOperationsTest, FoldersStayApartAndListFolderFirst) {
+    for (const char* folder : {"a_b", "axb", "a", "a/b", "a b", "a-b", "A"}) {
+        fs::create_directories(rec + "/" + folder);
+        WriteRecording(rec + "/" + folder + "/x.zel");
+        ASSERT_TRUE(db.AddCallFromFile(rec + "/" + folder + "/x.zel")) << folder;
+    }
+    EXPECT_NE(db.GetCallID(rec + "/a_b/x.zel"), db.GetCallID(rec + "/axb/x.zel"));
+    EXPECT_NE(db.GetCallID(rec + "/a/x.zel"), db.GetCallID(rec + "/A/x.zel"));
+    const std::vector<std::string> folders = db.GetFoldersList();
+    EXPECT_EQ(folders, (std::vector<std::string>{rec + "/A", rec + "/a", rec + "/a/b", rec + "/a b",
+                                                 rec + "/a-b", rec + "/a_b", rec + "/axb"}));
+}
+
+TEST_F(CallsOperationsTest, UnreadableFilesAreLoggedAndSkipped) {
+    EXPECT_FALSE(db.AddCallFromFile(rec + "/missing.zel"));
+    EXPECT_TRUE(
+        Logged("Table calls: *** ERROR *** Could not load file '" + rec + "/missing.zel'.\n"));
+    WriteWholeFile(rec + "/junk.zel", "not a recording");
+    EXPECT_FALSE(db.AddCallFromFile(rec + "/junk.zel"));
+    EXPECT_TRUE(
+        Logged("ZelCache - ### WARNING ### Error loading Zel file '" + rec + "/junk.zel'.\n"));
+    EXPECT_EQ(One("SELECT count(*) FROM [calls]"), "0");
+}
+
+TEST(CallsValuesTest, PassHashAndScoreTextFollowTheirFormulas) {
+    EXPECT_EQ(calls_index::PassHash(""), 0u);
+    // h = 'a' + 0x9E3779B9 for one byte; bytes above 127 count as negative.
+    EXPECT_EQ(calls_index::PassHash("a"), 0x9E3779B9u + 'a');
+    EXPECT_EQ(calls_index::PassHash("\xff"), 0x9E3779B9u - 1u);
+    EXPECT_EQ(calls_index::ScoreText({}), "");
+}
+
+}  // namespace

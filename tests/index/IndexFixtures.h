@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sql.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/ODBCClient.h"
+#include "recording/Bookmark.h"
+#include "scoring/ZelScoreForm.h"
+
+// What a test recording holds.
+struct CallSpec {
+    std::string terminal = "201";
+    std::string callerId = "2125551234";
+    uint32_t callType = 2;
+    uint32_t ringTime = 3;
+    int64_t time = 1700000000;
+    uint32_t duration = 1;
+    std::string comment;
+    uint32_t important = 0;
+    std::vector<Bookmark> bookmarks;
+    std::vector<ZelScoreFormPtr> scorePages;
+};
+
+// Writes a small generation-6 mu-law recording (one second of a tone).
+void WriteRecording(const std::string& path, const CallSpec& spec = {});
+
+// A score page whose Yes/No questions of weight 1 are answered: `yes` times Yes, `no` times No,
+// plus one unanswered question.
+ZelScoreFormPtr MakeScorePage(const std::string& title, int yes, int no);
+
+// First column of every row, "NULL" for NULL.
+std::vector<std::string> QueryColumn(const ODBCClient::ConnectionPtr& connection,
+                                     const std::string& sql);
