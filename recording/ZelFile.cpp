@@ -18,6 +18,7 @@ constexpr const char* kTimePath = "Header.<xmlattr>.time";
 }  // namespace
 
 ZelFile::ZelFile() {
+    GlobalDirectionRules::InstallDefaultsIfEmpty();
     SelectWritePassPhrase();
 }
 

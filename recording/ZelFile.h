@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "audio/Codec.h"
+#include "recording/Bookmark.h"
 #include "recording/CQmRecordFileHdr.h"
 #include "recording/QmFile.h"
 #include "recording/ZelHeaderXml.h"
@@ -87,6 +89,22 @@ public:
     bool SetAudio(const std::vector<int16_t>& samples);
     CodecPtr GetCodec();
 
+    // ---- Annotations kept in the recording (ZelFileAnnotations.cpp) ----
+
+    bool IsOpen() const;
+    // The "Bookmarks" of the header, in order; entries whose start equals their end are
+    // skipped. False on a tree error, with what was read so far.
+    bool GetBookmarks(std::vector<Bookmark>& list) const;
+    // Replaces the "Bookmarks" node by the entries whose start is below their end and marks the
+    // header dirty; the file changes at the next `Save`.
+    bool SetBookmarks(const std::vector<Bookmark>& list);
+    // Appends one time-stamped line to the file log ("LOG1") and saves the file at once. A log
+    // that does not decompress is left untouched and nothing is saved (false).
+    bool AddLogEntry(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool AddLogEntryV(const char* format, va_list args);
+    // The file log text; empty and true without a log, empty and false when it cannot be read.
+    bool GetLog(std::string& text);
+
     // The header tree and the two attributes the container itself needs.
     ZelHeaderTree GetHeaderTree() const;
     void SetHeaderTree(const ZelHeaderTree& tree);
@@ -104,6 +122,53 @@ public:
     void SetWriteObserver(WriteObserver observer);
 
     static CodecPtr CreateCodec(uint32_t format);
+
+    // ---- New recordings and the call header (ZelFileCreate.cpp, ZelFileHeader.cpp) ----
+
+    // Makes a new empty generation-6 recording at `path`, which must not exist yet, and holds
+    // it open. Nothing but the empty file is written before `Save`, which needs a "WAVE" chunk
+    // (`SetAudio`). Failures are logged and give false.
+    bool Create(const std::string& path);
+
+    // Header attributes by path ("Header.<xmlattr>.duration"). Getters never throw: a missing or
+    // unreadable value gives the default. Setters write only a value that differs from the
+    // current one, and then mark the header dirty; the file changes at the next `Save`.
+    std::string GetHeaderText(const std::string& path, const std::string& def = {}) const;
+    uint32_t GetHeaderU32(const std::string& path, uint32_t def = 0) const;
+    int64_t GetHeaderI64(const std::string& path, int64_t def = 0) const;
+    bool GetHeaderBool(const std::string& path, bool def = false) const;
+    void SetHeaderText(const std::string& path, const std::string& value);
+    void SetHeaderU32(const std::string& path, uint32_t value);
+    void SetHeaderI64(const std::string& path, int64_t value);
+    void SetHeaderBool(const std::string& path, bool value);
+
+    uint32_t GetDuration() const;
+    void SetDuration(uint32_t seconds);
+    uint32_t GetRingTime() const;
+    void SetRingTime(uint32_t seconds);
+    uint32_t GetCallType() const;
+    void SetCallType(uint32_t callType);
+    uint32_t GetImportant() const;
+    void SetImportant(uint32_t important);
+    std::string GetCallerID() const;
+    void SetCallerID(const std::string& callerId);
+    std::string GetCalledParty() const;
+    void SetCalledParty(const std::string& calledParty);
+    std::string GetTerminalID() const;
+    void SetTerminalID(const std::string& terminalId);
+    std::string GetSystem() const;
+    void SetSystem(const std::string& system);
+    bool IsIncoming() const;
+    bool IsOutgoing() const;
+    void SetIncoming();
+    void SetOutgoing();
+    // True when "complete" is 0 or missing.
+    bool IsIncomplete() const;
+    void SetIncomplete(bool incomplete);
+    bool IsSilenced() const;
+    void SetSilenced(bool silenced);
+    std::string GetComment() const;
+    void SetComment(const std::string& comment);
 
 private:
     // Open and save.
