@@ -167,6 +167,7 @@ bool ZelDBCache::ArmPollingTimer(const Options& options) {
 
 int32_t ZelDBCache::Run() {
     MainLog()->Log("ZelDBCache::ThreadMemberFunc: entering thread.\n");
+    m_serviceThread = std::this_thread::get_id();
     enum Slot { kStop, kRescan, kScan, kWake, kWatchList, kFirstRoot };
     for (;;) {
         Options options;

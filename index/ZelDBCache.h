@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/QmEvent.h"
@@ -84,7 +86,12 @@ public:
         return std::unique_lock(m_connectionLock);
     }
 
-    bool ShouldContinueScan() override { return ShouldRun(); }
+    // A scan run by the service thread ends early once the thread is asked to stop; a scan run
+    // directly by a caller always completes.
+    bool StopRequested() const {
+        return std::this_thread::get_id() == m_serviceThread.load() && !ShouldRun();
+    }
+    bool ShouldContinueScan() override { return !StopRequested(); }
 
     // The scans, public so that they can be driven directly (tests, tools).
     bool FullScan();
@@ -136,4 +143,5 @@ private:
     Notifier m_notifier;
     OptionsReader m_optionsReader;
     std::string m_fatalError;
+    std::atomic<std::thread::id> m_serviceThread{};
 };

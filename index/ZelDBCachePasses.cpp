@@ -73,6 +73,8 @@ bool ZelDBCache::FullScan() {
 
     std::vector<std::string> roots = GetWatchFolders();
     for (const std::string& root : roots) {
+        if (StopRequested())
+            return false;
         std::lock_guard lock(m_connectionLock);
         GatherFileNames(root, true);
     }
@@ -95,7 +97,10 @@ bool ZelDBCache::FullScan() {
     NotifyProgress();
     m_directionRules = GlobalDirectionRules::Copy();
 
-    const bool ok = UpdatePass() && InsertPass() && DeleteCallsPass() && DeleteFoldersPass();
+    // A stop request ends the scan between passes too: a cut-short pass must not be followed by
+    // the deleting ones.
+    const bool ok = UpdatePass() && !StopRequested() && InsertPass() && !StopRequested() &&
+                    DeleteCallsPass() && DeleteFoldersPass();
     Notify(kFullScanEnd);
     Notify(kGatheringEnds);
     Notify(kScanComplete);
@@ -147,7 +152,7 @@ bool ZelDBCache::UpdatePass() {
         return false;
     }
     auto update = NewStatement(GetConnection());
-    while (update && rows.Move(ODBCRowSet::kNext)) {
+    while (update && !StopRequested() && rows.Move(ODBCRowSet::kNext)) {
         uint64_t id = 0;
         std::string path;
         SQL_TIMESTAMP_STRUCT modified{};
@@ -197,7 +202,7 @@ bool ZelDBCache::InsertPass() {
             Exec(*transaction, "ROLLBACK TRANSACTION;");
         return false;
     }
-    while (rows.Move(ODBCRowSet::kNext)) {
+    while (!StopRequested() && rows.Move(ODBCRowSet::kNext)) {
         std::string path;
         if (!fullPath.Get(path))
             continue;

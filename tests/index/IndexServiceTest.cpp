@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/QmLogger.h"
+#include "index/ZelDBCache.h"
+#include "recording/ZelFile.h"
+#include "tests/index/IndexFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class IndexServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainLog()->SetFolder(dir.path());
+        rec = dir.File("rec");
+        other = dir.File("other");
+        fs::create_directories(rec + "/sub");
+        fs::create_directories(other);
+        for (const char* name : {"a.zel", "b.zel", "sub/c.zel"})
+            WriteRecording(rec + "/" + name);
+        WriteRecording(other + "/d.zel");
+        cache.SetNotifier([this](int code) {
+            std::lock_guard lock(m_lock);
+            m_codes.push_back(code);
+            m_arrived.notify_all();
+        });
+        ASSERT_TRUE(cache.Connect(dir.File("CallsData.db")));
+    }
+    void TearDown() override { cache.Stop(); }
+
+    std::vector<std::string> Calls() {
+        auto lock = cache.UseConnection();
+        return QueryColumn(cache.GetConnection(),
+                           "SELECT f.[path]||'/'||c.[file_name] FROM [calls] c JOIN [folders] f "
+                           "ON f.[folder_id]=c.[folder_id] ORDER BY 1");
+    }
+    std::string One(const std::string& sql) {
+        auto lock = cache.UseConnection();
+        const auto values = QueryColumn(cache.GetConnection(), sql);
+        return values.empty() ? "<none>" : values.front();
+    }
+    // Waits for a notice code after the given number of codes already seen.
+    bool WaitFor(int code, size_t after = 0, std::chrono::milliseconds limit = 10s) {
+        std::unique_lock lock(m_lock);
+        return m_arrived.wait_for(lock, limit, [&] {
+            return std::find(m_codes.begin() + static_cast<long>(std::min(after, m_codes.size())),
+                             m_codes.end(), code) != m_codes.end();
+        });
+    }
+    size_t CodeCount() {
+        std::lock_guard lock(m_lock);
+        return m_codes.size();
+    }
+    // The codes seen after the first `after`, progress notices left out.
+    std::vector<int> Codes(size_t after = 0) {
+        std::lock_guard lock(m_lock);
+        std::vector<int> codes;
+        for (size_t i = after; i < m_codes.size(); ++i)
+            if (m_codes[i] != ZelDBCache::kProgress)
+                codes.push_back(m_codes[i]);
+        return codes;
+    }
+    bool Logged(const std::string& text) {
+        return ReadWholeFile(MainLog()->GetCurrentPath()).find(text) != std::string::npos;
+    }
+
+    TempDir dir;
+    std::string rec;
+    std::string other;
+    ZelDBCache cache;
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::vector<int> m_codes;
+};
+
+TEST_F(IndexServiceTest, FullScanIndexesEveryReadableRecordingAndSkipsTheRest) {
+    WriteWholeFile(rec + "/broken.zel", "not a recording");
+    cache.SetWatchFolders({rec + "/", rec});
+    EXPECT_EQ(cache.GetWatchFolders(), std::vector<std::string>{rec});
+    ASSERT_TRUE(cache.FullScan());
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{rec + "/a.zel", rec + "/b.zel", rec + "/sub/c.zel"}));
+    EXPECT_EQ(Codes(), (std::vector<int>{10, 9, 11, 12}));
+    EXPECT_EQ(One("SELECT count(*) FROM [scanner] WHERE [call_id] IS NULL"), "1");
+
+    // The unreadable file keeps its scanner row without a call: nothing of that folder is
+    // deleted in this scan, even a vanished recording.
+    fs::remove(rec + "/b.zel");
+    ASSERT_TRUE(cache.FullScan());
+    EXPECT_EQ(Calls().size(), 3u);
+    fs::remove(rec + "/broken.zel");
+    ASSERT_TRUE(cache.FullScan());
+    EXPECT_EQ(Calls(), (std::vector<std::string>{rec + "/a.zel", rec + "/sub/c.zel"}));
+}
+
+TEST_F(IndexServiceTest, FolderListChangesGatherAtOnceAndDeleteAtTheNextFullScan) {
+    cache.SetWatchFolders({rec});
+    cache.SetOptionsReader([] { return ZelDBCache::Options{false, 30}; });
+    cache.Start();
+    cache.RequestScan();
+    ASSERT_TRUE(WaitFor(12));
+
+    size_t seen = CodeCount();
+    cache.SetWatchFolders({rec, other});
+    ASSERT_TRUE(WaitFor(7, seen));
+    EXPECT_EQ(Codes(seen), (std::vector<int>{10, 11, 12, 7}));
+    // Gathered, but not yet indexed.
+    EXPECT_EQ(One("SELECT count(*) FROM [scanner]"), "1");
+    EXPECT_EQ(Calls().size(), 3u);
+
+    seen = CodeCount();
+    cache.RequestScan();
+    ASSERT_TRUE(WaitFor(12, seen));
+    EXPECT_EQ(Calls().size(), 4u);
+
+    // Leaving the list removes nothing until the next full scan.
+    seen = CodeCount();
+    cache.SetWatchFolders({rec});
+    ASSERT_TRUE(WaitFor(7, seen));
+    EXPECT_EQ(Calls().size(), 4u);
+    seen = CodeCount();
+    cache.RequestScan();
+    ASSERT_TRUE(WaitFor(12, seen));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{rec + "/a.zel", rec + "/b.zel", rec + "/sub/c.zel"}));
+    EXPECT_EQ(One("SELECT count(*) FROM [folders] WHERE [path]='" + other + "'"), "0");
+}
+
+TEST_F(IndexServiceTest, RenamedFileIsReindexedAfterTheChangeSettles) {
+    cache.SetWatchFolders({rec});
+    cache.SetOptionsReader([] { return ZelDBCache::Options{false, 30}; });
+    cache.Start();
+    cache.RequestScan();
+    ASSERT_TRUE(WaitFor(12));
+    const std::string before = One("SELECT [call_id] FROM [calls] WHERE [file_name]='c.zel'");
+
+    const size_t seen = CodeCount();
+    const auto renamed = std::chrono::steady_clock::now();
+    fs::rename(rec + "/sub/c.zel", rec + "/sub/renamed.zel");
+    ASSERT_TRUE(WaitFor(3, seen));
+    EXPECT_GE(std::chrono::steady_clock::now() - renamed, 900ms);
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{rec + "/a.zel", rec + "/b.zel", rec + "/sub/renamed.zel"}));
+    EXPECT_NE(One("SELECT [call_id] FROM [calls] WHERE [file_name]='renamed.zel'"), before);
+    EXPECT_TRUE(Logged("ZelDBCache - Change detected in folder '" + rec + "/sub'. Scanning...\n"));
+}
+
+TEST_F(IndexServiceTest, PollingPicksUpEditsInPlaceOnlyWhenEnabled) {
+    cache.SetWatchFolders({rec});
+    ASSERT_TRUE(cache.FullScan());
+    {
+        auto lock = cache.UseConnection();
+        QueryColumn(cache.GetConnection(),
+                    "UPDATE [calls] SET [file_modified_date]='2001-01-01 00:00:00'");
+    }
+    ZelFile file;
+    ASSERT_TRUE(file.Open(rec + "/a.zel"));
+    file.SetComment("edited in place");
+    ASSERT_TRUE(file.Save());
+    file.Close(false);
+
+    // Without polling nothing notices: a content change is not a name change.
+    cache.SetOptionsReader([] { return ZelDBCache::Options{false, 1}; });
+    cache.Start();
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_FALSE(Logged("ZelDBCache - Watch folders list polling.\n"));
+    EXPECT_EQ(One("SELECT [comment] FROM [calls] WHERE [file_name]='a.zel'"), "");
+
+    cache.SetOptionsReader([] { return ZelDBCache::Options{true, 1}; });
+    const size_t seen = CodeCount();
+    cache.Wake();
+    ASSERT_TRUE(WaitFor(3, seen));
+    EXPECT_TRUE(Logged("ZelDBCache - Watch folders list polling.\n"));
+    EXPECT_TRUE(Logged("ZelDBCache - Watch folders polling complete, duration: "));
+    EXPECT_EQ(One("SELECT [comment] FROM [calls] WHERE [file_name]='a.zel'"), "edited in place");
+}
+
+TEST_F(IndexServiceTest, StopDuringAScanEndsPromptly) {
+    const std::string many = dir.File("many");
+    fs::create_directories(many);
+    WriteRecording(many + "/0.zel");
+    const int count = 6000;
+    for (int i = 1; i < count; ++i)
+        fs::copy_file(many + "/0.zel", many + "/" + std::to_string(i) + ".zel");
+    cache.SetWatchFolders({many});
+    cache.SetOptionsReader([] { return ZelDBCache::Options{false, 30}; });
+    cache.Start();
+    cache.RequestScan();
+    // Stop in the middle of inserting calls.
+    for (int i = 0;
+         i < 10000 && cache.ReadStatus().text.find("Inserting call") == std::string::npos; ++i)
+        std::this_thread::sleep_for(1ms);
+    const auto asked = std::chrono::steady_clock::now();
+    cache.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_LT(std::stoi(One("SELECT count(*) FROM [calls]")), count);
+}
+
+TEST(IndexServiceStartTest, UnopenableDatabaseEndsTheServiceWithItsError) {
+    TempDir dir;
+    MainLog()->SetFolder(dir.path());
+    WriteWholeFile(dir.File("file"), "");
+    ZelDBCache cache;
+    std::vector<int> codes;
+    cache.SetNotifier([&](int code) { codes.push_back(code); });
+    setenv("SONNEX_DATA_ROOT", dir.File("file").c_str(), 1);  // no folder can be made below it
+    EXPECT_FALSE(cache.FullScan());
+    EXPECT_EQ(cache.GetFatalError(), "unrecoverable error: cannot create database");
+    EXPECT_EQ(codes, std::vector<int>{ZelDBCache::kServiceFailed});
+}
+
+}  // namespace
