@@ -1,0 +1,165 @@
+// sonnexctl: the headless companion of the program.
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "recording/ZelFile.h"
+#include "tools/common/ToolLog.h"
+#include "tools/sonnexctl/RecordingReport.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage:\n"
+    "  sonnexctl info FILE [--pass P]... [--pass-file F] [--json]\n"
+    "      show what a recording holds: generation, chunks, header, comment, bookmarks,\n"
+    "      direction, audio, encryption, file log and score pages\n"
+    "  sonnexctl audio FILE [--pass P]... [--pass-file F] -o OUT\n"
+    "      write the decoded call as raw signed 16-bit little-endian samples, mono, 8000 Hz\n"
+    "      ('-o -' writes to standard output), e.g. | play -t raw -r 8000 -e signed -b 16 -c 1 -\n"
+    "\n"
+    "  --pass P       a decryption pass phrase; repeat for several, tried in order\n"
+    "  --pass-file F  pass phrases one per line (keeps them out of the process list)\n"
+    "  --json         one JSON object instead of text\n"
+    "\n"
+    "Exit status: 0 done, 1 the recording cannot be read or written out, 2 bad usage.\n";
+
+struct Options {
+    std::string command;
+    std::string file;
+    std::vector<std::string> passes;
+    bool json = false;
+    std::string out;
+};
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "sonnexctl: %s\nTry 'sonnexctl --help'.\n", message.c_str());
+    return 2;
+}
+
+// False with a message when the arguments do not make a command.
+bool Parse(const std::vector<std::string>& args, Options& o, std::string& message) {
+    o.command = args[0];
+    if (o.command != "info" && o.command != "audio") {
+        message = "unknown command '" + o.command + "'";
+        return false;
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--json" && o.command == "info") {
+            o.json = true;
+        } else if (a == "--pass" && hasValue) {
+            o.passes.push_back(args[++i]);
+        } else if (a == "--pass-file" && hasValue) {
+            std::ifstream in(args[++i]);
+            if (!in) {
+                message = "cannot read the pass phrase file";
+                return false;
+            }
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                if (!line.empty())
+                    o.passes.push_back(line);
+            }
+        } else if (a == "-o" && hasValue && o.command == "audio") {
+            o.out = args[++i];
+        } else if ((a.size() > 1 && a[0] == '-') || !o.file.empty()) {
+            message = "unexpected argument '" + a + "'";
+            return false;
+        } else {
+            o.file = a;
+        }
+    }
+    if (o.file.empty()) {
+        message = "'" + o.command + "' needs a recording file";
+        return false;
+    }
+    if (o.command == "audio" && o.out.empty()) {
+        message = "'audio' needs -o OUT";
+        return false;
+    }
+    return true;
+}
+
+int Info(const Options& o) {
+    ToolLog log;
+    ZelFile file;
+    int passIndex = -1;
+    std::string error;
+    if (!OpenRecording(o.file, o.passes, file, log, passIndex, error)) {
+        std::fprintf(stderr, "sonnexctl: %s: %s\n", o.file.c_str(), error.c_str());
+        return 1;
+    }
+    const RecordingReport report = MakeReport(file, o.file, passIndex);
+    file.Close(false);
+    const std::string text = o.json ? ReportJson(report) : ReportText(report);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    for (const auto& problem : report.problems)
+        std::fprintf(stderr, "sonnexctl: %s: %s\n", o.file.c_str(), problem.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Audio(const Options& o) {
+    ToolLog log;
+    ZelFile file;
+    int passIndex = -1;
+    std::string error;
+    if (!OpenRecording(o.file, o.passes, file, log, passIndex, error)) {
+        std::fprintf(stderr, "sonnexctl: %s: %s\n", o.file.c_str(), error.c_str());
+        return 1;
+    }
+    std::vector<int16_t> samples;
+    if (!file.GetAudio(samples)) {
+        std::fprintf(stderr, "sonnexctl: %s: the audio cannot be decoded (%s)\n", o.file.c_str(),
+                     log.LastError().c_str());
+        return 1;
+    }
+    file.Close(false);
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const auto v = static_cast<uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<uint8_t>(v & 0xFF);
+        bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    const bool toStdout = o.out == "-";
+    std::FILE* out = toStdout ? stdout : std::fopen(o.out.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "sonnexctl: %s: cannot create the file\n", o.out.c_str());
+        return 1;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const bool closed = toStdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
+    if (!written || !closed) {
+        std::fprintf(stderr, "sonnexctl: %s: cannot write the samples\n", o.out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setlocale(LC_CTYPE, "C.UTF-8");
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        return Usage("no command given");
+    for (const auto& a : args)
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    Options options;
+    std::string message;
+    if (!Parse(args, options, message))
+        return Usage(message);
+    try {
+        return options.command == "info" ? Info(options) : Audio(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sonnexctl: %s: %s\n", options.file.c_str(), e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,199 @@
+#include "tools/zelgen/RecordingWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "recording/CQmAESCipher.h"
+#include "recording/CQmRecordFileHdr.h"
+#include "recording/ZelCryptoConstants.h"
+#include "recording/ZelFile.h"
+#include "recording/ZelKeyStore.h"
+#include "recording/ZelPayload.h"
+#include "tools/zelgen/ImaAdpcmEncoder.h"
+#include "tools/zelgen/SpeechSynth.h"
+
+namespace {
+
+using Hdr = CQmRecordFileHdr;
+
+const std::string kAttributes = "Header.<xmlattr>.";
+
+uint32_t ToU32(const std::string& text) {
+    try {
+        return static_cast<uint32_t>(std::stoull(text));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// The comment of an older recorder: the user's text, then the recorder's own section with the
+// first bookmark and the silence note.
+std::string V4Comment(const CallSpec& spec) {
+    std::string comment = spec.comment;
+    const bool silenced = spec.Get("silenced") == "true" || spec.Get("silenced") == "1";
+    if (!spec.bookmarks.empty() || silenced) {
+        comment += "\r\n### System information do no edit! ###\r\n";
+        if (!spec.bookmarks.empty())
+            comment += "<bookmark><bstart>" + std::to_string(spec.bookmarks[0].start) + "<bend>" +
+                       std::to_string(spec.bookmarks[0].end) + "</bookmark>";
+        if (silenced)
+            comment += "Call contains inserted silence";
+    }
+    return comment;
+}
+
+bool WriteV4(const std::string& path, const CallSpec& spec, std::string& error) {
+    std::string header(Hdr::kHeaderSize, '\0');
+    auto putU32 = [&](uint32_t at, uint32_t value) {
+        std::vector<uint8_t> bytes;
+        zelpayload::AppendU32(bytes, value);
+        std::copy(bytes.begin(), bytes.end(), header.begin() + at);
+    };
+    auto putText = [&](uint32_t at, uint32_t size, const std::string& text) {
+        header.replace(at, std::min<size_t>(text.size(), size - 1), text, 0, size - 1);
+    };
+    const uint32_t headerLength = spec.headerFormat == 1 ? 1176 : Hdr::kHeaderSize;
+    putU32(Hdr::kHeaderFormat, spec.headerFormat);
+    putU32(Hdr::kHeaderLength, headerLength);
+    putU32(Hdr::kAudioFormat, spec.format);
+    putU32(Hdr::kImportant, ToU32(spec.Get("important", "0")));
+    putText(Hdr::kCallerId, 128, spec.Get("caller_id"));
+    putText(Hdr::kComment, 1024, V4Comment(spec));
+    putU32(Hdr::kStartTime, ToU32(spec.Get("time", "0")));
+    putU32(Hdr::kDuration, ToU32(spec.Get("duration", "0")));
+    putU32(Hdr::kIncomplete, spec.Get("complete", "1") == "0" ? 1 : 0);
+    putText(Hdr::kTerminalId, 128, spec.Get("terminal_id"));
+    putU32(Hdr::kCallType, ToU32(spec.Get("call_type", "0")));
+    putText(Hdr::kSystem, 120, spec.Get("system"));
+    putU32(Hdr::kRingTime, ToU32(spec.Get("ring_time", "0")));
+
+    std::vector<uint8_t> audio = CodedAudio(spec);
+    std::string bytes;
+    if (spec.passPhrase.empty()) {
+        bytes = header.substr(0, headerLength);
+    } else {
+        // The prefix keeps the file's key characters, each through the fixed substitution; the
+        // header is one segment and the audio is cut to whole cipher blocks.
+        const int32_t keyType = spec.keyType;
+        CQmAESCipher cipher;
+        const std::string keyChars =
+            cipher.KeyString(spec.passPhrase).substr(0, zelcrypto::KeyLength(keyType));
+        std::string prefix(Hdr::kPrefixSize, '\0');
+        std::vector<uint8_t> head;
+        zelpayload::AppendU32(head, Hdr::kPrefixKind);
+        zelpayload::AppendU32(head, static_cast<uint32_t>(keyType));
+        std::copy(head.begin(), head.end(), prefix.begin());
+        for (size_t i = 0; i < keyChars.size(); ++i)
+            prefix[8 + i] =
+                static_cast<char>(zelcrypto::SubstituteKeyChar(static_cast<uint8_t>(keyChars[i])));
+        std::vector<uint8_t> image(header.begin(), header.end());
+        cipher.Encrypt(keyChars, keyType, image.data(), image.size());
+        audio.resize(audio.size() / 16 * 16);
+        cipher.EncryptSegments(keyChars, keyType, audio, zelcrypto::kLegacySegment);
+        bytes = prefix + std::string(image.begin(), image.end());
+    }
+    bytes.append(audio.begin(), audio.end());
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        error = "cannot create the file";
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) {
+        error = "cannot write the file";
+        return false;
+    }
+    return true;
+}
+
+bool WriteV6(const std::string& path, const CallSpec& spec, ToolLog& log, std::string& error) {
+    // The encryption policy decides how a new recording is written: "encrypt everything with
+    // the current pass phrase" when one is given, plain otherwise.
+    ZelKeyStore& keys = ZelKeyStore::Get();
+    keys.SetDecryptionPassPhrases(spec.passPhrase.empty()
+                                      ? std::vector<std::string>{}
+                                      : std::vector<std::string>{spec.passPhrase});
+    keys.SetEncryptionPassPhrase(spec.passPhrase);
+    keys.SetPolicyMode(3);
+
+    log.Clear();
+    ZelFile file;
+    if (!file.Create(path)) {
+        error = log.LastError();
+        return false;
+    }
+    try {
+        file.SetFormat(spec.format);
+        for (const auto& [name, value] : spec.attributes) {
+            if (name == "format")
+                continue;
+            file.SetHeaderText(kAttributes + name, value);
+            if (file.GetHeaderText(kAttributes + name) != value) {
+                error = "invalid header attribute name '" + name + "'";
+                return false;
+            }
+        }
+        file.SetComment(spec.comment);
+        if (!spec.bookmarks.empty())
+            annotations::WriteBookmarks(file, spec.bookmarks);
+        if (spec.format == 17) {
+            file.SetChunkData("WAVE", CodedAudio(spec));
+        } else if (!file.SetAudio(SynthesizeCall(spec.audioSeed, spec.samples))) {
+            error = log.LastError();
+            return false;
+        }
+        if (!spec.logEntries.empty()) {
+            std::string text;
+            for (const auto& [time, entry] : spec.logEntries)
+                text += annotations::LogLine(time, entry);
+            annotations::WriteLog(file, text);
+        }
+        if (!spec.scorePages.empty() && !annotations::WriteScorePages(file, spec.scorePages)) {
+            error = "score pages could not be compressed";
+            return false;
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    if (!file.Save()) {
+        error = log.LastError();
+        return false;
+    }
+    file.Close(false);
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> CodedAudio(const CallSpec& spec) {
+    const std::vector<int16_t> samples = SynthesizeCall(spec.audioSeed, spec.samples);
+    if (spec.format == 17)
+        return EncodeImaAdpcm(samples);
+    CodecPtr codec = ZelFile::CreateCodec(spec.format);
+    const size_t blocks = samples.size() / codec->SamplesPerBlock();
+    std::vector<uint8_t> coded(blocks * codec->BytesPerBlock());
+    uint32_t sampleCount = static_cast<uint32_t>(blocks * codec->SamplesPerBlock());
+    uint32_t byteCount = static_cast<uint32_t>(coded.size());
+    if (!codec->Encode(sampleCount, samples.data(), byteCount, coded.data()))
+        return {};
+    coded.resize(byteCount);
+    return coded;
+}
+
+bool WriteRecording(const std::string& path, const CallSpec& spec, ToolLog& log,
+                    std::string& error) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    try {
+        const bool ok =
+            spec.generation == 4 ? WriteV4(path, spec, error) : WriteV6(path, spec, log, error);
+        if (!ok && error.empty())
+            error = "unknown failure";
+        return ok;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
