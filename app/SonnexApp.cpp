@@ -21,6 +21,7 @@
 #include "QmLogger.h"
 #include "SonnexVersion.h"
 #include "StringTable.h"
+#include "index/ZelDBCache.h"
 #include "settings/EncryptionKeys.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
@@ -210,6 +211,18 @@ int CSonnexApp::CommandForNotice(int code) {
 }
 
 void CSonnexApp::OnIndexNotification(int code) {
+    if (code == ZelDBCache::kServiceFailed) {
+        OnIndexServiceFailed();
+        return;
+    }
+    if (code == kProgress && m_loading) {
+        m_loading->OnProgress([](int64_t& total, int64_t& count, std::string& item) {
+            const ZelDBCache::Status status = ZelDBCache::Instance()->ReadStatus();
+            total = status.total;
+            count = status.counter;
+            item = status.text;
+        });
+    }
     if (code == kScanComplete) {
         m_cacheReady = true;
         if (m_loading)
@@ -440,11 +453,57 @@ void CSonnexApp::LoadReportModule() {
 }
 
 void CSonnexApp::StartIndexService() {
-    // Without an index service the index is ready at once.
-    QTimer::singleShot(0, this, [this] { OnIndexNotification(kScanComplete); });
+    auto cache = ZelDBCache::Instance();
+    if (!m_indexNotifier) {
+        m_indexNotifier = new IndexNotifier(this);
+        connect(m_indexNotifier, &IndexNotifier::notice, this, &CSonnexApp::OnIndexNotification,
+                Qt::QueuedConnection);
+    }
+    cache->SetNotifier([notifier = QPointer<IndexNotifier>(m_indexNotifier)](int code) {
+        if (notifier)
+            emit notifier->notice(code);
+    });
+    // Read here, on this thread: the settings object is not shared with the service thread.
+    const ZelDBCache::Options options{
+        m_globalSettings.GetBool("Cache.PollingScan", true),
+        static_cast<uint32_t>(std::max(0, m_globalSettings.GetInt("Cache.PollingDelay", 30)))};
+    cache->SetOptionsReader([options] { return options; });
+    cache->SetWatchFolders(m_globalSettings.GetList("Cache.Folders", "Folder"));
+    cache->Start();
+    cache->RequestScan();
 }
 
-void CSonnexApp::StopIndexService() {}
+void CSonnexApp::StopIndexService() {
+    if (auto cache = Singleton<ZelDBCache>::Peek()) {
+        cache->RequestStop();
+        cache->Stop();
+    }
+    Singleton<ZelDBCache>::Release();
+}
+
+void CSonnexApp::OnIndexServiceFailed() {
+    auto cache = ZelDBCache::Instance();
+    const std::string error = cache->GetFatalError();
+    if (m_loading)
+        m_loading->hide();
+    QMessageBox box(
+        QMessageBox::Critical, QString::fromLatin1(kProductName),
+        QStringLiteral("The calls database \"%1\" cannot be opened (%2).\n\nCheck "
+                       "that its folder exists and can be written, then retry.")
+            .arg(QString::fromStdString(cache->GetDefaultPath()), QString::fromStdString(error)),
+        QMessageBox::Retry | QMessageBox::Close, m_mainFrame);
+    if (box.exec() == QMessageBox::Retry) {
+        StopIndexService();
+        if (m_loading)
+            m_loading->show();
+        StartIndexService();
+        return;
+    }
+    if (m_mainFrame) {
+        m_mainFrame->SetClosing(true);
+        m_mainFrame->close();
+    }
+}
 
 void CSonnexApp::DropClipboardTable() {}
 

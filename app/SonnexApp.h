@@ -10,6 +10,7 @@
 
 #include "CommandLine.h"
 #include "DocTemplate.h"
+#include "IndexNotifier.h"
 #include "LoadingDlg.h"
 #include "settings/InstallSettings.h"
 #include "settings/XMLAppConfig.h"
@@ -107,7 +108,10 @@ private:
     void DropClipboardTable();
     void LoadUserConfiguration();
 
+    void OnIndexServiceFailed();
+
     std::unique_ptr<CInstanceChecker> m_instance;
+    IndexNotifier* m_indexNotifier = nullptr;
     QPointer<CMainFrame> m_mainFrame;
     QPointer<LoadingDlg> m_loading;
     std::unique_ptr<CDocTemplate> m_callListTemplate;
