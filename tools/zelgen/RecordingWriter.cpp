@@ -189,11 +189,15 @@ bool WriteRecording(const std::string& path, const CallSpec& spec, ToolLog& log,
     try {
         const bool ok =
             spec.generation == 4 ? WriteV4(path, spec, error) : WriteV6(path, spec, log, error);
-        if (!ok && error.empty())
-            error = "unknown failure";
+        if (!ok) {
+            if (error.empty())
+                error = "unknown failure";
+            std::filesystem::remove(path, ignored);  // no half-written recording stays behind
+        }
         return ok;
     } catch (const std::exception& e) {
         error = e.what();
+        std::filesystem::remove(path, ignored);
         return false;
     }
 }
