@@ -158,8 +158,9 @@ void ZelFile::ConvertV4Header() {
     uint32_t duration = h.U32(Hdr::kDuration);
     if (h.U32(Hdr::kHeaderFormat) == 4 && duration == 0) {
         const uint64_t fileSize = m_file->GetFileSize();
-        const uint64_t headerEnd =
-            uint64_t(h.U32(Hdr::kHeaderLength)) + (m_v4PrefixValid ? Hdr::kPrefixSize : 0);
+        // The audio starts where the header length rule puts it, not at the stored length.
+        const uint64_t headerEnd = uint64_t(Hdr::FixHeaderLength(4, h.U32(Hdr::kHeaderLength))) +
+                                   (m_v4PrefixValid ? Hdr::kPrefixSize : 0);
         const uint64_t length = fileSize > headerEnd ? fileSize - headerEnd : 0;
         if (format == kFormatALaw || format == kFormatMuLaw)
             duration = uint32_t(length / 8000);

@@ -253,15 +253,18 @@ TEST_F(ZelV4ConversionTest, DurationIsEstimatedOnlyForHeaderFormat4WithoutOne) {
         uint32_t headerFormat, audioFormat, duration;
         size_t audioBytes;
         uint32_t expected;
+        uint32_t headerLength = 1440;
     } const cases[] = {
         {4, 7, 0, 80000, 10},     {4, 6, 0, 16000, 2}, {4, 17, 0, 256 * 100, 6},  // 50400 samples
         {4, 49, 0, 33 * 500, 10}, {4, 7, 3, 80000, 3}, {3, 7, 0, 80000, 0},      {4, 7, 0, 7999, 0},
+        {4, 7, 0, 7000, 0, 100},  // a short stored length still puts the audio at 1440
     };
     for (const auto& c : cases) {
         V4Header h;
         h.headerFormat = c.headerFormat;
         h.audioFormat = c.audioFormat;
         h.duration = c.duration;
+        h.headerLength = c.headerLength;
         ZelFile file;
         ASSERT_TRUE(OpenV4(file, h, c.audioBytes));
         EXPECT_EQ(file.GetDuration(), c.expected) << c.audioFormat << " " << c.audioBytes;
