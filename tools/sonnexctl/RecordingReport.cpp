@@ -117,6 +117,9 @@ bool OpenRecording(const std::string& path, const std::vector<std::string>& pass
             error = passes.empty()
                         ? "the recording is encrypted; give its pass phrase with --pass"
                         : "the recording is encrypted and none of the given pass phrases opens it";
+        else if (log.LastError().rfind("OpenExisting", 0) == 0)
+            // Recordings are opened for writing and exclusively, as the program opens them.
+            error = "cannot open the file (it must be writable and not in use)";
         else
             error = "not a readable recording (" + log.LastError() + ")";
         return false;
