@@ -113,8 +113,9 @@ TEST_F(ZelV4Test, HeaderLengthAndSystemRules) {
     };
     tzset();
     const Case cases[] = {
-        {1, 9999, "AB12", 1176, 0, ""},  // the name lies beyond a 1176-byte header        {2, 100,
-                                         // "Pulse Ledger", 1440, timezone, ""},
+        // The name lies beyond a 1176-byte header.
+        {1, 9999, "AB12", 1176, 0, ""},
+        {2, 100, "Pulse Ledger", 1440, timezone, ""},
         {3, 1500, "RDQA", 1500, timezone, "RDQA"},
         {4, 1440, "rdqa", 1440, 0, "rdqa"},
         {2, 1440, "Caf\xC3\xA9", 1440, 0, ""},
