@@ -22,6 +22,9 @@
 #include "SonnexVersion.h"
 #include "StringTable.h"
 #include "index/ZelDBCache.h"
+#include "security/ZelLoginCredentials.h"
+#include "security/ZelSecurity.h"
+#include "security/dialogs/LoginDlg.h"
 #include "settings/EncryptionKeys.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
@@ -40,15 +43,6 @@ int g_signalPipe[2] = {-1, -1};
 void OnQuitSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
-}
-
-std::string OperatingSystemUserName() {
-    passwd entry{};
-    passwd* result = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result)
-        return result->pw_name;
-    return std::to_string(getuid());
 }
 
 // The command line as one text again, each argument a word of it.
@@ -255,15 +249,39 @@ void CSonnexApp::OnCacheReady() {
 }
 
 bool CSonnexApp::IsUserLoggedIn() const {
-    return !GetLoggedInUserName().empty();
+    return ZelSecurity::Instance()->CurrentUser() != nullptr;
 }
 
 bool CSonnexApp::RunLogin() {
-    // No user accounts are kept yet: the person at the desktop works under their own name.
-    const std::string user = OperatingSystemUserName();
-    SetLoggedInUserName(user);
-    MainLog()->Log("App - No user accounts: working as '%s'.\n", user.c_str());
-    return true;
+    const auto security = ZelSecurity::Instance();
+    std::string name = security->LastLoginUserName();
+
+    // "--login-file=<path>" names a private file with a user name and password, for a start
+    // without a person at the desktop. It serves the first login of the run only; a login that
+    // fails with it falls back to the login box.
+    static bool credentialsTried = false;
+    const QString option = QStringLiteral("--login-file=");
+    for (const QString& argument : arguments().mid(1)) {
+        if (credentialsTried || !argument.startsWith(option))
+            continue;
+        credentialsTried = true;
+        const std::string path = argument.mid(option.size()).toStdString();
+        try {
+            const ZelLoginCredentials credentials = ZelLoginCredentials::Read(path);
+            MainLog()->Log("App - Logging in with the credentials file '%s'.\n", path.c_str());
+            if (security->Login(credentials.name, credentials.password))
+                return true;
+            name = credentials.name;
+        } catch (const ZelLoginCredentials::Exception& error) {
+            MainLog()->Log("App - *** ERROR *** Credentials file '%s' not used: %s.\n",
+                           path.c_str(), error.what());
+        }
+    }
+    credentialsTried = true;
+
+    LoginDlg dialog(*security, m_mainFrame);
+    dialog.SetUserName(QString::fromStdString(name));
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void CSonnexApp::AfterLogin() {
@@ -436,6 +454,9 @@ bool CSonnexApp::LoadGlobalSettings() {
     m_globalSettings.SetSettingsKeyText(m_installation.SettingsKeyText());
     m_globalSettings.LoadGlobal();
     m_appConfig.Load();
+    // The users file is read now, so that the main window knows whether a login is required.
+    ZelSecurity::Configure(ZelSecurity::Setup::FromInstallation(m_installation));
+    ZelSecurity::Instance();
     return true;
 }
 
@@ -507,4 +528,6 @@ void CSonnexApp::OnIndexServiceFailed() {
 
 void CSonnexApp::DropClipboardTable() {}
 
-void CSonnexApp::LoadUserConfiguration() {}
+void CSonnexApp::LoadUserConfiguration() {
+    m_appConfig.Load();  // "Config.xml" in the logged-in user's folder
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QtEndian>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -28,6 +30,22 @@ protected:
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(root.path()));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         logFolder = root.path() + "/Quillmoor/Sonnex/Log/";
+
+        // An installation with a known administrator password, and a private file that hands
+        // it to the program's login at start.
+        const std::string configuration = root.path() + "/Quillmoor/Sonnex/Configuration";
+        std::filesystem::create_directories(configuration);
+        WriteWholeFile(configuration + "/install.xml",
+                       "<Installation>"
+                       "<SettingsKey>{5D7C1A0E-0000-4000-8000-000000000001}</SettingsKey>"
+                       "<SecurityKey>{5D7C1A0E-0000-4000-8000-000000000002}</SecurityKey>"
+                       "<InitialPasswords><Administrator>" +
+                           std::string(kAdminPassword) + "</Administrator><Operator>" +
+                           kOperatorPassword + "</Operator></InitialPasswords></Installation>");
+        chmod((configuration + "/install.xml").c_str(), 0600);
+        credentials = root.path() + "/login";
+        WriteWholeFile(credentials, std::string("Sonnex\n") + kAdminPassword + "\n");
+        chmod(credentials.c_str(), 0600);
     }
 
     void TearDown() override {
@@ -72,15 +90,21 @@ protected:
         return answer.size() < 4 ? -1 : static_cast<int>(qFromLittleEndian<quint32>(answer.data()));
     }
 
+    static constexpr const char* kAdminPassword = "Admin-Pass-7731";
+    static constexpr const char* kOperatorPassword = "Operator-Pass-7732";
+
     TempDir root;
+    std::string credentials;
     QProcessEnvironment environment;
     std::string logFolder;
     QProcess first;
 };
 
 TEST_F(SingleInstanceTest, SecondCopyHandsItsCommandLineToTheFirstAndEnds) {
-    Start(first, {});
+    Start(first, {"--login-file=" + QString::fromStdString(credentials)});
     ASSERT_TRUE(WaitForMainLog("System - Running instance registered")) << MainLog();
+    EXPECT_NE(SecurityLog().find("ZelSecurity - Login as user 'Sonnex' succeeded.\n"),
+              std::string::npos);
 
     // A bad hand-off is refused and leaves the first copy running.
     QByteArray wrongId = HandOffMessage::Encode("x.zll");
@@ -108,6 +132,11 @@ TEST_F(SingleInstanceTest, SecondCopyHandsItsCommandLineToTheFirstAndEnds) {
         EXPECT_NE(log.find("Sonnex 2 Version 2.0.0.1 starting up.\n"), std::string::npos) << log;
         EXPECT_NE(log.find("Sonnex 2 application ended.\n"), std::string::npos) << log;
         EXPECT_NE(log.find(std::string(80, '*') + "\n"), std::string::npos);
+    }
+    // No password reaches either log.
+    for (const std::string& log : {MainLog(), SecurityLog()}) {
+        EXPECT_EQ(log.find(kAdminPassword), std::string::npos);
+        EXPECT_EQ(log.find(kOperatorPassword), std::string::npos);
     }
     // The second copy wrote nothing of its own.
     const std::string log = MainLog();
