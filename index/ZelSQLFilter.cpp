@@ -232,7 +232,10 @@ SQLCondition ZelSQLFilter::GetCondition() {
     std::vector<SQLCondition> parts;
     if (!folders.empty())
         parts.push_back(FolderTest(folders, recursive));
-    parts.emplace_back(RangeTest("[calls].[date_time]", from, to, LocalTimeText));
+    // Call times are stored with milliseconds ("... 12:00:00.000"): the literals carry them too,
+    // or a call at exactly the upper bound would compare greater and be left out.
+    parts.emplace_back(RangeTest("[calls].[date_time]", from, to,
+                                 [](int64_t instant) { return LocalTimeText(instant) + ".000"; }));
     parts.emplace_back(RangeTest("[calls].[duration]", durationMin, durationMax, Decimal));
     parts.emplace_back(RangeTest("[calls].[ring_duration]", ringMin, ringMax, Decimal));
     if (callDirection == 1 || callDirection == 2) {

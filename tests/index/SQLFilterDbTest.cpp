@@ -215,12 +215,12 @@ TEST_F(SQLFilterDbTest, FiltersSelectExactlyTheirCalls) {
              c.timeFrameFrom = Local(2024, 3, 10) + 15 * 3600;
          },
          {"b_1.zel", "bx1.zel"}},
-        {"until a day",
+        {"until a day, its first instant included",
          [](ZelFilterConfig& c) {
              c.timeFrameType = 12;
              c.timeFrameTo = Local(2024, 3, 10) + 60;
          },
-         {"a.zel"}},
+         {"a.zel", "b_1.zel"}},
         {"duration compared as a number",
          [](ZelFilterConfig& c) {
              c.durationMin = 10;

@@ -119,8 +119,8 @@ TEST(SQLFilterTextTest, PartsComeInTheirOrderWithValuesBound) {
     EXPECT_EQ(condition.Text(),
               "((([folders].[path] = ? OR [folders].[path] GLOB ?) OR ([folders].[path] = ? OR "
               "[folders].[path] GLOB ?))"
-              " AND ([calls].[date_time] BETWEEN '2024-03-31 00:00:00' AND '2024-04-01 "
-              "00:00:00')"
+              " AND ([calls].[date_time] BETWEEN '2024-03-31 00:00:00.000' AND '2024-04-01 "
+              "00:00:00.000')"
               " AND ([calls].[duration] BETWEEN '5' AND '600')"
               " AND ([calls].[ring_duration] <= '15')"
               " AND ([calls].[direction] = 'O')"
@@ -149,7 +149,7 @@ TEST(SQLFilterTextTest, SingleLimitsAndFlagsFalse) {
     filter.important = 0;
     filter.folders = {"/"};
     EXPECT_EQ(filter.GetCondition().Text(),
-              "((([folders].[path] = ?)) AND ([calls].[date_time] >= '1970-01-02 00:00:00') AND "
+              "((([folders].[path] = ?)) AND ([calls].[date_time] >= '1970-01-02 00:00:00.000') AND "
               "([calls].[duration] >= '0') AND ([calls].[ring_duration] >= '3') AND "
               "([calls].[direction] = 'I') AND ([calls].[important] = '0'))");
     filter.from = -1;
@@ -162,7 +162,7 @@ TEST(SQLFilterTextTest, SingleLimitsAndFlagsFalse) {
     const SQLCondition condition = filter.GetCondition();
     EXPECT_EQ(condition.Text(),
               "((([folders].[path] = ? OR [folders].[path] GLOB ?)) AND ([calls].[date_time] <= "
-              "'1970-01-01 00:00:00'))");
+              "'1970-01-01 00:00:00.000'))");
     EXPECT_EQ(condition.Parameters(), (Strings{"/", "/*"}));
     unsetenv("TZ");
     tzset();

@@ -7,6 +7,8 @@
 
 #include "recording/ZelFile.h"
 #include "tools/common/ToolLog.h"
+#include "tools/sonnexctl/IndexCommand.h"
+#include "tools/sonnexctl/ListCommand.h"
 #include "tools/sonnexctl/RecordingReport.h"
 
 namespace {
@@ -19,12 +21,20 @@ const char* kUsage =
     "  sonnexctl audio FILE [--pass P]... [--pass-file F] -o OUT\n"
     "      write the decoded call as raw signed 16-bit little-endian samples, mono, 8000 Hz\n"
     "      ('-o -' writes to standard output), e.g. | play -t raw -r 8000 -e signed -b 16 -c 1 -\n"
+    "  sonnexctl index [--folder DIR]... [--watch] [--pass P]... [--pass-file F]\n"
+    "      index the folders (default: the program's watched folders) into the data root's\n"
+    "      calls database with one full scan; --watch keeps following changes until Ctrl+C\n"
+    "  sonnexctl list [--filter FILE.xml] [--folder DIR] [--from T --to T] [--sort COLUMN]\n"
+    "                 [--desc] [--limit N] [--offset N] [--csv]\n"
+    "      list calls of the index; T is YYYY-MM-DD[ HH:MM[:SS]] (local) or seconds since 1970;\n"
+    "      COLUMN is one of the --csv column names (default date_time)\n"
     "\n"
     "  --pass P       a decryption pass phrase; repeat for several, tried in order\n"
     "  --pass-file F  pass phrases one per line (keeps them out of the process list)\n"
     "  --json         one JSON object instead of text\n"
     "\n"
-    "Exit status: 0 done, 1 the recording cannot be read or written out, 2 bad usage.\n";
+    "Exit status: 0 done, 1 the work failed (a recording, the index or a filter cannot be\n"
+    "read), 2 bad usage.\n";
 
 struct Options {
     std::string command;
@@ -152,6 +162,10 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+    if (args[0] == "index")
+        return RunIndexCommand(args);
+    if (args[0] == "list")
+        return RunListCommand(args);
     Options options;
     std::string message;
     if (!Parse(args, options, message))

@@ -1,0 +1,216 @@
+// Runs the program's own index service without its windows: one full scan, or, with --watch,
+// the service thread until the process is interrupted.
+
+#include "IndexCommand.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+
+#include "app/AppFolders.h"
+#include "app/QmLogger.h"
+#include "index/CallsTables.h"
+#include "index/ZelDBCache.h"
+#include "recording/ZelKeyStore.h"
+#include "settings/EncryptionKeys.h"
+#include "settings/InstallSettings.h"
+#include "settings/XMLGlobal.h"
+
+namespace {
+
+struct IndexOptions {
+    std::vector<std::string> folders;
+    std::vector<std::string> passes;
+    bool watch = false;
+};
+
+bool ParseIndex(const std::vector<std::string>& args, IndexOptions& o, std::string& message) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--folder" && hasValue) {
+            o.folders.push_back(args[++i]);
+        } else if (a == "--watch") {
+            o.watch = true;
+        } else if (a == "--pass" && hasValue) {
+            o.passes.push_back(args[++i]);
+        } else if (a == "--pass-file" && hasValue) {
+            std::ifstream in(args[++i]);
+            if (!in) {
+                message = "cannot read the pass phrase file";
+                return false;
+            }
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                if (!line.empty())
+                    o.passes.push_back(line);
+            }
+        } else {
+            message = "unexpected argument '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The program's settings: its decryption pass phrases, its polling options, its folders.
+bool LoadSettings(XMLGlobal& global, std::string& message) {
+    try {
+        const InstallSettings installation =
+            InstallSettings::LoadOrCreate(InstallSettings::DefaultPath());
+        global.SetSettingsKeyText(installation.SettingsKeyText());
+        global.LoadGlobal();
+        InstallKeysFromGlobalSettings(global);
+        return true;
+    } catch (const std::exception& error) {
+        message = std::string("the installation settings cannot be used: ") + error.what();
+        return false;
+    }
+}
+
+// Progress on stderr: rewritten in place on a terminal, a line a second otherwise.
+class ProgressLine {
+public:
+    ProgressLine() : m_terminal(isatty(STDERR_FILENO) != 0) {}
+
+    void Show(const ZelDBCache::Status& status) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_terminal && now - m_last < std::chrono::seconds(1))
+            return;
+        m_last = now;
+        std::string text = status.text;
+        if (text.size() > 100)
+            text = "..." + text.substr(text.size() - 97);
+        if (status.total >= 0)
+            std::fprintf(stderr, "%s%u/%lld %s%s", m_terminal ? "\r\x1b[K" : "", status.counter,
+                         static_cast<long long>(status.total), text.c_str(),
+                         m_terminal ? "" : "\n");
+        else
+            std::fprintf(stderr, "%s%s%s", m_terminal ? "\r\x1b[K" : "", text.c_str(),
+                         m_terminal ? "" : "\n");
+    }
+    void End() {
+        if (m_terminal)
+            std::fputs("\r\x1b[K", stderr);
+    }
+
+private:
+    bool m_terminal;
+    std::chrono::steady_clock::time_point m_last{};
+};
+
+std::string CountOf(ZelDBCache& cache, const char* sql) {
+    auto lock = cache.UseConnection();
+    auto statement = ODBCClient::AllocStatement(cache.GetConnection());
+    std::string text;
+    if (ODBCClient::Succeeded(ODBCClient::ExecDirect(sql, *statement)) &&
+        ODBCClient::Succeeded(SQLFetch(statement->Handle())))
+        ODBCClient::GetText(*statement, 32, text);
+    return text.empty() ? "?" : text;
+}
+
+}  // namespace
+
+int RunIndexCommand(const std::vector<std::string>& args) {
+    IndexOptions options;
+    std::string message;
+    if (!ParseIndex(args, options, message)) {
+        std::fprintf(stderr, "sonnexctl: %s\nTry 'sonnexctl --help'.\n", message.c_str());
+        return 2;
+    }
+    // While the service runs, only this thread takes the stop signals (sigtimedwait below).
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // The service's own log lines go beside the program's.
+    MainLog()->SetFolder(GetLogFolder());
+    MainLog()->SetName("SNX_Index");
+
+    XMLGlobal global;
+    if (!LoadSettings(global, message)) {
+        std::fprintf(stderr, "sonnexctl: %s\n", message.c_str());
+        return 1;
+    }
+    if (!options.passes.empty()) {
+        std::vector<std::string> passes = ZelKeyStore::Get().GetDecryptionPassPhrases();
+        passes.insert(passes.end(), options.passes.begin(), options.passes.end());
+        ZelKeyStore::Get().SetDecryptionPassPhrases(passes);
+    }
+    if (options.folders.empty())
+        options.folders = global.GetList("Cache.Folders", "Folder");
+    if (options.folders.empty()) {
+        std::fprintf(stderr, "sonnexctl: no folder to index: give --folder DIR\n");
+        return 2;
+    }
+
+    ZelDBCache cache;
+    ProgressLine progress;
+    std::atomic<bool> failed{false};
+    std::atomic<bool> scanned{false};
+    cache.SetNotifier([&](int code) {
+        if (code == ZelDBCache::kProgress)
+            progress.Show(cache.ReadStatus());
+        if (code == ZelDBCache::kServiceFailed)
+            failed = true;
+        if (code == ZelDBCache::kScanComplete)
+            scanned = true;
+        if (options.watch && code == ZelDBCache::kCallsChanged) {
+            progress.End();
+            std::fprintf(stderr, "sonnexctl: calls changed\n");
+        }
+    });
+    const ZelDBCache::Options polling{
+        global.GetBool("Cache.PollingScan", true),
+        static_cast<uint32_t>(std::max(0, global.GetInt("Cache.PollingDelay", 30)))};
+    cache.SetOptionsReader([polling] { return polling; });
+
+    const std::string database = cache.GetDefaultPath();
+    try {
+        if (!cache.Connect())
+            throw std::runtime_error("could not connect to database");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sonnexctl: %s: %s\n", database.c_str(), error.what());
+        return 1;
+    }
+    cache.SetWatchFolders(options.folders);
+
+    const auto started = std::chrono::steady_clock::now();
+    cache.Start();
+    cache.RequestScan();
+    if (options.watch)
+        std::fprintf(stderr, "sonnexctl: watching %zu folder(s); Ctrl+C ends\n",
+                     options.folders.size());
+    // Until the scan is complete (or, when watching, for ever) or a stop signal comes.
+    bool interrupted = false;
+    while (!failed && (options.watch || !scanned)) {
+        const timespec tick{0, 100 * 1000 * 1000};
+        if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+            interrupted = true;
+            break;
+        }
+    }
+    progress.End();
+    if (interrupted)
+        std::fprintf(stderr, "sonnexctl: stopping\n");
+    cache.RequestStop();
+    cache.Stop();
+    const bool ok = !failed && (options.watch || !interrupted);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "sonnexctl: %s: %s calls in %s folders (%.1f s)\n", database.c_str(),
+                 CountOf(cache, "SELECT count(*) FROM [calls]").c_str(),
+                 CountOf(cache, "SELECT count(*) FROM [folders]").c_str(), seconds);
+    if (!ok)
+        std::fprintf(stderr, "sonnexctl: the scan did not complete; see %s\n",
+                     MainLog()->GetCurrentPath().c_str());
+    return ok ? 0 : 1;
+}
