@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "audio/Codec.h"
+#include "recording/Bookmark.h"
 #include "recording/CQmRecordFileHdr.h"
 #include "recording/QmFile.h"
 #include "recording/ZelHeaderXml.h"
@@ -86,6 +88,22 @@ public:
     bool GetAudio(std::vector<int16_t>& out);
     bool SetAudio(const std::vector<int16_t>& samples);
     CodecPtr GetCodec();
+
+    // ---- Annotations kept in the recording (ZelFileAnnotations.cpp) ----
+
+    bool IsOpen() const;
+    // The "Bookmarks" of the header, in order; entries whose start equals their end are
+    // skipped. False on a tree error, with what was read so far.
+    bool GetBookmarks(std::vector<Bookmark>& list) const;
+    // Replaces the "Bookmarks" node by the entries whose start is below their end and marks the
+    // header dirty; the file changes at the next `Save`.
+    bool SetBookmarks(const std::vector<Bookmark>& list);
+    // Appends one time-stamped line to the file log ("LOG1") and saves the file at once. A log
+    // that does not decompress is left untouched and nothing is saved (false).
+    bool AddLogEntry(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool AddLogEntryV(const char* format, va_list args);
+    // The file log text; empty and true without a log, empty and false when it cannot be read.
+    bool GetLog(std::string& text);
 
     // The header tree and the two attributes the container itself needs.
     ZelHeaderTree GetHeaderTree() const;

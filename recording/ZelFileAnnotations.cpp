@@ -1,0 +1,142 @@
+// Annotations kept in the recording itself: bookmarks in the header tree and the file log.
+#include <boost/algorithm/string/predicate.hpp>
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/QmLogger.h"
+#include "recording/ZelFile.h"
+#include "recording/ZelFileLog.h"
+#include "recording/ZelPayload.h"
+
+namespace {
+
+constexpr const char* kBookmarks = "Bookmarks";
+constexpr const char* kBookmark = "Bookmark";
+constexpr const char* kLogChunk = "LOG1";
+
+}  // namespace
+
+bool ZelFile::IsOpen() const {
+    std::lock_guard lock(m_lock);
+    return m_file && m_file->IsOpen();
+}
+
+bool ZelFile::GetBookmarks(std::vector<Bookmark>& list) const {
+    std::lock_guard lock(m_lock);
+    list.clear();
+    try {
+        const auto marks = m_header.get_child_optional(kBookmarks);
+        if (!marks)
+            return true;
+        for (const auto& [name, node] : *marks) {
+            if (!boost::algorithm::iequals(name, kBookmark))
+                continue;
+            Bookmark mark;
+            mark.name = node.get<std::string>("<xmlattr>.name", "Bookmark");
+            mark.start = node.get<int64_t>("<xmlattr>.start", -1);
+            mark.end = node.get<int64_t>("<xmlattr>.end", -1);
+            if (mark.start != mark.end)
+                list.push_back(std::move(mark));
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ZelFile::SetBookmarks(const std::vector<Bookmark>& list) {
+    std::lock_guard lock(m_lock);
+    try {
+        ZelHeaderTree marks;
+        for (const Bookmark& mark : list) {
+            if (mark.start >= mark.end)
+                continue;
+            ZelHeaderTree& node = marks.add_child(kBookmark, ZelHeaderTree());
+            node.put("<xmlattr>.name", mark.name);
+            node.put("<xmlattr>.start", std::to_string(mark.start));
+            node.put("<xmlattr>.end", std::to_string(mark.end));
+        }
+        // Replace the node where it stands, so the header keeps its order, and drop any second
+        // spelling of it.
+        auto first = m_header.end();
+        for (auto it = m_header.begin(); it != m_header.end();) {
+            if (!boost::algorithm::iequals(it->first, kBookmarks)) {
+                ++it;
+            } else if (first == m_header.end()) {
+                first = it++;
+            } else {
+                it = m_header.erase(it);
+            }
+        }
+        if (first == m_header.end())
+            m_header.push_back({kBookmarks, std::move(marks)});
+        else
+            first->second = std::move(marks);
+        m_headerDirty = true;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ZelFile::AddLogEntry(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const bool result = AddLogEntryV(format, args);
+    va_end(args);
+    return result;
+}
+
+bool ZelFile::AddLogEntryV(const char* format, va_list args) {
+    std::lock_guard lock(m_lock);
+    if (!IsOpen())
+        return false;
+    char* formatted = nullptr;
+    if (vasprintf(&formatted, format, args) < 0)
+        return false;
+    std::string entry = FileLogTimestamp() + " " + formatted;
+    std::free(formatted);
+    if (entry.back() != '\n')
+        entry += '\n';
+    try {
+        std::string log;
+        if (Find(kLogChunk)) {
+            std::vector<uint8_t> payload;
+            GetChunkData(kLogChunk, payload);
+            // A log we cannot read is left exactly as it is rather than replaced.
+            if (!payload.empty() && !zelpayload::Decompress(payload, log))
+                return false;
+        }
+        log += entry;
+        const std::vector<uint8_t> payload = zelpayload::Compress(log);
+        if (payload.empty())
+            return false;
+        SetChunkData(kLogChunk, payload);
+    } catch (const std::exception& e) {
+        MainLog()->Log("*** ERROR *** ZelFile: Can't add a log entry to file %s. Error: %s\n",
+                       GetPath().c_str(), e.what());
+        return false;
+    }
+    return Save();
+}
+
+bool ZelFile::GetLog(std::string& text) {
+    std::lock_guard lock(m_lock);
+    text.clear();
+    try {
+        if (!Find(kLogChunk))
+            return true;
+        std::vector<uint8_t> payload;
+        GetChunkData(kLogChunk, payload);
+        if (payload.empty())
+            return true;
+        if (!zelpayload::Decompress(payload, text)) {
+            text.clear();
+            return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        text.clear();
+        return false;
+    }
+}
