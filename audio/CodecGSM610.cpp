@@ -4,13 +4,19 @@
 #include <algorithm>
 #include <new>
 
-CodecGSM610::CodecGSM610() : m_state(gsm_create()) {
-    if (!m_state)
+CodecGSM610::CodecGSM610() : m_decoder(gsm_create()), m_encoder(gsm_create()) {
+    if (!m_decoder || !m_encoder) {
+        if (m_decoder)
+            gsm_destroy(m_decoder);
+        if (m_encoder)
+            gsm_destroy(m_encoder);
         throw std::bad_alloc();
+    }
 }
 
 CodecGSM610::~CodecGSM610() {
-    gsm_destroy(m_state);
+    gsm_destroy(m_decoder);
+    gsm_destroy(m_encoder);
 }
 
 bool CodecGSM610::Decode(uint32_t& byteCount, const uint8_t* bytes, uint32_t& sampleCount,
@@ -22,7 +28,7 @@ bool CodecGSM610::Decode(uint32_t& byteCount, const uint8_t* bytes, uint32_t& sa
         // libgsm takes a non-const frame but does not change it.
         gsm_byte* frame = const_cast<gsm_byte*>(bytes + consumed);
         consumed += kFrameBytes;
-        if (gsm_decode(m_state, frame, samples + produced) < 0)
+        if (gsm_decode(m_decoder, frame, samples + produced) < 0)
             continue;
         produced += kFrameSamples;
     }
@@ -38,7 +44,7 @@ bool CodecGSM610::Encode(uint32_t& sampleCount, const int16_t* samples, uint32_t
     for (uint32_t f = 0; f < frames; ++f) {
         // gsm_encode may scale its input in place; the caller's samples stay untouched.
         std::copy_n(samples + f * kFrameSamples, kFrameSamples, frame);
-        gsm_encode(m_state, frame, bytes + f * kFrameBytes);
+        gsm_encode(m_encoder, frame, bytes + f * kFrameBytes);
     }
     sampleCount = frames * kFrameSamples;
     byteCount = frames * kFrameBytes;

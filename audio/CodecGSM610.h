@@ -4,8 +4,11 @@
 
 struct gsm_state;
 
-// ETSI GSM 06.10 full rate through libgsm, plain 33-byte frames of 160 samples. One coder state
-// per object: not to be shared between threads.
+// ETSI GSM 06.10 full rate through libgsm, plain 33-byte frames of 160 samples. Each object
+// keeps its own coder state, one for each direction: libgsm's decoder and encoder share
+// filter memory inside one state, so decoding a call and then encoding it again through a
+// single state would start the encoder from the decoder's leftovers. Not to be shared between
+// threads.
 class CodecGSM610 : public Codec {
 public:
     static constexpr uint32_t kFrameBytes = 33;
@@ -30,5 +33,6 @@ public:
     bool EncodeFloat(uint32_t&, const float*, uint32_t&, uint8_t*) override { return false; }
 
 private:
-    gsm_state* m_state;
+    gsm_state* m_decoder;
+    gsm_state* m_encoder;
 };

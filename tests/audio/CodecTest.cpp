@@ -237,4 +237,28 @@ TEST(CodecTest, GsmRoundTripKeepsAToneRecognisable) {
     EXPECT_GT(energy / 800, 1e6);  // the 500 Hz square wave is still there
 }
 
+TEST(CodecTest, GsmEncodingAfterDecodingIsTheSameAsFresh) {
+    // Re-encoding a decoded call (erasing a segment does this) must not start from the
+    // decoder's filter memory.
+    std::vector<int16_t> speech(1600);
+    for (size_t i = 0; i < speech.size(); ++i)
+        speech[i] = static_cast<int16_t>(6000 * ((i * 7 / 13) % 5) - 12000);
+    std::vector<uint8_t> fresh(330), reused(330), other(330);
+    uint32_t samples = 1600, bytes = 330;
+    CodecGSM610 first;
+    ASSERT_TRUE(first.Encode(samples, speech.data(), bytes, fresh.data()));
+
+    CodecGSM610 second;
+    std::vector<int16_t> scratch(1600);
+    for (size_t i = 0; i < other.size(); ++i)
+        other[i] = static_cast<uint8_t>(0xD0 | (i % 16));  // 0xD magic, varied parameters
+    samples = 1600;
+    bytes = 330;
+    ASSERT_TRUE(second.Decode(bytes, other.data(), samples, scratch.data()));
+    samples = 1600;
+    bytes = 330;
+    ASSERT_TRUE(second.Encode(samples, speech.data(), bytes, reused.data()));
+    EXPECT_EQ(reused, fresh);
+}
+
 }  // namespace

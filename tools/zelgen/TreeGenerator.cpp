@@ -129,7 +129,8 @@ annotations::ScorePage PickScorePage(Rng& rng, const std::string& title, int64_t
 
 }  // namespace
 
-TreePlan PlanTree(int count, uint64_t seed, const std::vector<std::string>& passPhrases) {
+TreePlan PlanTree(int count, uint64_t seed, const std::vector<std::string>& passPhrases,
+                  const TreeOptions& options) {
     Rng rng(seed);
     TreePlan plan;
     const size_t recorders = static_cast<size_t>(rng.Range(3, 5));
@@ -142,7 +143,11 @@ TreePlan PlanTree(int count, uint64_t seed, const std::vector<std::string>& pass
         call.audioSeed = rng.Next();
         call.generation = rng.Chance(0.12) ? 4 : 6;
         call.format = PickFormat(rng);
-        const uint32_t seconds = PickSeconds(rng);
+        uint32_t seconds = PickSeconds(rng);
+        if (options.maxSeconds > 0)  // the pick above still runs, so the seed's tree stays put
+            seconds = options.minSeconds +
+                      static_cast<uint32_t>(call.audioSeed %
+                                            (options.maxSeconds - options.minSeconds + 1));
         call.samples = seconds * 8000;
         const int64_t time = start + rng.Range(0, 59) * 86400 + rng.Range(7 * 3600, 19 * 3600) +
                              (rng.Chance(0.05) ? rng.Range(-7 * 3600, 5 * 3600) : 0);
@@ -198,7 +203,7 @@ TreePlan PlanTree(int count, uint64_t seed, const std::vector<std::string>& pass
             if (rng.Chance(0.3))
                 call.scorePages.push_back(PickScorePage(rng, "Compliance", time + 90000));
         }
-        if (!passPhrases.empty() && rng.Chance(0.2))
+        if (!passPhrases.empty() && rng.Real() < options.encryptedShare)
             call.passPhrase = passPhrases[static_cast<size_t>(
                 rng.Range(0, std::min<int64_t>(2, int64_t(passPhrases.size())) - 1))];
 

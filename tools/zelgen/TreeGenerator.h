@@ -13,5 +13,15 @@ struct TreePlan {
     std::vector<std::pair<std::string, CallSpec>> calls;  // path below the root, call
 };
 
-// `passPhrases` (up to two are used) encrypt about one call in five; none: nothing encrypted.
-TreePlan PlanTree(int count, uint64_t seed, const std::vector<std::string>& passPhrases);
+struct TreeOptions {
+    // Call lengths in seconds, evenly spread; 0 keeps the realistic mix (seconds to minutes).
+    uint32_t minSeconds = 0;
+    uint32_t maxSeconds = 0;
+    // Share of calls encrypted when pass phrases are given.
+    double encryptedShare = 0.2;
+};
+
+// `passPhrases` (up to two are used) encrypt a share of the calls; none: nothing encrypted.
+// Options change lengths and that share only: the rest of a seed's tree stays the same.
+TreePlan PlanTree(int count, uint64_t seed, const std::vector<std::string>& passPhrases,
+                  const TreeOptions& options = {});

@@ -46,7 +46,10 @@ const char* kUsage =
     "  --seed S                the same seed writes the same tree (default 1)\n"
     "  --pass P                up to two pass phrases; about one call in five is encrypted\n"
     "                          (default: zelgen-one and zelgen-two)\n"
-    "  --plain                 encrypt nothing\n";
+    "  --plain                 encrypt nothing\n"
+    "  --encrypt PERCENT       share of calls encrypted (default 20)\n"
+    "  --seconds A-B           call lengths evenly spread from A to B seconds (default: a\n"
+    "                          realistic mix of seconds to minutes)\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -229,6 +232,7 @@ int RunTree(const std::vector<std::string>& args) {
     uint64_t seed = 1;
     bool plain = false;
     std::vector<std::string> passes;
+    TreeOptions options;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option == "--plain") {
@@ -244,7 +248,18 @@ int RunTree(const std::vector<std::string>& args) {
             seed = Number(option, value, UINT64_MAX >> 1);
         else if (option == "--pass" && !value.empty())
             passes.push_back(value);
-        else
+        else if (option == "--encrypt")
+            options.encryptedShare = static_cast<double>(Number(option, value, 100)) / 100.0;
+        else if (option == "--seconds") {
+            const auto dash = value.find('-');
+            if (dash == std::string::npos)
+                throw UsageError("--seconds needs A-B");
+            options.minSeconds = static_cast<uint32_t>(Number(option, value.substr(0, dash), 3600));
+            options.maxSeconds =
+                static_cast<uint32_t>(Number(option, value.substr(dash + 1), 3600));
+            if (options.minSeconds == 0 || options.minSeconds > options.maxSeconds)
+                throw UsageError("--seconds needs 1 <= A <= B");
+        } else
             throw UsageError("unknown option " + option);
     }
     if (count < 0)
@@ -256,7 +271,7 @@ int RunTree(const std::vector<std::string>& args) {
     if (plain)
         passes.clear();
 
-    const TreePlan plan = PlanTree(static_cast<int>(count), seed, passes);
+    const TreePlan plan = PlanTree(static_cast<int>(count), seed, passes, options);
     ToolLog log;
     int older = 0, encrypted[2] = {0, 0};
     for (const auto& [relative, call] : plan.calls) {

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Index benchmark: for each size, make a tree of small recordings with zelgen, then time
+#   (a) a baseline walk reading the first 4 KiB of every file,
+#   (b) a full scan into a fresh database with `sonnexctl index`,
+#   (c) a second full scan with nothing changed,
+# and, on the largest index, the first page of `sonnexctl list` for a few filters.
+# Usage: bench/index/run.sh [BUILD_DIR]   (COUNTS="10000 100000" by default)
+set -euo pipefail
+build=$(realpath "${1:-build}")
+counts=${COUNTS:-"10000 100000"}
+zelgen=$build/tools/zelgen/zelgen
+sonnexctl=$build/tools/sonnexctl/sonnexctl
+walk=$build/bench/index/bench_walk_baseline
+work=$(mktemp -d "${TMPDIR:-/tmp}/sonnex-bench-index.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Prints "seconds peak_kib" of a command (output discarded).
+measure() {
+    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+        cat "$work/stderr" >&2
+        return 1
+    }
+    cat "$work/time"
+}
+
+printf '%-8s %-9s %10s %10s %9s %7s %7s\n' files run seconds files/s peak_MiB "x(a)" ""
+for n in $counts; do
+    tree=$work/tree-$n
+    export SONNEX_DATA_ROOT=$work/root-$n
+    "$zelgen" tree "$tree" --count "$n" --seed 1 --seconds 1-2 --encrypt 10 >/dev/null
+    "$walk" "$tree" >/dev/null  # the page cache holds the tree for every run alike
+    read -r ta ma < <(measure "$walk" "$tree")
+    read -r tb mb < <(measure "$sonnexctl" index --folder "$tree" --pass zelgen-one --pass zelgen-two)
+    read -r tc mc < <(measure "$sonnexctl" index --folder "$tree" --pass zelgen-one --pass zelgen-two)
+    for row in "a-walk $ta $ma" "b-first $tb $mb" "c-again $tc $mc"; do
+        read -r name t m <<<"$row"
+        awk -v n="$n" -v name="$name" -v t="$t" -v m="$m" -v ta="$ta" 'BEGIN {
+            printf "%-8d %-9s %10.2f %10.0f %9.1f %7.2f\n", n, name, t, (t > 0 ? n / t : 0),
+                m / 1024, (ta > 0 ? t / ta : 0) }'
+    done
+done
+
+# First pages from the largest index.
+filters=$work/filters
+mkdir -p "$filters"
+cat >"$filters/caller.xml" <<'XML'
+<ZelFilter version="1"><CallerID><Mask>5*</Mask></CallerID></ZelFilter>
+XML
+folder=$(find "$tree" -mindepth 1 -maxdepth 1 -type d | sort | head -n 1)
+echo
+printf '%-40s %10s\n' "list (first 50 of ${n} calls)" ms
+for sort in date_time callerid; do
+    for spec in "folder|--folder $folder" "time frame|--from 2024-01-20 --to 2024-02-10" \
+                "caller-id mask|--filter $filters/caller.xml" \
+                "combined|--filter $filters/caller.xml --folder $folder --from 2024-01-20 --to 2024-02-10"; do
+        name=${spec%%|*}
+        read -r -a args <<<"${spec#*|}"
+        start=$(date +%s%N)
+        "$sonnexctl" list --limit 50 --sort "$sort" "${args[@]}" >/dev/null
+        end=$(date +%s%N)
+        printf '%-40s %10d\n' "$name, by $sort" $(((end - start) / 1000000))
+    done
+done
