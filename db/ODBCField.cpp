@@ -1,5 +1,6 @@
 #include "db/ODBCField.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void ODBCFieldBase::SetCurrentRow(size_t row) {
@@ -16,6 +17,11 @@ bool ODBCFieldBase::IsNull(size_t row) const {
 void ODBCFieldBase::ResetIndicators() {
     for (SQLLEN& indicator : m_indicators)
         indicator = SQL_NULL_DATA;
+}
+
+void ODBCFieldBase::ResetIndicators(size_t rows) {
+    const size_t count = std::min(rows, m_indicators.size());
+    std::fill_n(m_indicators.begin(), count, SQL_NULL_DATA);
 }
 
 void ODBCFieldBase::ResizeIndicators(size_t rows) {

@@ -41,6 +41,8 @@ public:
     void SetNull(size_t row) { m_indicators.at(row) = SQL_NULL_DATA; }
     // Every row NULL: a row nobody sets is inserted as NULL.
     void ResetIndicators();
+    // NULL in the first `rows` rows only: the rows a block insert used.
+    void ResetIndicators(size_t rows);
 
 protected:
     size_t Current() const { return static_cast<size_t>(m_current); }

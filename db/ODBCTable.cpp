@@ -187,9 +187,9 @@ bool ODBCTable::PrepareInsertOrUpdateBulk(size_t rows) {
     }
 }
 
-void ODBCTable::ResetBlock() {
+void ODBCTable::ResetBlock(size_t rows) {
     for (const auto& field : m_rowSet.GetFields())
-        field->buffer->ResetIndicators();
+        field->buffer->ResetIndicators(rows);
     m_rowSet.SetRow(0);
 }
 
@@ -199,7 +199,7 @@ bool ODBCTable::ExecuteBlock(size_t rows) {
                                   reinterpret_cast<SQLPOINTER>(rows), 0);
     if (ODBCClient::Succeeded(rc))
         rc = ODBCClient::Execute(statement);
-    ResetBlock();
+    ResetBlock(rows + 1);  // the rows sent, and the one being filled
     return ODBCClient::Succeeded(rc);
 }
 

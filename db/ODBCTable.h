@@ -63,7 +63,8 @@ protected:
 
 private:
     bool ExecuteBlock(size_t rows);
-    void ResetBlock();
+    // Every row NULL again; `rows` limits the work to the rows a block used.
+    void ResetBlock(size_t rows = SIZE_MAX);
     // Runs a query whose first row's column 1 is read with the given C type.
     bool QueryScalar(const std::string& sql, SQLSMALLINT type, void* value);
 

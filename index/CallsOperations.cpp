@@ -373,8 +373,7 @@ bool ZelCallsDatabase::InsertScoreCards(const std::string& path,
     items.RowSet().Close();
     if (!flushed)
         MainLog()->Log("ZelReport - ### WARNING ### Error insert score data in report database.\n");
-    // The calls row set goes on with its block for the next call.
-    return calls.PrepareInsertOrUpdateBulk(calls.RowSet().GetBlockSize()) || true;
+    return true;
 }
 
 bool ZelCallsDatabase::UpdateCallFromFile(const std::string& path, uint64_t callId,

@@ -116,21 +116,42 @@ bool ZelCallsDatabase::Recreate() {
         auto statement = ODBCClient::AllocStatement(GetConnection());
         ODBCClient::ExecDirect("DROP TABLE IF EXISTS " + table->GetName(), *statement);
     }
+    ForgetCachedIds();
     return CreateTables();
 }
 
+void ZelCallsDatabase::ForgetCachedIds() {
+    std::lock_guard lock(m_idCacheLock);
+    m_folderIds.clear();
+    m_extensionIds.clear();
+}
+
 uint64_t ZelCallsDatabase::GetFolderID(const std::string& path) {
+    const std::string normal = NormaliseFolderPath(path);
+    {
+        std::lock_guard lock(m_idCacheLock);
+        if (const auto found = m_folderIds.find(normal); found != m_folderIds.end())
+            return found->second;
+    }
+    const uint64_t id = LookUpFolderID(normal);
+    if (id != 0) {
+        std::lock_guard lock(m_idCacheLock);
+        m_folderIds[normal] = id;
+    }
+    return id;
+}
+
+uint64_t ZelCallsDatabase::LookUpFolderID(const std::string& normal) {
     ODBCClient::StatementPtr statement;
     try {
         statement = ODBCClient::AllocStatement(GetConnection());
     } catch (const std::exception&) {
         throw std::runtime_error("GetFolderID(): could not allocate SQL statement");
     }
-    const std::string normal = NormaliseFolderPath(path);
     uint64_t id = 0;
     const SQLRETURN rc = LookUpId(*statement, kSelectFolder, normal, id);
     if (rc == SQL_NO_DATA)
-        return AddFolder(path);
+        return AddFolder(normal);
     if (!ODBCClient::Succeeded(rc))
         return 0;
     MainLog()->Log("Found folder.  ID: %llu, '%s'.\n", static_cast<unsigned long long>(id),
@@ -155,6 +176,20 @@ uint64_t ZelCallsDatabase::AddFolder(const std::string& path) {
 }
 
 uint64_t ZelCallsDatabase::GetExtensionID(const std::string& name) {
+    {
+        std::lock_guard lock(m_idCacheLock);
+        if (const auto found = m_extensionIds.find(name); found != m_extensionIds.end())
+            return found->second;
+    }
+    const uint64_t id = LookUpExtensionID(name);
+    if (id != 0) {
+        std::lock_guard lock(m_idCacheLock);
+        m_extensionIds[name] = id;
+    }
+    return id;
+}
+
+uint64_t ZelCallsDatabase::LookUpExtensionID(const std::string& name) {
     ODBCClient::StatementPtr statement;
     try {
         statement = ODBCClient::AllocStatement(GetConnection());

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include <vector>
 
@@ -82,6 +84,10 @@ public:
     }
 
 protected:
+    // Folder and extension ids looked up before. Rows are only ever added, except by a rebuild
+    // or a pass that deletes folders, which forget the cache.
+    void ForgetCachedIds();
+
     bool InsertScoreCards(const std::string& path, const std::vector<ZelScoreFormPtr>& pages);
     bool OpenTables() override;
     void CloseTables() override;
@@ -95,6 +101,13 @@ protected:
     DirectionRuleList m_directionRules;
 
 private:
+    uint64_t LookUpFolderID(const std::string& normal);
+    uint64_t LookUpExtensionID(const std::string& name);
+
+    std::mutex m_idCacheLock;
+    std::unordered_map<std::string, uint64_t> m_folderIds;
+    std::unordered_map<std::string, uint64_t> m_extensionIds;
+
     std::shared_ptr<Table_info> m_info;
     std::shared_ptr<Table_params> m_params;
     std::shared_ptr<Table_calls> m_calls;

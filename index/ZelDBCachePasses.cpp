@@ -319,5 +319,6 @@ bool ZelDBCache::DeleteFoldersPass() {
 
     Exec(*statement, "RELEASE SAVEPOINT DB_delete_folders;");
     Exec(*statement, "DROP TABLE IF EXISTS [" + name + "]");
+    ForgetCachedIds();
     return true;
 }

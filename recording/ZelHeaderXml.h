@@ -3,8 +3,10 @@
 #include <boost/property_tree/ptree.hpp>
 #include <string>
 
+#include "app/CaseInsensitiveTree.h"
+
 // The call header tree: node names ignore case; attributes sit below "<xmlattr>".
-using ZelHeaderTree = boost::property_tree::iptree;
+using ZelHeaderTree = CaseInsensitiveTree;
 
 namespace zelheader {
 

@@ -2,6 +2,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "app/CaseInsensitiveTree.h"
 #include "scoring/ZelScoreForm.h"
 
 // The XML form of a score form, shared by ".Form" files (elements at the top of the file) and
@@ -9,7 +10,7 @@
 // everywhere in settings files, except the "Question" children, which must match exactly.
 namespace zelscore {
 
-using Tree = boost::property_tree::iptree;
+using Tree = CaseInsensitiveTree;
 
 // Throws ZelScoreForm::Exception when there is no "Questions" element; the form then holds
 // whatever was read before.

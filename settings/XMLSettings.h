@@ -1,17 +1,19 @@
 #pragma once
 
 #include <boost/property_tree/ptree.hpp>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "app/CaseInsensitiveTree.h"
 
 // One XML settings file held in memory as a tree. Keys are dotted paths whose comparison
 // ignores ASCII case; ".<xmlattr>.name" addresses an attribute. Every read takes a default and
 // returns it when the key is absent or its text does not convert.
 class XMLSettings {
 public:
-    using Tree = boost::property_tree::iptree;
+    using Tree = CaseInsensitiveTree;
 
     class Exception : public std::runtime_error {
     public:

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <boost/property_tree/ptree.hpp>
+
 #include <string>
+#include "app/CaseInsensitiveTree.h"
 
 // Reading and writing the settings tree as XML text, shared by every settings file.
 namespace XmlTreeIo {
 
-using Tree = boost::property_tree::iptree;
+using Tree = CaseInsensitiveTree;
 
 // Parses XML text; throws boost::property_tree::xml_parser_error. Element texts lose their
 // surrounding white space only: runs of spaces inside a value are kept as written.

@@ -129,9 +129,14 @@ TEST_F(CallsDatabaseTest, FoldersAreFoundByTheirNormalForm) {
     EXPECT_EQ(db.GetFolderID("/calls/o'brien; DROP TABLE [calls]"), quoted);
     EXPECT_EQ(CountLines("Table_folders: Added folder.  ID: " + std::to_string(id) + ", '/rec'.\n"),
               1u);
-    EXPECT_EQ(CountLines("Found folder.  ID: " + std::to_string(id) + ", '/rec'.\n"), 2u);
+    // Repeated lookups come from the object's cache; another object finds the stored row.
+    EXPECT_EQ(CountLines("Found folder.  ID: " + std::to_string(id) + ", '/rec'.\n"), 0u);
     EXPECT_EQ(db.CallsTable()->GetRecordCount(), 0);  // still there
     EXPECT_EQ(db.FoldersTable()->GetRecordCount(), 3);
+    ZelCallsDatabase again;
+    ASSERT_TRUE(again.Open(dir.File("calls.db")));
+    EXPECT_EQ(again.GetFolderID("/rec"), id);
+    EXPECT_EQ(CountLines("Found folder.  ID: " + std::to_string(id) + ", '/rec'.\n"), 1u);
 }
 
 TEST_F(CallsDatabaseTest, ExtensionsAreAddedOnceThenFound) {
@@ -142,7 +147,7 @@ TEST_F(CallsDatabaseTest, ExtensionsAreAddedOnceThenFound) {
     EXPECT_EQ(db.GetExtensionID("Desk 4'1"), id);
     EXPECT_NE(db.GetExtensionID("desk 4'1"), id);
     EXPECT_EQ(CountLines("Added extension.  ID: " + std::to_string(id) + ", 'Desk 4'1'.\n"), 1u);
-    EXPECT_EQ(CountLines("Found extension.  ID: " + std::to_string(id) + ", 'Desk 4'1'.\n"), 1u);
+    EXPECT_EQ(CountLines("Found extension.  ID: " + std::to_string(id) + ", 'Desk 4'1'.\n"), 0u);
     EXPECT_EQ(db.AddExtension("Desk 4'1", "again"), 0u);  // UNIQUE
     EXPECT_EQ(CountLines("Table_extensions:  SQL statement failed: \"Desk 4'1\".\n"), 1u);
     const uint64_t commented = db.AddExtension("Reception", "front desk");
@@ -151,6 +156,10 @@ TEST_F(CallsDatabaseTest, ExtensionsAreAddedOnceThenFound) {
                      "[extension_id]"),
               (std::vector<std::string>{"NULL", "NULL", "front desk"}));
     EXPECT_EQ(db.GetExtensionID("Reception"), commented);
+    ZelCallsDatabase again;
+    ASSERT_TRUE(again.Open(dir.File("calls.db")));
+    EXPECT_EQ(again.GetExtensionID("Desk 4'1"), id);
+    EXPECT_EQ(CountLines("Found extension.  ID: " + std::to_string(id) + ", 'Desk 4'1'.\n"), 1u);
 }
 
 TEST_F(CallsDatabaseTest, RecreateEmptiesEveryTable) {

@@ -136,6 +136,15 @@ TEST_F(IndexServiceTest, FolderListChangesGatherAtOnceAndDeleteAtTheNextFullScan
     EXPECT_EQ(Calls(),
               (std::vector<std::string>{rec + "/a.zel", rec + "/b.zel", rec + "/sub/c.zel"}));
     EXPECT_EQ(One("SELECT count(*) FROM [folders] WHERE [path]='" + other + "'"), "0");
+
+    // Back in the list, the folder gets a new row and its calls refer to it.
+    seen = CodeCount();
+    cache.SetWatchFolders({rec, other});
+    ASSERT_TRUE(WaitFor(7, seen));
+    seen = CodeCount();
+    cache.RequestScan();
+    ASSERT_TRUE(WaitFor(12, seen));
+    EXPECT_EQ(Calls().size(), 4u);
 }
 
 TEST_F(IndexServiceTest, RenamedFileIsReindexedAfterTheChangeSettles) {

@@ -7,6 +7,7 @@
 
 #include "recording/ZelFile.h"
 #include "tools/common/ToolLog.h"
+#include "tools/sonnexctl/FoldersCommand.h"
 #include "tools/sonnexctl/IndexCommand.h"
 #include "tools/sonnexctl/ListCommand.h"
 #include "tools/sonnexctl/RecordingReport.h"
@@ -28,6 +29,8 @@ const char* kUsage =
     "                 [--desc] [--limit N] [--offset N] [--csv]\n"
     "      list calls of the index; T is YYYY-MM-DD[ HH:MM[:SS]] (local) or seconds since 1970;\n"
     "      COLUMN is one of the --csv column names (default date_time)\n"
+    "  sonnexctl folders [list] | add DIR... | remove DIR...\n"
+    "      show or change the folders the program watches\n"
     "\n"
     "  --pass P       a decryption pass phrase; repeat for several, tried in order\n"
     "  --pass-file F  pass phrases one per line (keeps them out of the process list)\n"
@@ -166,6 +169,8 @@ int main(int argc, char** argv) {
         return RunIndexCommand(args);
     if (args[0] == "list")
         return RunListCommand(args);
+    if (args[0] == "folders")
+        return RunFoldersCommand(args);
     Options options;
     std::string message;
     if (!Parse(args, options, message))
