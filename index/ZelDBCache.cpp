@@ -26,8 +26,9 @@ ZelDBCache::ZelDBCache() : CQmThread("ZelDBCache") {
 }
 
 ZelDBCache::~ZelDBCache() {
+    // The thread uses this object's members: it must end before they go.
     RequestStop();
-    Stop();
+    if (IsJoinable()) Stop();
     if (m_timer >= 0)
         close(m_timer);
 }
