@@ -12,7 +12,8 @@ struct AsciiLessNoCase {
         for (size_t i = 0; i < n; ++i) {
             const unsigned char x = Lower(static_cast<unsigned char>(a[i]));
             const unsigned char y = Lower(static_cast<unsigned char>(b[i]));
-            if (x != y) return x < y;
+            if (x != y)
+                return x < y;
         }
         return a.size() < b.size();
     }

@@ -28,7 +28,8 @@ ZelDBCache::ZelDBCache() : CQmThread("ZelDBCache") {
 ZelDBCache::~ZelDBCache() {
     // The thread uses this object's members: it must end before they go.
     RequestStop();
-    if (IsJoinable()) Stop();
+    if (IsJoinable())
+        Stop();
     if (m_timer >= 0)
         close(m_timer);
 }

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     char buffer[4096];
     unsigned long long files = 0, bytes = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".zel") continue;
+        if (!entry.is_regular_file() || entry.path().extension() != ".zel")
+            continue;
         std::ifstream in(entry.path(), std::ios::binary);
         in.read(buffer, sizeof buffer);
         bytes += static_cast<unsigned long long>(in.gcount());

@@ -50,11 +50,11 @@ folder=$(find "$tree" -mindepth 1 -maxdepth 1 -type d | sort | head -n 1)
 echo
 printf '%-40s %10s\n' "list (first 50 of ${n} calls)" ms
 for sort in date_time callerid; do
-    for spec in "folder|--folder $folder" "time frame|--from 2024-01-20 --to 2024-02-10" \
+    for filter in "folder|--folder $folder" "time frame|--from 2024-01-20 --to 2024-02-10" \
                 "caller-id mask|--filter $filters/caller.xml" \
                 "combined|--filter $filters/caller.xml --folder $folder --from 2024-01-20 --to 2024-02-10"; do
-        name=${spec%%|*}
-        read -r -a args <<<"${spec#*|}"
+        name=${filter%%|*}
+        read -r -a args <<<"${filter#*|}"
         start=$(date +%s%N)
         "$sonnexctl" list --limit 50 --sort "$sort" "${args[@]}" >/dev/null
         end=$(date +%s%N)

@@ -44,8 +44,8 @@ protected:
         });
     }
     // Inserts one recording and returns its call id.
-    std::string Insert(const std::string& name, const CallSpec& spec) {
-        WriteRecording(rec + "/" + name, spec);
+    std::string Insert(const std::string& name, const TestCall& call) {
+        WriteRecording(rec + "/" + name, call);
         EXPECT_TRUE(db.AddCallFromFile(rec + "/" + name));
         return One("SELECT max([call_id]) FROM [calls]");
     }
@@ -57,16 +57,16 @@ protected:
 };
 
 TEST_F(CallsOperationsTest, NewCallRowCarriesTheRecordingsValues) {
-    CallSpec spec;
-    spec.terminal = "Line 7";
-    spec.callerId = ">2125551234";
-    spec.callType = 2;
-    spec.time = 1700000000;  // 2023-11-14 22:13:20 UTC
-    spec.duration = 95;
-    spec.comment = "Caller's \"complaint\"";
-    spec.important = 1;
-    spec.bookmarks = {{"greeting", 0, 800}};
-    const std::string id = Insert("call 1.zel", spec);
+    TestCall call;
+    call.terminal = "Line 7";
+    call.callerId = ">2125551234";
+    call.callType = 2;
+    call.time = 1700000000;  // 2023-11-14 22:13:20 UTC
+    call.duration = 95;
+    call.comment = "Caller's \"complaint\"";
+    call.important = 1;
+    call.bookmarks = {{"greeting", 0, 800}};
+    const std::string id = Insert("call 1.zel", call);
 
     EXPECT_EQ(One("SELECT e.[name] FROM [calls] c JOIN extensions e ON "
                   "e.[extension_id]=c.[extension_id]"),
@@ -101,11 +101,11 @@ TEST_F(CallsOperationsTest, DirectionComesFromTheRulesThenFromRingTimeAndCallTyp
     };
     int n = 0;
     for (const auto& c : cases) {
-        CallSpec spec;
-        spec.callerId = c.callerId;
-        spec.callType = c.callType;
-        spec.ringTime = c.ring;
-        const std::string id = Insert("d" + std::to_string(n++) + ".zel", spec);
+        TestCall call;
+        call.callerId = c.callerId;
+        call.callType = c.callType;
+        call.ringTime = c.ring;
+        const std::string id = Insert("d" + std::to_string(n++) + ".zel", call);
         EXPECT_EQ(One("SELECT [callerid]||' '||ifnull([direction],'NULL') FROM [calls] WHERE "
                       "[call_id]=" +
                       id),
@@ -116,9 +116,9 @@ TEST_F(CallsOperationsTest, DirectionComesFromTheRulesThenFromRingTimeAndCallTyp
 }
 
 TEST_F(CallsOperationsTest, ScorePagesBecomeCardsItemsAndTheScoreText) {
-    CallSpec spec;
-    spec.scorePages = {MakeScorePage("A", 3, 1), MakeScorePage("B", 5, 3)};
-    const std::string id = Insert("scored.zel", spec);
+    TestCall call;
+    call.scorePages = {MakeScorePage("A", 3, 1), MakeScorePage("B", 5, 3)};
+    const std::string id = Insert("scored.zel", call);
     EXPECT_EQ(One("SELECT [has_score]||' '||[score] FROM [calls]"), "1 A,75;B,62.5;");
     EXPECT_EQ(Query("SELECT [title]||' '||[score]||' '||[score_pct]||' '||[scored_by] FROM "
                     "[score_cards] WHERE [call_id]=" +
@@ -131,7 +131,7 @@ TEST_F(CallsOperationsTest, ScorePagesBecomeCardsItemsAndTheScoreText) {
               (std::vector<std::string>{"A 4", "B 8"}));
 
     // The same title replaces its card and items; a new title adds a card.
-    const uint64_t call = std::stoull(id);
+    const uint64_t callId = std::stoull(id);
     ZelFile file;
     ASSERT_TRUE(file.Open(rec + "/scored.zel"));
     auto again = MakeScorePage("A", 1, 1);
@@ -140,8 +140,8 @@ TEST_F(CallsOperationsTest, ScorePagesBecomeCardsItemsAndTheScoreText) {
     ASSERT_TRUE(zelscore::PutScorePage(file, "C", third));
     ASSERT_TRUE(file.Save());
     file.Close(false);
-    ASSERT_TRUE(db.UpdateScore(call, *again));
-    ASSERT_TRUE(db.UpdateScore(call, *third));
+    ASSERT_TRUE(db.UpdateScore(callId, *again));
+    ASSERT_TRUE(db.UpdateScore(callId, *third));
     EXPECT_EQ(Query("SELECT [title]||' '||[score_pct] FROM [score_cards] ORDER BY [title]"),
               (std::vector<std::string>{"A 50.0", "B 62.5", "C 100.0"}));
     EXPECT_EQ(Query("SELECT c.[title]||' '||count(*) FROM [score_card_items] i JOIN "
@@ -152,8 +152,8 @@ TEST_F(CallsOperationsTest, ScorePagesBecomeCardsItemsAndTheScoreText) {
 }
 
 TEST_F(CallsOperationsTest, UpdatesKeepTheRowInStepWithTheFile) {
-    const std::string id = Insert("u.zel", CallSpec{});
-    const uint64_t call = std::stoull(id);
+    const std::string id = Insert("u.zel", TestCall{});
+    const uint64_t callId = std::stoull(id);
     Query("UPDATE [calls] SET [pass_hash]=42, [file_modified_date]='2000-01-01 00:00:00'");
 
     ZelFile file;
@@ -164,18 +164,18 @@ TEST_F(CallsOperationsTest, UpdatesKeepTheRowInStepWithTheFile) {
     file.Close(false);
     auto statement = ODBCClient::AllocStatement(db.GetConnection());
     const SQL_TIMESTAMP_STRUCT modified{2024, 5, 6, 7, 8, 9, 0};
-    ASSERT_TRUE(db.UpdateCallFromFile(rec + "/u.zel", call, *statement, modified));
+    ASSERT_TRUE(db.UpdateCallFromFile(rec + "/u.zel", callId, *statement, modified));
     EXPECT_EQ(One("SELECT [comment]||' '||[important]||' '||[file_modified_date]||' '||"
                   "quote([pass_hash])||' '||[has_score] FROM [calls]"),
               "edited 1 2024-05-06 07:08:09 '' 0");
 
-    ASSERT_TRUE(db.SetComment(call, "it's -- not SQL"));
-    ASSERT_TRUE(db.SetBookmarksFlag(call, true));
+    ASSERT_TRUE(db.SetComment(callId, "it's -- not SQL"));
+    ASSERT_TRUE(db.SetBookmarksFlag(callId, true));
     EXPECT_EQ(One("SELECT [comment]||' '||[bookmarks] FROM [calls]"), "it's -- not SQL 1");
     // Marked up to date: the row's file time is the file's own again.
     EXPECT_NE(One("SELECT [file_modified_date] FROM [calls]"), "2024-05-06 07:08:09");
 
-    EXPECT_FALSE(db.UpdateCallFromFile(rec + "/gone.zel", call, *statement, modified));
+    EXPECT_FALSE(db.UpdateCallFromFile(rec + "/gone.zel", callId, *statement, modified));
     EXPECT_TRUE(
         Logged("ZelCache - *** ERROR *** while opening file for update: " + rec + "/gone.zel'.\n"));
 }

@@ -6,29 +6,29 @@
 #include "recording/ZelFile.h"
 #include "scoring/ZelScorePages.h"
 
-void WriteRecording(const std::string& path, const CallSpec& spec) {
+void WriteRecording(const std::string& path, const TestCall& call) {
     ZelFile file;
     if (!file.Create(path))
         throw std::runtime_error("cannot create " + path);
     file.SetFormat(7);
-    file.SetTerminalID(spec.terminal);
-    file.SetCallerID(spec.callerId);
-    file.SetCallType(spec.callType);
-    file.SetRingTime(spec.ringTime);
-    file.SetTime(spec.time);
-    file.SetDuration(spec.duration);
+    file.SetTerminalID(call.terminal);
+    file.SetCallerID(call.callerId);
+    file.SetCallType(call.callType);
+    file.SetRingTime(call.ringTime);
+    file.SetTime(call.time);
+    file.SetDuration(call.duration);
     file.SetIncomplete(false);
-    file.SetImportant(spec.important);
-    if (!spec.comment.empty())
-        file.SetComment(spec.comment);
-    if (!spec.bookmarks.empty())
-        file.SetBookmarks(spec.bookmarks);
+    file.SetImportant(call.important);
+    if (!call.comment.empty())
+        file.SetComment(call.comment);
+    if (!call.bookmarks.empty())
+        file.SetBookmarks(call.bookmarks);
     std::vector<int16_t> samples(8000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i) * 0.3));
     if (!file.SetAudio(samples))
         throw std::runtime_error("cannot set audio");
-    if (!spec.scorePages.empty() && !zelscore::SaveScorePages(file, spec.scorePages))
+    if (!call.scorePages.empty() && !zelscore::SaveScorePages(file, call.scorePages))
         throw std::runtime_error("cannot store score pages");
     if (!file.Save() || !file.Close(false))
         throw std::runtime_error("cannot save " + path);

@@ -11,7 +11,7 @@
 #include "scoring/ZelScoreForm.h"
 
 // What a test recording holds.
-struct CallSpec {
+struct TestCall {
     std::string terminal = "201";
     std::string callerId = "2125551234";
     uint32_t callType = 2;
@@ -25,7 +25,7 @@ struct CallSpec {
 };
 
 // Writes a small generation-6 mu-law recording (one second of a tone).
-void WriteRecording(const std::string& path, const CallSpec& spec = {});
+void WriteRecording(const std::string& path, const TestCall& call = {});
 
 // A score page whose Yes/No questions of weight 1 are answered: `yes` times Yes, `no` times No,
 // plus one unanswered question.

@@ -148,10 +148,11 @@ TEST(SQLFilterTextTest, SingleLimitsAndFlagsFalse) {
     filter.callDirection = 1;
     filter.important = 0;
     filter.folders = {"/"};
-    EXPECT_EQ(filter.GetCondition().Text(),
-              "((([folders].[path] = ?)) AND ([calls].[date_time] >= '1970-01-02 00:00:00.000') AND "
-              "([calls].[duration] >= '0') AND ([calls].[ring_duration] >= '3') AND "
-              "([calls].[direction] = 'I') AND ([calls].[important] = '0'))");
+    EXPECT_EQ(
+        filter.GetCondition().Text(),
+        "((([folders].[path] = ?)) AND ([calls].[date_time] >= '1970-01-02 00:00:00.000') AND "
+        "([calls].[duration] >= '0') AND ([calls].[ring_duration] >= '3') AND "
+        "([calls].[direction] = 'I') AND ([calls].[important] = '0'))");
     filter.from = -1;
     filter.to = 0;
     filter.durationMin = -1;

@@ -34,7 +34,8 @@ int RunFoldersCommand(const std::vector<std::string>& args) {
     global.LoadGlobal();
     std::vector<std::string> folders = global.GetList("Cache.Folders", "Folder");
     if (verb == "list") {
-        for (const std::string& folder : folders) std::printf("%s\n", folder.c_str());
+        for (const std::string& folder : folders)
+            std::printf("%s\n", folder.c_str());
         return 0;
     }
     for (size_t i = 2; i < args.size(); ++i) {
@@ -45,7 +46,8 @@ int RunFoldersCommand(const std::vector<std::string>& args) {
                 std::fprintf(stderr, "sonnexctl: %s: not a folder\n", folder.c_str());
                 return 1;
             }
-            if (found == folders.end()) folders.push_back(folder);
+            if (found == folders.end())
+                folders.push_back(folder);
         } else if (found != folders.end()) {
             folders.erase(found);
         }

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 
 #include "app/AppFolders.h"
 #include "app/QmLogger.h"
@@ -20,6 +19,7 @@
 #include "settings/EncryptionKeys.h"
 #include "settings/InstallSettings.h"
 #include "settings/XMLGlobal.h"
+#include "tools/common/PassPhrases.h"
 
 namespace {
 
@@ -40,16 +40,9 @@ bool ParseIndex(const std::vector<std::string>& args, IndexOptions& o, std::stri
         } else if (a == "--pass" && hasValue) {
             o.passes.push_back(args[++i]);
         } else if (a == "--pass-file" && hasValue) {
-            std::ifstream in(args[++i]);
-            if (!in) {
+            if (!ReadPassPhraseFile(args[++i], o.passes)) {
                 message = "cannot read the pass phrase file";
                 return false;
-            }
-            for (std::string line; std::getline(in, line);) {
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                if (!line.empty())
-                    o.passes.push_back(line);
             }
         } else {
             message = "unexpected argument '" + a + "'";

@@ -1,11 +1,11 @@
 // sonnexctl: the headless companion of the program.
 #include <clocale>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "recording/ZelFile.h"
+#include "tools/common/PassPhrases.h"
 #include "tools/common/ToolLog.h"
 #include "tools/sonnexctl/FoldersCommand.h"
 #include "tools/sonnexctl/IndexCommand.h"
@@ -67,16 +67,9 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& messag
         } else if (a == "--pass" && hasValue) {
             o.passes.push_back(args[++i]);
         } else if (a == "--pass-file" && hasValue) {
-            std::ifstream in(args[++i]);
-            if (!in) {
+            if (!ReadPassPhraseFile(args[++i], o.passes)) {
                 message = "cannot read the pass phrase file";
                 return false;
-            }
-            for (std::string line; std::getline(in, line);) {
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                if (!line.empty())
-                    o.passes.push_back(line);
             }
         } else if (a == "-o" && hasValue && o.command == "audio") {
             o.out = args[++i];

@@ -29,7 +29,7 @@ uint32_t ToU32(const std::string& text) {
 
 // The comment of an older recorder: the user's text, then the recorder's own section with the
 // first bookmark and the silence note.
-std::string V4Comment(const CallSpec& spec) {
+std::string V4Comment(const CallPlan& spec) {
     std::string comment = spec.comment;
     const bool silenced = spec.Get("silenced") == "true" || spec.Get("silenced") == "1";
     if (!spec.bookmarks.empty() || silenced) {
@@ -43,7 +43,7 @@ std::string V4Comment(const CallSpec& spec) {
     return comment;
 }
 
-bool WriteV4(const std::string& path, const CallSpec& spec, std::string& error) {
+bool WriteV4(const std::string& path, const CallPlan& spec, std::string& error) {
     std::string header(Hdr::kHeaderSize, '\0');
     auto putU32 = [&](uint32_t at, uint32_t value) {
         std::vector<uint8_t> bytes;
@@ -107,7 +107,7 @@ bool WriteV4(const std::string& path, const CallSpec& spec, std::string& error) 
     return true;
 }
 
-bool WriteV6(const std::string& path, const CallSpec& spec, ToolLog& log, std::string& error) {
+bool WriteV6(const std::string& path, const CallPlan& spec, ToolLog& log, std::string& error) {
     // The encryption policy decides how a new recording is written: "encrypt everything with
     // the current pass phrase" when one is given, plain otherwise.
     ZelKeyStore& keys = ZelKeyStore::Get();
@@ -167,7 +167,7 @@ bool WriteV6(const std::string& path, const CallSpec& spec, ToolLog& log, std::s
 
 }  // namespace
 
-std::vector<uint8_t> CodedAudio(const CallSpec& spec) {
+std::vector<uint8_t> CodedAudio(const CallPlan& spec) {
     const std::vector<int16_t> samples = SynthesizeCall(spec.audioSeed, spec.samples);
     if (spec.format == 17)
         return EncodeImaAdpcm(samples);
@@ -182,7 +182,7 @@ std::vector<uint8_t> CodedAudio(const CallSpec& spec) {
     return coded;
 }
 
-bool WriteRecording(const std::string& path, const CallSpec& spec, ToolLog& log,
+bool WriteRecording(const std::string& path, const CallPlan& spec, ToolLog& log,
                     std::string& error) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

@@ -139,7 +139,7 @@ TreePlan PlanTree(int count, uint64_t seed, const std::vector<std::string>& pass
     for (int i = 0; i < count; ++i) {
         const Recorder& recorder =
             kRecorders[static_cast<size_t>(rng.Range(0, int64_t(recorders) - 1))];
-        CallSpec call;
+        CallPlan call;
         call.audioSeed = rng.Next();
         call.generation = rng.Chance(0.12) ? 4 : 6;
         call.format = PickFormat(rng);

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "tools/zelgen/CallSpec.h"
+#include "tools/zelgen/CallPlan.h"
 
 // A folder tree of recordings as a site's recorders would leave it: a few recorder folders,
 // one subfolder per day, calls with realistic variety. The same seed plans the same tree.
 struct TreePlan {
-    std::vector<std::pair<std::string, CallSpec>> calls;  // path below the root, call
+    std::vector<std::pair<std::string, CallPlan>> calls;  // path below the root, call
 };
 
 struct TreeOptions {

@@ -111,7 +111,7 @@ int RunFile(const std::vector<std::string>& args) {
     if (args.empty() || args[0].rfind("--", 0) == 0)
         throw UsageError("'file' needs the output path");
     const std::string out = args[0];
-    CallSpec spec;
+    CallPlan spec;
     uint64_t seconds = 10;
     std::vector<std::string> scores;
     std::map<std::string, std::string> attributes = {

@@ -8,7 +8,7 @@
 #include "tools/common/Annotations.h"
 
 // Everything the generator puts into one recording.
-struct CallSpec {
+struct CallPlan {
     int generation = 6;  // 6, or 4 for the older fixed-header form
     uint32_t format = 7;
     uint32_t samples = 80000;
