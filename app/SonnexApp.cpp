@@ -185,19 +185,19 @@ void CSonnexApp::StartLoading() {
 
 int CSonnexApp::CommandForNotice(int code) {
     switch (code) {
-        case kCallsChanged:
+        case ZelDBCache::kCallsChanged:
             return Command::CallsChanged;
-        case kProgress:
+        case ZelDBCache::kProgress:
             return Command::ScanProgress;
-        case kWatchListChanged:
+        case ZelDBCache::kWatchListChanged:
             return Command::DirChange;
-        case kFullScanEnd:
+        case ZelDBCache::kFullScanEnd:
             return Command::DirScanEnd;
-        case kGatheringStarts:
+        case ZelDBCache::kGatheringStarts:
             return Command::CacheScanStart;
-        case kGatheringEnds:
+        case ZelDBCache::kGatheringEnds:
             return Command::CacheScanEnd;
-        case kScanComplete:
+        case ZelDBCache::kScanComplete:
             return Command::CacheReady;
         default:
             return 0;
@@ -209,7 +209,7 @@ void CSonnexApp::OnIndexNotification(int code) {
         OnIndexServiceFailed();
         return;
     }
-    if (code == kProgress && m_loading) {
+    if (code == ZelDBCache::kProgress && m_loading) {
         m_loading->OnProgress([](int64_t& total, int64_t& count, std::string& item) {
             const ZelDBCache::Status status = ZelDBCache::Instance()->ReadStatus();
             total = status.total;
@@ -217,7 +217,7 @@ void CSonnexApp::OnIndexNotification(int code) {
             item = status.text;
         });
     }
-    if (code == kScanComplete) {
+    if (code == ZelDBCache::kScanComplete) {
         m_cacheReady = true;
         if (m_loading)
             m_loading->close();

@@ -24,17 +24,6 @@ class CInstanceChecker;
 class CSonnexApp : public QApplication {
     Q_OBJECT
 public:
-    // Index service notice codes.
-    enum IndexNotice {
-        kCallsChanged = 3,
-        kProgress = 6,
-        kWatchListChanged = 7,
-        kFullScanEnd = 9,
-        kGatheringStarts = 10,
-        kGatheringEnds = 11,
-        kScanComplete = 12,
-    };
-
     struct Report {
         QString path;
         QString title;
