@@ -4,19 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "recording/Bookmark.h"
+
 class ZelFile;
 
-// Bookmarks, file log and score pages of a recording, for the tools. The recording layer is
-// gaining its own operations for these; until then this is the one place that knows their
-// stored forms (header "Bookmarks" node, "LOG1" and "SCR1" compressed payloads), so the tools
-// switch over by changing only this file.
+// Bookmarks, file log and score pages of a recording in the plain forms the tools describe and
+// generate them in, read and written through the recording and scoring libraries.
 namespace annotations {
 
-struct Bookmark {
-    std::string name;
-    int64_t start = -1;
-    int64_t end = -1;
-};
+using Bookmark = ::Bookmark;
 
 struct ScoreQuestion {
     std::string text;
