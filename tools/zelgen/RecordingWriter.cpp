@@ -29,21 +29,21 @@ uint32_t ToU32(const std::string& text) {
 
 // The comment of an older recorder: the user's text, then the recorder's own section with the
 // first bookmark and the silence note.
-std::string V4Comment(const CallPlan& spec) {
-    std::string comment = spec.comment;
-    const bool silenced = spec.Get("silenced") == "true" || spec.Get("silenced") == "1";
-    if (!spec.bookmarks.empty() || silenced) {
+std::string V4Comment(const CallPlan& plan) {
+    std::string comment = plan.comment;
+    const bool silenced = plan.Get("silenced") == "true" || plan.Get("silenced") == "1";
+    if (!plan.bookmarks.empty() || silenced) {
         comment += "\r\n### System information do no edit! ###\r\n";
-        if (!spec.bookmarks.empty())
-            comment += "<bookmark><bstart>" + std::to_string(spec.bookmarks[0].start) + "<bend>" +
-                       std::to_string(spec.bookmarks[0].end) + "</bookmark>";
+        if (!plan.bookmarks.empty())
+            comment += "<bookmark><bstart>" + std::to_string(plan.bookmarks[0].start) + "<bend>" +
+                       std::to_string(plan.bookmarks[0].end) + "</bookmark>";
         if (silenced)
             comment += "Call contains inserted silence";
     }
     return comment;
 }
 
-bool WriteV4(const std::string& path, const CallPlan& spec, std::string& error) {
+bool WriteV4(const std::string& path, const CallPlan& plan, std::string& error) {
     std::string header(Hdr::kHeaderSize, '\0');
     auto putU32 = [&](uint32_t at, uint32_t value) {
         std::vector<uint8_t> bytes;
@@ -53,32 +53,32 @@ bool WriteV4(const std::string& path, const CallPlan& spec, std::string& error) 
     auto putText = [&](uint32_t at, uint32_t size, const std::string& text) {
         header.replace(at, std::min<size_t>(text.size(), size - 1), text, 0, size - 1);
     };
-    const uint32_t headerLength = spec.headerFormat == 1 ? 1176 : Hdr::kHeaderSize;
-    putU32(Hdr::kHeaderFormat, spec.headerFormat);
+    const uint32_t headerLength = plan.headerFormat == 1 ? 1176 : Hdr::kHeaderSize;
+    putU32(Hdr::kHeaderFormat, plan.headerFormat);
     putU32(Hdr::kHeaderLength, headerLength);
-    putU32(Hdr::kAudioFormat, spec.format);
-    putU32(Hdr::kImportant, ToU32(spec.Get("important", "0")));
-    putText(Hdr::kCallerId, 128, spec.Get("caller_id"));
-    putText(Hdr::kComment, 1024, V4Comment(spec));
-    putU32(Hdr::kStartTime, ToU32(spec.Get("time", "0")));
-    putU32(Hdr::kDuration, ToU32(spec.Get("duration", "0")));
-    putU32(Hdr::kIncomplete, spec.Get("complete", "1") == "0" ? 1 : 0);
-    putText(Hdr::kTerminalId, 128, spec.Get("terminal_id"));
-    putU32(Hdr::kCallType, ToU32(spec.Get("call_type", "0")));
-    putText(Hdr::kSystem, 120, spec.Get("system"));
-    putU32(Hdr::kRingTime, ToU32(spec.Get("ring_time", "0")));
+    putU32(Hdr::kAudioFormat, plan.format);
+    putU32(Hdr::kImportant, ToU32(plan.Get("important", "0")));
+    putText(Hdr::kCallerId, 128, plan.Get("caller_id"));
+    putText(Hdr::kComment, 1024, V4Comment(plan));
+    putU32(Hdr::kStartTime, ToU32(plan.Get("time", "0")));
+    putU32(Hdr::kDuration, ToU32(plan.Get("duration", "0")));
+    putU32(Hdr::kIncomplete, plan.Get("complete", "1") == "0" ? 1 : 0);
+    putText(Hdr::kTerminalId, 128, plan.Get("terminal_id"));
+    putU32(Hdr::kCallType, ToU32(plan.Get("call_type", "0")));
+    putText(Hdr::kSystem, 120, plan.Get("system"));
+    putU32(Hdr::kRingTime, ToU32(plan.Get("ring_time", "0")));
 
-    std::vector<uint8_t> audio = CodedAudio(spec);
+    std::vector<uint8_t> audio = CodedAudio(plan);
     std::string bytes;
-    if (spec.passPhrase.empty()) {
+    if (plan.passPhrase.empty()) {
         bytes = header.substr(0, headerLength);
     } else {
         // The prefix keeps the file's key characters, each through the fixed substitution; the
         // header is one segment and the audio is cut to whole cipher blocks.
-        const int32_t keyType = spec.keyType;
+        const int32_t keyType = plan.keyType;
         CQmAESCipher cipher;
         const std::string keyChars =
-            cipher.KeyString(spec.passPhrase).substr(0, zelcrypto::KeyLength(keyType));
+            cipher.KeyString(plan.passPhrase).substr(0, zelcrypto::KeyLength(keyType));
         std::string prefix(Hdr::kPrefixSize, '\0');
         std::vector<uint8_t> head;
         zelpayload::AppendU32(head, Hdr::kPrefixKind);
@@ -107,14 +107,14 @@ bool WriteV4(const std::string& path, const CallPlan& spec, std::string& error) 
     return true;
 }
 
-bool WriteV6(const std::string& path, const CallPlan& spec, ToolLog& log, std::string& error) {
+bool WriteV6(const std::string& path, const CallPlan& plan, ToolLog& log, std::string& error) {
     // The encryption policy decides how a new recording is written: "encrypt everything with
     // the current pass phrase" when one is given, plain otherwise.
     ZelKeyStore& keys = ZelKeyStore::Get();
-    keys.SetDecryptionPassPhrases(spec.passPhrase.empty()
+    keys.SetDecryptionPassPhrases(plan.passPhrase.empty()
                                       ? std::vector<std::string>{}
-                                      : std::vector<std::string>{spec.passPhrase});
-    keys.SetEncryptionPassPhrase(spec.passPhrase);
+                                      : std::vector<std::string>{plan.passPhrase});
+    keys.SetEncryptionPassPhrase(plan.passPhrase);
     keys.SetPolicyMode(3);
 
     log.Clear();
@@ -124,8 +124,8 @@ bool WriteV6(const std::string& path, const CallPlan& spec, ToolLog& log, std::s
         return false;
     }
     try {
-        file.SetFormat(spec.format);
-        for (const auto& [name, value] : spec.attributes) {
+        file.SetFormat(plan.format);
+        for (const auto& [name, value] : plan.attributes) {
             if (name == "format")
                 continue;
             file.SetHeaderText(kAttributes + name, value);
@@ -134,22 +134,22 @@ bool WriteV6(const std::string& path, const CallPlan& spec, ToolLog& log, std::s
                 return false;
             }
         }
-        file.SetComment(spec.comment);
-        if (!spec.bookmarks.empty())
-            annotations::WriteBookmarks(file, spec.bookmarks);
-        if (spec.format == 17) {
-            file.SetChunkData("WAVE", CodedAudio(spec));
-        } else if (!file.SetAudio(SynthesizeCall(spec.audioSeed, spec.samples))) {
+        file.SetComment(plan.comment);
+        if (!plan.bookmarks.empty())
+            annotations::WriteBookmarks(file, plan.bookmarks);
+        if (plan.format == 17) {
+            file.SetChunkData("WAVE", CodedAudio(plan));
+        } else if (!file.SetAudio(SynthesizeCall(plan.audioSeed, plan.samples))) {
             error = log.LastError();
             return false;
         }
-        if (!spec.logEntries.empty()) {
+        if (!plan.logEntries.empty()) {
             std::string text;
-            for (const auto& [time, entry] : spec.logEntries)
+            for (const auto& [time, entry] : plan.logEntries)
                 text += annotations::LogLine(time, entry);
             annotations::WriteLog(file, text);
         }
-        if (!spec.scorePages.empty() && !annotations::WriteScorePages(file, spec.scorePages)) {
+        if (!plan.scorePages.empty() && !annotations::WriteScorePages(file, plan.scorePages)) {
             error = "score pages could not be compressed";
             return false;
         }
@@ -167,11 +167,11 @@ bool WriteV6(const std::string& path, const CallPlan& spec, ToolLog& log, std::s
 
 }  // namespace
 
-std::vector<uint8_t> CodedAudio(const CallPlan& spec) {
-    const std::vector<int16_t> samples = SynthesizeCall(spec.audioSeed, spec.samples);
-    if (spec.format == 17)
+std::vector<uint8_t> CodedAudio(const CallPlan& plan) {
+    const std::vector<int16_t> samples = SynthesizeCall(plan.audioSeed, plan.samples);
+    if (plan.format == 17)
         return EncodeImaAdpcm(samples);
-    CodecPtr codec = ZelFile::CreateCodec(spec.format);
+    CodecPtr codec = ZelFile::CreateCodec(plan.format);
     const size_t blocks = samples.size() / codec->SamplesPerBlock();
     std::vector<uint8_t> coded(blocks * codec->BytesPerBlock());
     uint32_t sampleCount = static_cast<uint32_t>(blocks * codec->SamplesPerBlock());
@@ -182,13 +182,13 @@ std::vector<uint8_t> CodedAudio(const CallPlan& spec) {
     return coded;
 }
 
-bool WriteRecording(const std::string& path, const CallPlan& spec, ToolLog& log,
+bool WriteRecording(const std::string& path, const CallPlan& plan, ToolLog& log,
                     std::string& error) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     try {
         const bool ok =
-            spec.generation == 4 ? WriteV4(path, spec, error) : WriteV6(path, spec, log, error);
+            plan.generation == 4 ? WriteV4(path, plan, error) : WriteV6(path, plan, log, error);
         if (!ok) {
             if (error.empty())
                 error = "unknown failure";

@@ -111,7 +111,7 @@ int RunFile(const std::vector<std::string>& args) {
     if (args.empty() || args[0].rfind("--", 0) == 0)
         throw UsageError("'file' needs the output path");
     const std::string out = args[0];
-    CallPlan spec;
+    CallPlan plan;
     uint64_t seconds = 10;
     std::vector<std::string> scores;
     std::map<std::string, std::string> attributes = {
@@ -144,17 +144,17 @@ int RunFile(const std::vector<std::string>& args) {
             throw UsageError("missing value for " + option);
         const std::string value = args[++i];
         if (option == "--generation") {
-            spec.generation = static_cast<int>(Number(option, value, 6));
-            if (spec.generation != 4 && spec.generation != 6)
+            plan.generation = static_cast<int>(Number(option, value, 6));
+            if (plan.generation != 4 && plan.generation != 6)
                 throw UsageError("--generation is 4 or 6");
         } else if (option == "--format") {
-            spec.format = static_cast<uint32_t>(Number(option, value, 255));
-            if (spec.format != 6 && spec.format != 7 && spec.format != 17 && spec.format != 49)
+            plan.format = static_cast<uint32_t>(Number(option, value, 255));
+            if (plan.format != 6 && plan.format != 7 && plan.format != 17 && plan.format != 49)
                 throw UsageError("--format is 6, 7, 17 or 49");
         } else if (option == "--seconds") {
             seconds = Number(option, value, 3600);
         } else if (option == "--seed") {
-            spec.audioSeed = Number(option, value, UINT64_MAX >> 1);
+            plan.audioSeed = Number(option, value, UINT64_MAX >> 1);
         } else if (option == "--time") {
             setAttr("time", std::to_string(SignedNumber(option, value)));
         } else if (plainAttributes.count(option)) {
@@ -171,7 +171,7 @@ int RunFile(const std::vector<std::string>& args) {
                 throw UsageError("--attr needs NAME=VALUE");
             setAttr(value.substr(0, eq), value.substr(eq + 1));
         } else if (option == "--comment") {
-            spec.comment = value;
+            plan.comment = value;
         } else if (option == "--bookmark") {
             const std::vector<std::string> parts = Split(value, ':');
             if (parts.size() < 3)
@@ -180,44 +180,44 @@ int RunFile(const std::vector<std::string>& args) {
             std::string name = parts[0];
             for (size_t k = 1; k + 2 < n; ++k)
                 name += ":" + parts[k];
-            spec.bookmarks.push_back(
+            plan.bookmarks.push_back(
                 {name, static_cast<int64_t>(Number(option, parts[n - 2], INT32_MAX)),
                  static_cast<int64_t>(Number(option, parts[n - 1], INT32_MAX))});
         } else if (option == "--log") {
-            spec.logEntries.emplace_back(0, value);
+            plan.logEntries.emplace_back(0, value);
         } else if (option == "--score") {
             scores.push_back(value);
         } else if (option == "--pass") {
             if (value.empty())
                 throw UsageError("--pass needs a pass phrase");
-            spec.passPhrase = value;
+            plan.passPhrase = value;
         } else if (option == "--header-format") {
-            spec.headerFormat = static_cast<uint32_t>(Number(option, value, 4));
-            if (spec.headerFormat < 1)
+            plan.headerFormat = static_cast<uint32_t>(Number(option, value, 4));
+            if (plan.headerFormat < 1)
                 throw UsageError("--header-format is 1 to 4");
         } else if (option == "--key-type") {
-            spec.keyType = static_cast<int>(Number(option, value, 2));
+            plan.keyType = static_cast<int>(Number(option, value, 2));
         } else {
             throw UsageError("unknown option " + option);
         }
     }
-    spec.samples = static_cast<uint32_t>(seconds * 8000);
+    plan.samples = static_cast<uint32_t>(seconds * 8000);
     if (!attributes.count("duration"))
         attributes["duration"] = std::to_string(seconds);
     for (const auto& name : order)
         if (attributes.count(name))
-            spec.Set(name, attributes[name]);
-    const int64_t time = std::stoll(spec.Get("time", "0"));
-    for (auto& entry : spec.logEntries)
+            plan.Set(name, attributes[name]);
+    const int64_t time = std::stoll(plan.Get("time", "0"));
+    for (auto& entry : plan.logEntries)
         entry.first = time + 3600;
     for (const auto& score : scores)
-        spec.scorePages.push_back(ParseScore(score, time + 7200));
-    if (spec.generation == 4 && (!spec.logEntries.empty() || !spec.scorePages.empty()))
+        plan.scorePages.push_back(ParseScore(score, time + 7200));
+    if (plan.generation == 4 && (!plan.logEntries.empty() || !plan.scorePages.empty()))
         throw UsageError("generation-4 recordings hold no file log and no score pages");
 
     ToolLog log;
     std::string error;
-    if (!WriteRecording(out, spec, log, error)) {
+    if (!WriteRecording(out, plan, log, error)) {
         std::fprintf(stderr, "zelgen: %s: %s\n", out.c_str(), error.c_str());
         return 1;
     }
