@@ -24,20 +24,36 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// The names in a folder, sorted so that every walk visits them in the same order. False when
+// A name in a folder with the kind the folder listing gave for it (DT_UNKNOWN when the file
+// system tells nothing), so most entries need no stat to be told apart.
+struct Listed {
+    std::string name;
+    unsigned char type;
+    bool operator<(const Listed& other) const { return name < other.name; }
+};
+
+// The entries of a folder, sorted so that every walk visits them in the same order. False when
 // the folder cannot be read.
-bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
+bool ListFolder(const std::string& folder, std::vector<Listed>& entries) {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return false;
     while (const dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        names.emplace_back(entry->d_name);
+        entries.push_back({entry->d_name, entry->d_type});
     }
     closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::sort(entries.begin(), entries.end());
     return true;
+}
+
+// A folder to walk into: never through a symbolic link, which could lead round in a circle.
+bool IsRealFolder(const std::string& path, unsigned char type) {
+    if (type != DT_UNKNOWN)
+        return type == DT_DIR;
+    struct stat own {};
+    return lstat(path.c_str(), &own) == 0 && S_ISDIR(own.st_mode);
 }
 
 // One level deeper for the life of the scope, whichever way the walk leaves it.
@@ -93,16 +109,14 @@ bool DirScanner::ScanFolders(Reader& reader, const std::string& folder) {
     if (reader.m_maxDepth != -1 && reader.m_depth >= reader.m_maxDepth)
         return true;
 
-    std::vector<std::string> names;
-    if (!ListFolder(folder, names))
+    std::vector<Listed> entries;
+    if (!ListFolder(folder, entries))
         return false;
-    for (const std::string& name : names) {
-        const std::string path = Join(folder, name);
+    for (const Listed& listed : entries) {
+        const std::string path = Join(folder, listed.name);
         if (!reader.ShouldContinue(path))
             return false;
-        struct stat own {};
-        // Symbolic links to folders are not followed: they could lead round in a circle.
-        if (lstat(path.c_str(), &own) != 0 || !S_ISDIR(own.st_mode))
+        if (!IsRealFolder(path, listed.type))
             continue;
         EntryData entry;
         if (!ReadEntryData(path, entry))
@@ -121,11 +135,12 @@ bool DirScanner::ScanFiles(Reader& reader, const std::string& folder) {
     if (reader.m_maxDepth != -1 && reader.m_maxDepth < reader.m_depth)
         return true;
 
-    std::vector<std::string> names;
-    if (!ListFolder(folder, names))
+    std::vector<Listed> entries;
+    if (!ListFolder(folder, entries))
         return false;
-    for (const std::string& name : names) {
-        if (!MatchesMask(reader.m_mask, name))
+    for (const Listed& listed : entries) {
+        const std::string& name = listed.name;
+        if (listed.type == DT_DIR || !MatchesMask(reader.m_mask, name))
             continue;
         const std::string path = Join(folder, name);
         if (!reader.ShouldContinue(path))

@@ -2,7 +2,7 @@
 # Index benchmark: for each size, make a tree of small recordings with zelgen, then time
 #   (a) a baseline walk reading the first 4 KiB of every file,
 #   (b) a full scan into a fresh database with `sonnexctl index`,
-#   (c) a second full scan with nothing changed,
+#   (c) a second full scan with nothing changed (each the best of three runs),
 # and, on the largest index, the first page of `sonnexctl list` for a few filters.
 # Usage: bench/index/run.sh [BUILD_DIR]   (COUNTS="10000 100000" by default)
 set -euo pipefail
@@ -23,15 +23,33 @@ measure() {
     cat "$work/time"
 }
 
+# The best of three runs ("seconds peak_kib"): timings on a shared machine vary by a fifth.
+# After --fresh, each run starts from an empty data root.
+best_of_three() {
+    local fresh=0 best="" t m
+    if [ "$1" = --fresh ]; then fresh=1; shift; fi
+    for i in 1 2 3; do
+        if [ $fresh = 1 ]; then rm -rf "$SONNEX_DATA_ROOT"; fi
+        read -r t m < <(measure "$@")
+        if [ -z "$best" ] || awk -v t="$t" -v b="${best% *}" 'BEGIN { exit !(t < b) }'; then
+            best="$t $m"
+        fi
+    done
+    echo "$best"
+}
+
 printf '%-8s %-9s %10s %10s %9s %7s %7s\n' files run seconds files/s peak_MiB "x(a)" ""
 for n in $counts; do
     tree=$work/tree-$n
     export SONNEX_DATA_ROOT=$work/root-$n
     "$zelgen" tree "$tree" --count "$n" --seed 1 --seconds 1-2 --encrypt 10 >/dev/null
     "$walk" "$tree" >/dev/null  # the page cache holds the tree for every run alike
-    read -r ta ma < <(measure "$walk" "$tree")
-    read -r tb mb < <(measure "$sonnexctl" index --folder "$tree" --pass zelgen-one --pass zelgen-two)
-    read -r tc mc < <(measure "$sonnexctl" index --folder "$tree" --pass zelgen-one --pass zelgen-two)
+    read -r ta ma < <(best_of_three "$walk" "$tree")
+    read -r tb mb < <(best_of_three --fresh "$sonnexctl" index --folder "$tree" \
+        --pass zelgen-one --pass zelgen-two)
+    # The data root now holds the whole index: scan it again with nothing changed.
+    read -r tc mc < <(best_of_three "$sonnexctl" index --folder "$tree" \
+        --pass zelgen-one --pass zelgen-two)
     for row in "a-walk $ta $ma" "b-first $tb $mb" "c-again $tc $mc"; do
         read -r name t m <<<"$row"
         awk -v n="$n" -v name="$name" -v t="$t" -v m="$m" -v ta="$ta" 'BEGIN {
