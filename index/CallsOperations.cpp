@@ -12,8 +12,8 @@
 #include "index/CallsTables.h"
 #include "index/DirScanner.h"
 #include "index/DirectionRules.h"
+#include "index/SqlTimestamps.h"
 #include "index/ZelCallsDatabase.h"
-#include "index/ZelDBFileScanner.h"
 #include "recording/ZelFile.h"
 #include "scoring/ZelScoreArithmetic.h"
 #include "scoring/ZelScorePages.h"
@@ -73,38 +73,6 @@ std::string FolderPart(const std::string& path) {
 std::string NamePart(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-SQL_TIMESTAMP_STRUCT FromTm(const std::tm& tm) {
-    SQL_TIMESTAMP_STRUCT stamp{};
-    stamp.year = static_cast<SQLSMALLINT>(tm.tm_year + 1900);
-    stamp.month = static_cast<SQLUSMALLINT>(tm.tm_mon + 1);
-    stamp.day = static_cast<SQLUSMALLINT>(tm.tm_mday);
-    stamp.hour = static_cast<SQLUSMALLINT>(tm.tm_hour);
-    stamp.minute = static_cast<SQLUSMALLINT>(tm.tm_min);
-    stamp.second = static_cast<SQLUSMALLINT>(tm.tm_sec);
-    return stamp;
-}
-
-SQL_TIMESTAMP_STRUCT UtcStamp(int64_t seconds) {
-    const time_t t = static_cast<time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    return FromTm(tm);
-}
-
-SQL_TIMESTAMP_STRUCT LocalStamp(int64_t seconds) {
-    const time_t t = static_cast<time_t>(seconds);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return FromTm(tm);
-}
-
-std::string StampText(const SQL_TIMESTAMP_STRUCT& s) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", s.year, s.month, s.day,
-                  s.hour, s.minute, s.second);
-    return text;
 }
 
 std::string Fill(std::string sql, const std::string& name, const std::string& value) {
@@ -225,8 +193,8 @@ bool ZelCallsDatabase::InsertCallRow(ZelFile& recording) {
 
     DirScanner::EntryData entry;
     if (DirScanner::ReadEntryData(path, entry)) {
-        calls.file_create_date.Set(ZelDBFileScanner::TimestampFromFileTime(entry.creationTime));
-        calls.file_modified_date.Set(ZelDBFileScanner::TimestampFromFileTime(entry.lastWriteTime));
+        calls.file_create_date.Set(TimestampFromFileTime(entry.creationTime));
+        calls.file_modified_date.Set(TimestampFromFileTime(entry.lastWriteTime));
     } else {
         MainLog()->Log(
             "Table calls: Error: '%s'. Could not get file times. Values stay NULL, file: '%s'.\n",
@@ -279,7 +247,7 @@ bool ZelCallsDatabase::InsertCallRow(ZelFile& recording) {
             calls.direction.Set("O");
     }
 
-    calls.date_time.Set(LocalStamp(recording.GetTime()));
+    calls.date_time.Set(LocalTimestamp(recording.GetTime()));
     calls.important.Set(recording.GetImportant() != 0);
     const bool encrypted = recording.IsEncrypted();
     calls.encrypted.Set(encrypted);
@@ -303,7 +271,7 @@ bool ZelCallsDatabase::InsertCallRow(ZelFile& recording) {
     if (!pages.empty())
         calls.score.Set(ScoreText(pages));
 
-    calls.last_seen.Set(UtcStamp(time(nullptr)));
+    calls.last_seen.Set(UtcTimestamp(time(nullptr)));
     calls.system.Set(recording.GetSystem());
 
     if (!calls.InsertRow()) {
@@ -345,7 +313,7 @@ bool ZelCallsDatabase::InsertScoreCards(const std::string& path,
         cards.score_card_id.SetNull();
         cards.call_id.Set(callId);
         cards.title.Set(page->GetTitle());
-        cards.date_scored.Set(UtcStamp(page->GetScoringTime()));
+        cards.date_scored.Set(UtcTimestamp(page->GetScoringTime()));
         cards.scored_by.Set(page->GetScoredBy());
         cards.score.Set(zelscore::ScorePoints(*page));
         cards.score_pct.Set(calls_index::ScorePercentage(*page));
@@ -401,8 +369,8 @@ bool ZelCallsDatabase::UpdateCallFromFile(const std::string& path, uint64_t call
                   recording.IsSilenced() ? "1" : "0",
                   hasScore ? "1" : "0",
                   recording.GetComment(),
-                  StampText(modified),
-                  StampText(UtcStamp(time(nullptr))),
+                  TimestampText(modified),
+                  TimestampText(UtcTimestamp(time(nullptr))),
                   "0",
                   encrypted ? std::to_string(PassHash(recording.GetReadPassPhrase())) : "",
                   ScoreText(pages),
@@ -489,7 +457,7 @@ bool ZelCallsDatabase::UpdateScore(uint64_t callId, const ZelScoreForm& page) {
     std::snprintf(percentage, sizeof percentage, "%0.3f",
                   static_cast<double>(calls_index::ScorePercentage(page)));
     const std::vector<std::string> card = {page.GetTitle(),
-                                           StampText(UtcStamp(page.GetScoringTime())),
+                                           TimestampText(UtcTimestamp(page.GetScoringTime())),
                                            page.GetScoredBy(), score, percentage};
     if (!cardId.empty()) {
         static const char* const kUpdateCard =
@@ -565,11 +533,9 @@ bool ZelCallsDatabase::MarkUpdated(const std::string& path, uint64_t callId) {
     std::string sql =
         "UPDATE [calls] SET [file_modified_date]='{{modified_date}}',[file_create_date]='{{"
         "create_date}}',[last_seen]='{{now}}' WHERE [call_id]='{{call_id}}';";
-    sql = Fill(sql, "modified_date",
-               StampText(ZelDBFileScanner::TimestampFromFileTime(entry.lastWriteTime)));
-    sql = Fill(sql, "create_date",
-               StampText(ZelDBFileScanner::TimestampFromFileTime(entry.creationTime)));
-    sql = Fill(sql, "now", StampText(UtcStamp(time(nullptr))));
+    sql = Fill(sql, "modified_date", TimestampText(TimestampFromFileTime(entry.lastWriteTime)));
+    sql = Fill(sql, "create_date", TimestampText(TimestampFromFileTime(entry.creationTime)));
+    sql = Fill(sql, "now", TimestampText(UtcTimestamp(time(nullptr))));
     sql = Fill(sql, "call_id", std::to_string(callId));
     auto statement = NewStatement(GetConnection());
     if (!statement || !Run(*statement, sql)) {
@@ -651,7 +617,7 @@ bool ZelCallsDatabase::UpdateFolderScanTime(uint64_t folderId, int64_t time) {
     const std::string sql =
         Fill(Fill("UPDATE [folders] SET [last_scan] = '{{last_scan}}' WHERE  [folder_id] = "
                   "'{{folder_id}}'",
-                  "last_scan", StampText(UtcStamp(time))),
+                  "last_scan", TimestampText(UtcTimestamp(time))),
              "folder_id", std::to_string(folderId));
     auto statement = NewStatement(GetConnection());
     if (!statement || !Run(*statement, sql)) {

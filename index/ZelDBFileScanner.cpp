@@ -4,23 +4,9 @@
 
 #include "app/QmLogger.h"
 #include "index/DirScanner.h"
+#include "index/SqlTimestamps.h"
 
 namespace {
-
-constexpr uint64_t kEpochDifferenceSeconds = 11644473600ULL;
-
-SQL_TIMESTAMP_STRUCT TimestampFromSeconds(time_t seconds) {
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    SQL_TIMESTAMP_STRUCT stamp{};
-    stamp.year = static_cast<SQLSMALLINT>(utc.tm_year + 1900);
-    stamp.month = static_cast<SQLUSMALLINT>(utc.tm_mon + 1);
-    stamp.day = static_cast<SQLUSMALLINT>(utc.tm_mday);
-    stamp.hour = static_cast<SQLUSMALLINT>(utc.tm_hour);
-    stamp.minute = static_cast<SQLUSMALLINT>(utc.tm_min);
-    stamp.second = static_cast<SQLUSMALLINT>(utc.tm_sec);
-    return stamp;
-}
 
 bool Run(ODBCClient::Statement& statement, const char* sql) {
     const SQLRETURN rc = ODBCClient::ExecDirect(sql, statement);
@@ -36,16 +22,6 @@ ZelDBFileScanner::Table_Scanner::Table_Scanner(ODBCClient::ConnectionPtr connect
     AddField(file_name, "[file_name]");
     AddField(modified_time, "[modified_time]");
     AddField(scan_time, "[scan_time]");
-}
-
-SQL_TIMESTAMP_STRUCT ZelDBFileScanner::TimestampFromFileTime(uint64_t fileTime) {
-    const uint64_t seconds = fileTime / 10000000ULL;
-    return TimestampFromSeconds(static_cast<time_t>(
-        seconds > kEpochDifferenceSeconds ? seconds - kEpochDifferenceSeconds : 0));
-}
-
-SQL_TIMESTAMP_STRUCT ZelDBFileScanner::TimestampNow() {
-    return TimestampFromSeconds(time(nullptr));
 }
 
 // Walks the folder and writes one [scanner] row per recording file, a block at a time.
@@ -79,7 +55,7 @@ public:
         m_scanner.call_id.SetNull();
         m_scanner.file_name.Set(name);
         m_scanner.modified_time.Set(TimestampFromFileTime(entry.lastWriteTime));
-        m_scanner.scan_time.Set(TimestampNow());
+        m_scanner.scan_time.Set(UtcTimestamp(time(nullptr)));
         if (m_scanner.InsertRow())
             return true;
         MainLog()->Log("DBScanner - Error inserting file.\n");

@@ -32,9 +32,6 @@ public:
     // it is told to stop).
     virtual bool ShouldContinueScan() { return true; }
 
-    static SQL_TIMESTAMP_STRUCT TimestampFromFileTime(uint64_t fileTime);
-    static SQL_TIMESTAMP_STRUCT TimestampNow();
-
 private:
     class CacheReader;
     bool LinkScannedFilesToCalls();

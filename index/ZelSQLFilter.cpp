@@ -7,6 +7,7 @@
 
 #include "app/QmLogger.h"
 #include "db/ODBCTable.h"
+#include "index/SqlTimestamps.h"
 #include "index/ZelCallsDatabase.h"
 #include "index/ZelFilterConfig.h"
 
@@ -35,13 +36,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 std::string LocalTimeText(int64_t instant) {
-    const time_t value = static_cast<time_t>(instant);
-    std::tm local{};
-    localtime_r(&value, &local);
-    char text[64];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
+    return TimestampText(LocalTimestamp(instant));
 }
 
 // "(column BETWEEN 'a' AND 'b')", "(column >= 'a')" or "(column <= 'b')" for the limits that

@@ -8,6 +8,7 @@
 #include "app/QmLogger.h"
 #include "index/CallsTables.h"
 #include "index/ZelDBFileScanner.h"
+#include "tests/index/IndexFixtures.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -39,16 +40,7 @@ protected:
     }
 
     std::vector<std::string> Column(const std::string& sql) {
-        std::vector<std::string> values;
-        auto statement = ODBCClient::AllocStatement(db.GetConnection());
-        EXPECT_TRUE(ODBCClient::Succeeded(ODBCClient::ExecDirect(sql, *statement))) << sql;
-        while (ODBCClient::Succeeded(SQLFetch(statement->Handle()))) {
-            char buffer[2048];
-            SQLLEN indicator = 0;
-            SQLGetData(statement->Handle(), 1, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
-            values.push_back(indicator == SQL_NULL_DATA ? "NULL" : std::string(buffer));
-        }
-        return values;
+        return QueryColumn(db.GetConnection(), sql);
     }
 
     // A [calls] row for a file; returns its id.
