@@ -1,6 +1,6 @@
-#include "DocTemplate.h"
+#include "app/DocTemplate.h"
 
-#include "QmLogger.h"
+#include "core/QmLogger.h"
 
 CDocTemplate::CDocTemplate(int resourceId, const QString& docStrings, Opener opener)
     : m_resourceId(resourceId),

@@ -1,4 +1,4 @@
-#include "HandOff.h"
+#include "app/HandOff.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "InstanceChecker.h"
+#include "app/InstanceChecker.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,9 +11,9 @@
 #include <QtEndian>
 #include <cerrno>
 
-#include "AppFolders.h"
-#include "HandOff.h"
-#include "QmLogger.h"
+#include "core/AppFolders.h"
+#include "app/HandOff.h"
+#include "core/QmLogger.h"
 
 namespace {
 

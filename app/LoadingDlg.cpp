@@ -1,4 +1,4 @@
-#include "LoadingDlg.h"
+#include "app/LoadingDlg.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "StringTable.h"
+#include "core/StringTable.h"
 
 LoadingDlg::LoadingDlg(const QString& versionText, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),

@@ -1,4 +1,4 @@
-#include "SonnexApp.h"
+#include "app/SonnexApp.h"
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -13,14 +13,14 @@
 #include <csignal>
 #include <filesystem>
 
-#include "AppFolders.h"
-#include "AppLogs.h"
-#include "HandOff.h"
-#include "InstanceChecker.h"
-#include "LoadingDlg.h"
-#include "QmLogger.h"
+#include "core/AppFolders.h"
+#include "core/AppLogs.h"
+#include "app/HandOff.h"
+#include "app/InstanceChecker.h"
+#include "app/LoadingDlg.h"
+#include "core/QmLogger.h"
 #include "SonnexVersion.h"
-#include "StringTable.h"
+#include "core/StringTable.h"
 #include "index/ZelDBCache.h"
 #include "security/ZelLoginCredentials.h"
 #include "security/ZelSecurity.h"

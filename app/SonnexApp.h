@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "CommandLine.h"
-#include "DocTemplate.h"
-#include "IndexNotifier.h"
-#include "LoadingDlg.h"
+#include "core/CommandLine.h"
+#include "app/DocTemplate.h"
+#include "app/IndexNotifier.h"
+#include "app/LoadingDlg.h"
 #include "settings/InstallSettings.h"
 #include "settings/XMLAppConfig.h"
 #include "settings/XMLGlobal.h"

@@ -1,6 +1,6 @@
 #include "db/FileUrl.h"
 
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 
 std::string PathToFileUrl(const std::string& path) {
     if (path.empty())

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "db/Utf16.h"
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the wide entry points take UTF-16");

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 
 namespace {
 

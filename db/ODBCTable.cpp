@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "db/ODBCClient.h"
 #include "index/CallsTables.h"
 #include "index/DirScanner.h"
-#include "index/DirectionRules.h"
+#include "direction/DirectionRules.h"
 #include "index/SqlTimestamps.h"
 #include "index/ZelCallsDatabase.h"
 #include "recording/ZelFile.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 
 namespace {
 

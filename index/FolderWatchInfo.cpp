@@ -8,8 +8,8 @@
 #include <unordered_map>
 
 #include "DirScanner.h"
-#include "app/AppFolders.h"
-#include "app/QmLogger.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/AppFolders.h"
-#include "app/QmLogger.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
 #include "index/CallsTables.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/ZelDatabase.h"
-#include "index/DirectionRules.h"
+#include "direction/DirectionRules.h"
 #include "scoring/ZelScoreForm.h"
 
 class ZelFile;

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "app/AppFolders.h"
-#include "app/QmLogger.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
 
 namespace {
 

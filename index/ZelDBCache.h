@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/QmEvent.h"
-#include "app/QmThread.h"
-#include "app/Singleton.h"
+#include "core/QmEvent.h"
+#include "core/QmThread.h"
+#include "core/Singleton.h"
 #include "index/FolderWatchInfo.h"
 #include "index/ZelDBFileScanner.h"
 

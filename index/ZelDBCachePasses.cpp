@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "db/ODBCRowSet.h"
 #include "index/CallsTables.h"
-#include "index/DirectionRules.h"
+#include "direction/DirectionRules.h"
 #include "index/ZelDBCache.h"
 
 namespace {

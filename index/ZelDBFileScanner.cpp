@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "index/DirScanner.h"
 #include "index/SqlTimestamps.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <locale>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 
 namespace pt = boost::property_tree;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "db/ODBCTable.h"
 #include "index/SqlTimestamps.h"
 #include "index/ZelCallsDatabase.h"

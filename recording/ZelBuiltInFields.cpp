@@ -1,7 +1,7 @@
 #include "recording/ZelBuiltInFields.h"
 
-#include "app/QmLogger.h"
-#include "app/StringTable.h"
+#include "core/QmLogger.h"
+#include "core/StringTable.h"
 
 namespace {
 

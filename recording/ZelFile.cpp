@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "app/QmLogger.h"
-#include "audio/CodecALaw.h"
-#include "audio/CodecGSM610.h"
-#include "audio/CodecIntelADPCM.h"
-#include "audio/CodecMuLaw.h"
-#include "index/DirectionRules.h"
+#include "core/QmLogger.h"
+#include "codecs/CodecFactory.h"
+#include "direction/DirectionRules.h"
 
 namespace {
 
@@ -29,23 +26,15 @@ ZelFile::~ZelFile() {
 }
 
 CodecPtr ZelFile::CreateCodec(uint32_t format) {
+    CodecPtr codec;
     try {
-        switch (format) {
-            case kFormatALaw:
-                return std::make_shared<CodecALaw>();
-            case kFormatMuLaw:
-                return std::make_shared<CodecMuLaw>();
-            case kFormatIntelADPCM:
-                return std::make_shared<CodecIntelADPCM>();
-            case kFormatGSM610:
-                return std::make_shared<CodecGSM610>();
-            default:
-                break;
-        }
+        codec = CreateCodecForFormat(format);
     } catch (const std::bad_alloc&) {
         throw Exception("CreateCodec - could not create codec");
     }
-    throw Exception("CreateCodec - unsupported audio format");
+    if (!codec)
+        throw Exception("CreateCodec - unsupported audio format");
+    return codec;
 }
 
 bool ZelFile::Open(const std::string& path) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/Codec.h"
+#include "codecs/Codec.h"
 #include "recording/Bookmark.h"
 #include "recording/CQmRecordFileHdr.h"
 #include "recording/QmFile.h"

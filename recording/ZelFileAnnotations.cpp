@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelFileLog.h"
 #include "recording/ZelPayload.h"

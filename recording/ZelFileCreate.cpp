@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "recording/ZelFile.h"
 
 bool ZelFile::Create(const std::string& path) {

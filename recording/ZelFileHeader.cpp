@@ -3,7 +3,7 @@
 #include <boost/property_tree/exceptions.hpp>
 #include <charconv>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "recording/ZelFile.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <ctime>
 #include <mutex>
 
-#include "app/AppFolders.h"
-#include "app/AppLogs.h"
-#include "app/QmLogger.h"
+#include "core/AppFolders.h"
+#include "core/AppLogs.h"
+#include "core/QmLogger.h"
 #include "recording/ZelFile.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Which pass phrase a recording is written with, and what a save does to its encryption.
-#include "recording/ZelCryptoConstants.h"
+#include "crypto/ZelCryptoConstants.h"
 #include "recording/ZelFile.h"
-#include "recording/ZelKeyStore.h"
+#include "crypto/ZelKeyStore.h"
 #include "recording/ZelPayload.h"
 
 namespace {

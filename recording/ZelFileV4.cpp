@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <ctime>
 
-#include "index/DirectionRules.h"
-#include "recording/CQmAESCipher.h"
-#include "recording/ZelCryptoConstants.h"
+#include "direction/DirectionRules.h"
+#include "crypto/CQmAESCipher.h"
+#include "crypto/ZelCryptoConstants.h"
 #include "recording/ZelFile.h"
-#include "recording/ZelKeyStore.h"
+#include "crypto/ZelKeyStore.h"
 #include "recording/ZelPayload.h"
 
 namespace {

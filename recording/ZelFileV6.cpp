@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "recording/CQmAESCipher.h"
-#include "recording/ZelCryptoConstants.h"
+#include "crypto/CQmAESCipher.h"
+#include "crypto/ZelCryptoConstants.h"
 #include "recording/ZelFile.h"
-#include "recording/ZelKeyStore.h"
+#include "crypto/ZelKeyStore.h"
 #include "recording/ZelPayload.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <string>
 
-#include "app/CaseInsensitiveTree.h"
+#include "core/CaseInsensitiveTree.h"
 
 // The call header tree: node names ignore case; attributes sit below "<xmlattr>".
 using ZelHeaderTree = CaseInsensitiveTree;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 
 namespace zelscore {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/AppFolders.h"
-#include "app/QmLogger.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
 #include "scoring/ZelScoreFormXml.h"
 #include "settings/XMLSettings.h"
 

@@ -1,6 +1,6 @@
 #include "scoring/ZelScoreFormXml.h"
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 
 namespace zelscore {
 

@@ -2,7 +2,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
-#include "app/CaseInsensitiveTree.h"
+#include "core/CaseInsensitiveTree.h"
 #include "scoring/ZelScoreForm.h"
 
 // The XML form of a score form, shared by ".Form" files (elements at the top of the file) and

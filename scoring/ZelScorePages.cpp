@@ -1,6 +1,6 @@
 #include "scoring/ZelScorePages.h"
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelHeaderXml.h"
 #include "recording/ZelPayload.h"

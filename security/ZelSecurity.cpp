@@ -12,11 +12,11 @@
 
 #include "ZelPasswordHash.h"
 #include "ZelRights.h"
-#include "app/AppFolders.h"
-#include "app/AppLogs.h"
-#include "app/QmLogger.h"
-#include "app/StringTable.h"
-#include "recording/CQmAESCipher.h"
+#include "core/AppFolders.h"
+#include "core/AppLogs.h"
+#include "core/QmLogger.h"
+#include "core/StringTable.h"
+#include "crypto/CQmAESCipher.h"
 #include "settings/InstallSettings.h"
 
 namespace {

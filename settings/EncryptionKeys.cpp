@@ -1,7 +1,7 @@
 #include "EncryptionKeys.h"
 
 #include "XMLGlobal.h"
-#include "recording/ZelKeyStore.h"
+#include "crypto/ZelKeyStore.h"
 
 int32_t InstallKeysFromGlobalSettings(const XMLGlobal& global) {
     ZelKeyStore& store = ZelKeyStore::Get();

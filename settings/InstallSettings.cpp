@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "XmlTreeIo.h"
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 
 namespace {
 

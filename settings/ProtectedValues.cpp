@@ -3,8 +3,8 @@
 
 #include "Base32.h"
 #include "XMLSettings.h"
-#include "recording/CQmAESCipher.h"
-#include "recording/ZelCryptoConstants.h"
+#include "crypto/CQmAESCipher.h"
+#include "crypto/ZelCryptoConstants.h"
 
 namespace {
 

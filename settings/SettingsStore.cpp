@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Base32.h"
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 
 namespace {
 

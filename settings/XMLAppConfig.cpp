@@ -1,6 +1,6 @@
 #include "XMLAppConfig.h"
 
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 
 std::string XMLAppConfig::DefaultPath() {
     return GetUserFolder() + "/" + kFileName;

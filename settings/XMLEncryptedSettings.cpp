@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "XmlTreeIo.h"
-#include "app/QmLogger.h"
-#include "recording/CQmAESCipher.h"
-#include "recording/ZelCryptoConstants.h"
+#include "core/QmLogger.h"
+#include "crypto/CQmAESCipher.h"
+#include "crypto/ZelCryptoConstants.h"
 
 namespace {
 

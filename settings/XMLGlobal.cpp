@@ -1,8 +1,8 @@
 #include "XMLGlobal.h"
 
-#include "app/AppFolders.h"
-#include "app/QmLogger.h"
-#include "recording/CQmAESCipher.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
+#include "crypto/CQmAESCipher.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "XmlTreeIo.h"
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 
 void XMLSettings::BeginLoad(const std::string& path) {
     m_loaded = true;

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "app/CaseInsensitiveTree.h"
+#include "core/CaseInsensitiveTree.h"
 
 // One XML settings file held in memory as a tree. Keys are dotted paths whose comparison
 // ignores ASCII case; ".<xmlattr>.name" addresses an attribute. Every read takes a default and

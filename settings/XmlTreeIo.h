@@ -3,7 +3,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <string>
-#include "app/CaseInsensitiveTree.h"
+#include "core/CaseInsensitiveTree.h"
 
 // Reading and writing the settings tree as XML text, shared by every settings file.
 namespace XmlTreeIo {

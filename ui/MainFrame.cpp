@@ -15,7 +15,7 @@
 
 #include "CallCountSource.h"
 #include "CommandIds.h"
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent), m_mdiArea(new QMdiArea(this)), m_callCounts(new QLabel(this)) {

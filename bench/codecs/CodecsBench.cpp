@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/CodecALaw.h"
-#include "audio/CodecGSM610.h"
-#include "audio/CodecMuLaw.h"
+#include "codecs/CodecFactory.h"
 
 namespace {
 
@@ -24,11 +22,9 @@ constexpr uint32_t kHourSamples = 28'800'000;
 constexpr uint32_t kMinuteSamples = 480'000;
 
 std::shared_ptr<Codec> MakeCodec(const std::string& type) {
-    if (type == "al")
-        return std::make_shared<CodecALaw>();
-    if (type == "ul")
-        return std::make_shared<CodecMuLaw>();
-    return std::make_shared<CodecGSM610>();
+    return CreateCodecForFormat(type == "al"   ? kFormatALaw
+                                : type == "ul" ? kFormatMuLaw
+                                               : kFormatGSM610);
 }
 
 // One minute of speech-like signal coded once, repeated to an hour.

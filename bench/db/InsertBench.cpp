@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "db/FileUrl.h"
 #include "db/ODBCTable.h"
 #include "db/ZelDatabase.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "recording/CQmAESCipher.h"
+#include "crypto/CQmAESCipher.h"
 #include "recording/ZelFile.h"
-#include "recording/ZelKeyStore.h"
+#include "crypto/ZelKeyStore.h"
 
 namespace {
 

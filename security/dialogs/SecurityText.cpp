@@ -1,6 +1,6 @@
 #include "SecurityText.h"
 
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 
 QString SecurityText(int id) {
     return QString::fromStdString(LoadString(id));

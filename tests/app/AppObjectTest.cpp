@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/AppFolders.h"
-#include "app/QmLogger.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
 #include "app/SonnexApp.h"
 #include "tests/support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "tests/db/DbFixture.h"
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "db/FileUrl.h"
 #include "db/ZelDatabase.h"
 

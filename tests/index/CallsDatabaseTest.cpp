@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFolders.h"
-#include "app/QmLogger.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
 #include "index/CallsTables.h"
 #include "index/ZelCallsDatabase.h"
 #include "tests/support/TempDir.h"

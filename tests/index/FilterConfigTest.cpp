@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "index/ZelFilterConfig.h"
 #include "tests/support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "index/CallsTables.h"
 #include "index/ZelDBFileScanner.h"
 #include "tests/index/IndexFixtures.h"

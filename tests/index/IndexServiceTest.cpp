@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "index/ZelDBCache.h"
 #include "recording/ZelFile.h"
 #include "tests/index/IndexFixtures.h"

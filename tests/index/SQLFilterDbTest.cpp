@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "index/CallsTables.h"
 #include "index/ZelCallsDatabase.h"
 #include "index/ZelFilterConfig.h"

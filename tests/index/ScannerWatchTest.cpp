@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "index/DirScanner.h"
 #include "index/FolderWatchInfo.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "ZelTestBase.h"
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "recording/ZelFileErase.h"
 #include "recording/ZelFileLog.h"
 #include "recording/ZelPayload.h"

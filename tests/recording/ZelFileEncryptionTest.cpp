@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "ZelTestBase.h"
-#include "recording/CQmAESCipher.h"
+#include "crypto/CQmAESCipher.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <ctime>
 
 #include "ZelTestBase.h"
-#include "app/AppFolders.h"
-#include "app/AppLogs.h"
+#include "core/AppFolders.h"
+#include "core/AppLogs.h"
 #include "recording/ZelFileLog.h"
 #include "recording/ZelPayload.h"
 

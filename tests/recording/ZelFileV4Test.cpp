@@ -1,7 +1,7 @@
 #include <ctime>
 
 #include "ZelTestBase.h"
-#include "index/DirectionRules.h"
+#include "direction/DirectionRules.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <openssl/evp.h>
 #include <stdexcept>
 
-#include "recording/ZelCryptoConstants.h"
+#include "crypto/ZelCryptoConstants.h"
 
 namespace fixture {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ZelFixtures.h"
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "recording/ZelFile.h"
-#include "recording/ZelKeyStore.h"
+#include "crypto/ZelKeyStore.h"
 #include "tests/support/TempDir.h"
 
 // A temporary folder and an empty key store (mode 0) for each test.

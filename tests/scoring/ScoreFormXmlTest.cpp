@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ScoreTestSupport.h"
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 #include "scoring/ZelScoreFormFile.h"
 #include "scoring/ZelScoreFormXml.h"
 #include "tests/support/TempDir.h"

@@ -11,8 +11,8 @@
 
 #include "ModalDriver.h"
 #include "SecurityFixture.h"
-#include "app/AppFolders.h"
-#include "app/StringTable.h"
+#include "core/AppFolders.h"
+#include "core/StringTable.h"
 #include "index/ZelCallsDatabase.h"
 #include "security/ZelRights.h"
 #include "security/dialogs/EditPasswordDlg.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppLogs.h"
-#include "app/QmLogger.h"
-#include "recording/CQmAESCipher.h"
+#include "core/AppLogs.h"
+#include "core/QmLogger.h"
+#include "crypto/CQmAESCipher.h"
 #include "security/ZelSecurity.h"
 #include "settings/XMLEncryptedSettings.h"
 #include "settings/XmlTreeIo.h"

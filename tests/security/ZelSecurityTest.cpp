@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "SecurityFixture.h"
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "security/ZelPasswordHash.h"
 #include "security/ZelRights.h"
 #include "settings/XMLSettings.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "settings/InstallSettings.h"
 #include "tests/support/TempDir.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 
 // Collects the main log's messages while it lives.
 class LogCapture {

@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "LogCapture.h"
-#include "app/AppFolders.h"
-#include "recording/CQmAESCipher.h"
-#include "recording/ZelKeyStore.h"
+#include "core/AppFolders.h"
+#include "crypto/CQmAESCipher.h"
+#include "crypto/ZelKeyStore.h"
 #include "settings/Base32.h"
 #include "settings/EncryptionKeys.h"
 #include "settings/XMLGlobal.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/TempDir.h"
 

@@ -3,7 +3,7 @@
 #include <boost/property_tree/exceptions.hpp>
 
 #include "LogCapture.h"
-#include "recording/CQmAESCipher.h"
+#include "crypto/CQmAESCipher.h"
 #include "settings/XMLEncryptedSettings.h"
 #include "settings/XmlTreeIo.h"
 #include "tests/support/TempDir.h"

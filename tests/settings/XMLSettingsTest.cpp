@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "LogCapture.h"
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "settings/XMLAppConfig.h"
 #include "settings/XMLSettings.h"
 #include "tests/support/TempDir.h"

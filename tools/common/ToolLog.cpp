@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/QmLogger.h"
+#include "core/QmLogger.h"
 
 ToolLog::ToolLog() {
     const char* tmp = std::getenv("TMPDIR");

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "settings/InstallSettings.h"
 #include "settings/XMLGlobal.h"
 #include "tools/common/ToolLog.h"

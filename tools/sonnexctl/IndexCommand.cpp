@@ -11,11 +11,11 @@
 #include <csignal>
 #include <cstdio>
 
-#include "app/AppFolders.h"
-#include "app/QmLogger.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
 #include "index/CallsTables.h"
 #include "index/ZelDBCache.h"
-#include "recording/ZelKeyStore.h"
+#include "crypto/ZelKeyStore.h"
 #include "settings/EncryptionKeys.h"
 #include "settings/InstallSettings.h"
 #include "settings/XMLGlobal.h"

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/AppFolders.h"
-#include "app/QmLogger.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
 #include "db/ODBCClient.h"
 #include "db/Utf16.h"
 #include "index/ZelCallsDatabase.h"

@@ -10,9 +10,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "index/DirectionRules.h"
+#include "direction/DirectionRules.h"
 #include "recording/ZelFile.h"
-#include "recording/ZelKeyStore.h"
+#include "crypto/ZelKeyStore.h"
 #include "tools/common/Json.h"
 #include "tools/common/ToolLog.h"
 

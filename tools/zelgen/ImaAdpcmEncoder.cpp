@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audio/ImaAdpcmTables.h"
+#include "codecs/ImaAdpcmTables.h"
 
 namespace {
 

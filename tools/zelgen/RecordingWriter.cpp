@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "recording/CQmAESCipher.h"
+#include "crypto/CQmAESCipher.h"
 #include "recording/CQmRecordFileHdr.h"
-#include "recording/ZelCryptoConstants.h"
+#include "crypto/ZelCryptoConstants.h"
 #include "recording/ZelFile.h"
-#include "recording/ZelKeyStore.h"
+#include "crypto/ZelKeyStore.h"
 #include "recording/ZelPayload.h"
 #include "tools/zelgen/ImaAdpcmEncoder.h"
 #include "tools/zelgen/SpeechSynth.h"

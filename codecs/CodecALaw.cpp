@@ -1,0 +1,49 @@
+#include "codecs/CodecALaw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "codecs/G711Tables.h"
+
+bool CodecALaw::Decode(uint32_t& byteCount, const uint8_t* bytes, uint32_t& sampleCount,
+                       int16_t* samples) {
+    const uint32_t n = std::min(byteCount, sampleCount);
+    for (uint32_t i = 0; i < n; ++i)
+        samples[i] = g711::kALawToLinear[bytes[i]];
+    byteCount = sampleCount = n;
+    return true;
+}
+
+bool CodecALaw::Encode(uint32_t& sampleCount, const int16_t* samples, uint32_t& byteCount,
+                       uint8_t* bytes) {
+    const uint32_t n = std::min(sampleCount, byteCount);
+    for (uint32_t i = 0; i < n; ++i)
+        bytes[i] = g711::kLinearToALaw[g711::ALawIndex(samples[i])];
+    sampleCount = byteCount = n;
+    return true;
+}
+
+bool CodecALaw::DecodeFloat(uint32_t& byteCount, const uint8_t* bytes, uint32_t& sampleCount,
+                            float* samples) {
+    const uint32_t n = std::min(byteCount, sampleCount);
+    for (uint32_t i = 0; i < n; ++i)
+        samples[i] = g711::kALawToLinear[bytes[i]] / 32256.0f;
+    byteCount = sampleCount = n;
+    return true;
+}
+
+bool CodecALaw::EncodeFloat(uint32_t& sampleCount, const float* samples, uint32_t& byteCount,
+                            uint8_t* bytes) {
+    const uint32_t n = std::min(sampleCount, byteCount);
+    for (uint32_t i = 0; i < n; ++i) {
+        // A NaN sample codes as silence instead of indexing outside the table.
+        double index = std::floor(static_cast<double>(samples[i]) * 4096 + 0.5) + 4096;
+        if (!(index >= 0.0))
+            index = std::isnan(index) ? 4096 : 0.0;
+        if (index > 8191)
+            index = 8191;
+        bytes[i] = g711::kLinearToALaw[static_cast<uint32_t>(index)];
+    }
+    sampleCount = byteCount = n;
+    return true;
+}

@@ -1,0 +1,86 @@
+#include "core/StringTable.h"
+
+#include <map>
+
+namespace {
+
+const std::map<int, std::string>& Table() {
+    static const std::map<int, std::string> table = {
+        {100,
+         "OLE initialization failed.  Make sure that the OLE libraries are the correct "
+         "version."},
+        {101, "Encrypted"},
+        {103, "File Name"},
+        {104, "Caller ID"},
+        {106, "Dialed Number"},
+        {109, "Direction"},
+        {110, "Duration"},
+        {111, "Unanswered"},
+        {112, "Ring Time"},
+        {113, "Important"},
+        {115, "Call Time"},
+        {116, "Terminal ID"},
+        {117, "Recording System"},
+        {118, "Bookmarks"},
+        {120, "Comment"},
+        {121, "Score"},
+        {124, "Full Path Name"},
+        {125, "File Folder"},
+        {126, "File Creation Time"},
+        {127, "File Modification Date"},
+        {131, "File Size"},
+        {140, "Access Rights"},
+        {141, "Modify and save call files"},
+        {142, "Send calls by email"},
+        {143, "Manage users and passwords"},
+        {144, "Access encrypted calls"},
+        {145, "Full data access"},
+        {146, "Manage data fields"},
+        {147, "Manage encryption options"},
+        {148, "Full access"},
+        {149, "Configuration for user '%s' has changed.  Save now?"},
+        {150, "Data Fields Access"},
+        {151, "This will delete user '%s'.  Continue?"},
+        {166, "Notes"},
+        {194, "Loading cached calls..."},
+        {201, "Listen to calls"},
+        {202, "Erase audio"},
+        {203, "Listen to masked portions of a call"},
+        {204, "Mask portions of a call"},
+        {205, "View security logs"},
+        {206, "Manage calls folders"},
+        {221, "You must provide a valid name for the new user."},
+        {222, "User '%s' already exists."},
+        {223, "Invalid characters in user name. "},
+        {224, "The passwords do not match."},
+        {225, "The password is empty.  Do you want to use an empty password?"},
+        {226, "An error occured while adding the new user."},
+        {282, "%d calls total, %d calls selected"},
+        {300, "Security"},
+        {301, "Log"},
+        {307, "File Log"},
+        {336, "Recorded Calls (*.zel)|*.zel|Call Lists (*.zll)|*.zll|Reports (*.rpt)|*.rpt||"},
+        {347, "Edit Settings"},
+        {357, "You cannot delete the current user."},
+        {358, "You must specify a user name."},
+        {361, "Full folder access"},
+        {362, "Can't delete default user."},
+        {363, "Browse folders containing call files"},
+        {33035, "View Scores"},
+        {33036, "Manage Scores"},
+        {33037, "Score Calls"},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::string LoadString(int id) {
+    const auto& table = Table();
+    const auto it = table.find(id);
+    return it == table.end() ? std::string() : it->second;
+}
+
+bool HasString(int id) {
+    return Table().count(id) != 0;
+}
