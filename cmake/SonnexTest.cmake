@@ -1,6 +1,8 @@
 # sonnex_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# Builds one GoogleTest program and registers it with CTest. Each test runs with its own
-# empty data root so that no test sees another's logs, settings or databases.
+# Builds one GoogleTest program and registers each of its cases with CTest as "<name>.<Suite>.<Case>",
+# so that a failure names the case. Each case runs in its own process with its own empty data
+# root, so that no case sees another's logs, settings or databases.
+include(GoogleTest)
 option(SONNEX_SKIP_INCOMPLETE_TESTS
        "Skip, with a message, tests whose sources are not all there yet (shared work trees)" OFF)
 
@@ -16,7 +18,12 @@ function(sonnex_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} sonnex_test_support GTest::gtest GTest::gmock)
-    add_test(NAME ${name}
-             COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-fresh-data-root $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    # CTest starts the program, for listing and for each case, through the data-root wrapper.
+    set_target_properties(${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/with-fresh-data-root)
+    gtest_discover_tests(${name}
+        TEST_PREFIX "${name}."
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/AppLogs.h"
-#include "app/QmLogger.h"
+#include "core/AppLogs.h"
+#include "core/QmLogger.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelFileLog.h"
 
