@@ -11,8 +11,8 @@
 #include <QtEndian>
 #include <cerrno>
 
-#include "core/AppFolders.h"
 #include "app/HandOff.h"
+#include "core/AppFolders.h"
 #include "core/QmLogger.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 
 LoadingDlg::LoadingDlg(const QString& versionText, QWidget* parent)
@@ -15,7 +16,7 @@ LoadingDlg::LoadingDlg(const QString& versionText, QWidget* parent)
       m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("LoadingDlg"));
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QString::fromStdString(LoadString(194)), this);
+    auto* title = new QLabel(QString::fromStdString(LoadString(kIdsLoadingCachedCalls)), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);

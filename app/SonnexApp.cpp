@@ -13,13 +13,13 @@
 #include <csignal>
 #include <filesystem>
 
-#include "core/AppFolders.h"
-#include "core/AppLogs.h"
+#include "SonnexVersion.h"
 #include "app/HandOff.h"
 #include "app/InstanceChecker.h"
 #include "app/LoadingDlg.h"
+#include "core/AppFolders.h"
+#include "core/AppLogs.h"
 #include "core/QmLogger.h"
-#include "SonnexVersion.h"
 #include "core/StringTable.h"
 #include "index/ZelDBCache.h"
 #include "security/ZelLoginCredentials.h"

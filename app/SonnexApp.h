@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/CommandLine.h"
 #include "app/DocTemplate.h"
 #include "app/IndexNotifier.h"
 #include "app/LoadingDlg.h"
+#include "core/CommandLine.h"
 #include "settings/InstallSettings.h"
 #include "settings/XMLAppConfig.h"
 #include "settings/XMLGlobal.h"

@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/QmException.h"
+
 // AES in CBC mode with a zero initialisation vector and no padding block, keyed by the key
 // string of a pass phrase. Made per operation; not shared.
 class CQmAESCipher {
 public:
-    class Exception : public std::exception {
+    class Exception : public QmException {
     public:
-        explicit Exception(const char* text) : m_text(text) {}
-        const char* what() const noexcept override { return m_text; }
-
-    private:
-        const char* m_text;
+        using QmException::QmException;
     };
 
     // The 32 hexadecimal digits of the pass phrase's MD5 digest in the fixed case pattern.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/LogEscape.h"
 #include "core/QmLogger.h"
 #include "db/Utf16.h"
 
@@ -181,6 +182,20 @@ SQLRETURN ODBCClient::Execute(Statement& statement) {
     if (rc != SQL_SUCCESS && rc != SQL_NO_DATA)
         LogDiagnostics(SQL_HANDLE_STMT, statement.Handle());
     return NoRowsIsSuccess(rc);
+}
+
+void ODBCClient::LogBoundValues(Statement& statement, const std::vector<std::string>& values) {
+    // Long values are cut: the line is for finding the row, not for keeping its data.
+    constexpr size_t kShownBytes = 200;
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            text += ", ";
+        const std::string& value = values[i];
+        text += std::to_string(i + 1) + "='" + LogEscape(value.substr(0, kShownBytes)) +
+                (value.size() > kShownBytes ? "...'" : "'");
+    }
+    MainLog()->Log("SQL - Values (%08X: %s)\n", HandleId(statement.Handle()), text.c_str());
 }
 
 void ODBCClient::LogDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {

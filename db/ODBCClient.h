@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The thin layer over the ODBC 3 driver manager: handle ownership, statement logging and
 // diagnostics. Every SQL text goes through the wide entry points as UTF-16.
@@ -73,6 +74,10 @@ public:
     static SQLRETURN ExecDirect(const std::string& sql, Statement& statement);
     static SQLRETURN Prepare(Statement& statement, const std::string& sql);
     static SQLRETURN Execute(Statement& statement);
+
+    // Logs the values bound to a statement that failed, next to its logged text. Never pass a
+    // pass phrase or password here.
+    static void LogBoundValues(Statement& statement, const std::vector<std::string>& values);
 
     // Logs every diagnostic record of the handle, in order, one line each.
     static void LogDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/QmException.h"
 #include "db/ODBCClient.h"
 #include "db/ODBCField.h"
 
@@ -13,13 +14,9 @@
 // parameter arrays for writing a block of rows with one execute.
 class ODBCRowSet {
 public:
-    class Exception : public std::exception {
+    class Exception : public QmException {
     public:
-        explicit Exception(const char* text) : m_text(text) {}
-        const char* what() const noexcept override { return m_text; }
-
-    private:
-        const char* m_text;
+        using QmException::QmException;
     };
 
     // Column flags.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "core/QmException.h"
 #include "db/ODBCRowSet.h"
 
 // A table declared in code: derived classes hold one ODBCField per column and register them in
@@ -11,13 +12,9 @@
 // rows are inserted one at a time or a block at a time through parameter arrays.
 class ODBCTable {
 public:
-    class Exception : public std::exception {
+    class Exception : public QmException {
     public:
-        explicit Exception(const char* text) : m_text(text) {}
-        const char* what() const noexcept override { return m_text; }
-
-    private:
-        const char* m_text;
+        using QmException::QmException;
     };
 
     ODBCTable(std::string name, ODBCClient::ConnectionPtr connection, bool temporary);

@@ -1,4 +1,4 @@
-#include "DirectionRules.h"
+#include "direction/DirectionRules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,19 +17,13 @@ bool IsDialOutDigit(char c, const std::string& digits) {
 }
 
 int CallTypeDirection(int callType) {
-    switch (callType) {
-        case 2:
-        case 5:
-            return kDirectionIncoming;
-        case 3:
-        case 7:
-            return kDirectionOutgoing;
-        case 4:
-        case 6:
-            return kDirectionUndetermined;
-        default:
-            return -1;
-    }
+    if (IsIncomingCallType(callType))
+        return kDirectionIncoming;
+    if (IsOutgoingCallType(callType))
+        return kDirectionOutgoing;
+    if (callType == 4 || callType == 6)  // recorded as neither
+        return kDirectionUndetermined;
+    return -1;
 }
 
 DirectionRule Rule(int kind, int result = -1, std::vector<DirectionRule> children = {}) {
@@ -37,6 +31,14 @@ DirectionRule Rule(int kind, int result = -1, std::vector<DirectionRule> childre
 }
 
 }  // namespace
+
+bool IsIncomingCallType(int code) {
+    return code == 2 || code == 5;
+}
+
+bool IsOutgoingCallType(int code) {
+    return code == 3 || code == 7;
+}
 
 bool ParseNumberPlan(const std::string& text, const std::string& dialOutDigits,
                      NumberPlanParts& parts) {
@@ -84,32 +86,32 @@ int DirectionRule::Evaluate(char marker, const std::string& number, int callType
     const size_t n = number.size();
     const char first = n ? number[0] : '\0';
     bool passes = false;
-    if (kind >= 0 && kind <= 9) {
-        passes = n && first == '0' + kind;
-    } else if (kind == 10) {
+    if (kind >= kRuleFirstDigit && kind < kRuleFirstDigit + 10) {
+        passes = n && first == '0' + (kind - kRuleFirstDigit);
+    } else if (kind == kRuleHash) {
         passes = first == '#';
-    } else if (kind == 11) {
+    } else if (kind == kRuleStar) {
         passes = first == '*';
-    } else if (kind == 12) {
+    } else if (kind == kRuleMarker) {
         return marker == '<' ? kDirectionOutgoing : marker == '>' ? kDirectionIncoming : -1;
-    } else if (kind == 13) {
+    } else if (kind == kRuleNumberPlanParses) {
         NumberPlanParts parts;
         passes = ParseNumberPlan(number, kRuleDialOutDigits, parts);
-    } else if (kind == 14) {
+    } else if (kind == kRuleNumberPlanOutgoing) {
         NumberPlanParts parts;
         const bool parsed = ParseNumberPlan(number, kRuleDialOutDigits, parts);
         const bool outgoingShape = !parts.dialOutPrefix.empty() || !parts.longDistance.empty() ||
                                    !parts.leadingPart.empty() || parts.areaCode.empty();
         return parsed && outgoingShape ? kDirectionOutgoing : -1;
-    } else if (kind == 15) {
+    } else if (kind == kRuleCallType) {
         return CallTypeDirection(callType);
-    } else if (kind >= 16 && kind <= 36) {
-        passes = n > static_cast<size_t>(kind - 16);
-    } else if (kind >= 37 && kind <= 57) {
-        passes = n < static_cast<size_t>(kind - 37);
-    } else if (kind >= 58 && kind <= 78) {
-        passes = n == static_cast<size_t>(kind - 58);
-    } else if (kind == 79) {
+    } else if (kind >= kRuleLongerThan && kind < kRuleShorterThan) {
+        passes = n > static_cast<size_t>(kind - kRuleLongerThan);
+    } else if (kind >= kRuleShorterThan && kind < kRuleLengthIs) {
+        passes = n < static_cast<size_t>(kind - kRuleShorterThan);
+    } else if (kind >= kRuleLengthIs && kind < kRuleAlways) {
+        passes = n == static_cast<size_t>(kind - kRuleLengthIs);
+    } else if (kind == kRuleAlways) {
         passes = true;
     }
     if (!passes)
@@ -141,14 +143,15 @@ int ClassifyDirection(const DirectionRuleList& rules, const std::string& callerI
 
 DirectionRuleList DefaultDirectionRules() {
     return {
-        Rule(13, -1,
-             {Rule(68, -1, {Rule(15)}), Rule(14), Rule(26, kDirectionOutgoing),
-              Rule(11, kDirectionOutgoing), Rule(10, kDirectionOutgoing),
-              Rule(65, kDirectionOutgoing), Rule(12), Rule(15), Rule(68, kDirectionIncoming),
-              Rule(79, -1)}),
-        Rule(15),
-        Rule(42, kDirectionInternal),
-        Rule(12),
+        Rule(kRuleNumberPlanParses, -1,
+             {Rule(kRuleLengthIs + 10, -1, {Rule(kRuleCallType)}), Rule(kRuleNumberPlanOutgoing),
+              Rule(kRuleLongerThan + 10, kDirectionOutgoing), Rule(kRuleStar, kDirectionOutgoing),
+              Rule(kRuleHash, kDirectionOutgoing), Rule(kRuleLengthIs + 7, kDirectionOutgoing),
+              Rule(kRuleMarker), Rule(kRuleCallType), Rule(kRuleLengthIs + 10, kDirectionIncoming),
+              Rule(kRuleAlways, -1)}),
+        Rule(kRuleCallType),
+        Rule(kRuleShorterThan + 5, kDirectionInternal),
+        Rule(kRuleMarker),
     };
 }
 

@@ -15,11 +15,30 @@ enum CallDirection {
     kDirectionInternal = 4,
 };
 
-// Rule kinds: 0-9 first character is that digit, 10 "#", 11 "*", 12 marker, 13 number-plan
-// parse succeeds, 14 number-plan shape of an outgoing call, 15 call type, 16-36 length greater
-// than kind-16, 37-57 length less than kind-37, 58-78 length equal to kind-58, 79 always.
+// Recorder call-type codes: 2 and 5 incoming, 3 and 7 outgoing, 4 and 6 other. Direction
+// results use the same codes.
+bool IsIncomingCallType(int code);
+bool IsOutgoingCallType(int code);
+
+// Rule kinds. The digit and length kinds are ranges: kRuleFirstDigit + d tests the first
+// character for digit d, kRuleLongerThan + n, kRuleShorterThan + n and kRuleLengthIs + n test
+// the number's length against n (0-20).
+enum DirectionRuleKind : int {
+    kRuleFirstDigit = 0,
+    kRuleHash = 10,
+    kRuleStar = 11,
+    kRuleMarker = 12,  // answers for a "<" or ">" marker
+    kRuleNumberPlanParses = 13,
+    kRuleNumberPlanOutgoing = 14,  // answers outgoing for an outgoing number-plan shape
+    kRuleCallType = 15,            // answers from the recorded call type
+    kRuleLongerThan = 16,
+    kRuleShorterThan = 37,
+    kRuleLengthIs = 58,
+    kRuleAlways = 79,
+};
+
 struct DirectionRule {
-    int kind = 79;
+    int kind = kRuleAlways;
     int result = -1;  // -1: no answer of its own
     std::vector<DirectionRule> children;
 

@@ -7,13 +7,17 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "core/LogEscape.h"
 #include "core/QmLogger.h"
 #include "db/ODBCClient.h"
+#include "db/SqlRun.h"
+#include "db/SqlTransaction.h"
+#include "direction/DirectionRules.h"
 #include "index/CallsTables.h"
 #include "index/DirScanner.h"
-#include "direction/DirectionRules.h"
 #include "index/SqlTimestamps.h"
 #include "index/ZelCallsDatabase.h"
+#include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "scoring/ZelScoreArithmetic.h"
 #include "scoring/ZelScorePages.h"
@@ -62,6 +66,11 @@ namespace {
 
 using calls_index::PassHash;
 using calls_index::ScoreText;
+using sqlrun::Exec;
+using sqlrun::ExecBound;
+using sqlrun::Fill;
+using sqlrun::NewStatement;
+using sqlrun::QueryText;
 
 std::string FolderPart(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -75,67 +84,15 @@ std::string NamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Fill(std::string sql, const std::string& name, const std::string& value) {
-    const std::string placeholder = "{{" + name + "}}";
-    for (auto at = sql.find(placeholder); at != std::string::npos;
-         at = sql.find(placeholder, at + value.size()))
-        sql.replace(at, placeholder.size(), value);
-    return sql;
-}
-
-ODBCClient::StatementPtr NewStatement(const ODBCClient::ConnectionPtr& connection) {
-    try {
-        return ODBCClient::AllocStatement(connection);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-bool Succeeded(SQLRETURN rc) {
-    return ODBCClient::Succeeded(rc) || rc == SQL_NO_DATA;
-}
-
-bool Run(ODBCClient::Statement& statement, const std::string& sql) {
-    return Succeeded(ODBCClient::ExecDirect(sql, statement));
-}
-
-// Runs a statement with its values bound as text parameters, in order.
-bool RunBound(ODBCClient::Statement& statement, const std::string& sql,
-              const std::vector<std::string>& values) {
-    if (!ODBCClient::Succeeded(ODBCClient::Prepare(statement, sql)))
-        return false;
-    std::vector<SQLLEN> indicators(values.size());
-    for (size_t i = 0; i < values.size(); ++i)
-        if (!ODBCClient::Succeeded(ODBCClient::BindTextParameter(
-                statement, static_cast<SQLUSMALLINT>(i + 1), values[i], indicators[i])))
-            return false;
-    const bool ok = Succeeded(ODBCClient::Execute(statement));
-    SQLFreeStmt(statement.Handle(), SQL_CLOSE);
-    SQLFreeStmt(statement.Handle(), SQL_RESET_PARAMS);
-    return ok;
-}
-
-// First column of the first row as text; false when there is no row.
-bool QueryText(ODBCClient::Statement& statement, const std::string& sql,
-               const std::vector<std::string>& values, size_t maxChars, std::string& text) {
-    text.clear();
-    if (!ODBCClient::Succeeded(ODBCClient::Prepare(statement, sql)))
-        return false;
-    std::vector<SQLLEN> indicators(values.size());
-    for (size_t i = 0; i < values.size(); ++i)
-        ODBCClient::BindTextParameter(statement, static_cast<SQLUSMALLINT>(i + 1), values[i],
-                                      indicators[i]);
-    bool found = ODBCClient::Succeeded(ODBCClient::Execute(statement)) &&
-                 ODBCClient::Succeeded(SQLFetch(statement.Handle())) &&
-                 ODBCClient::GetText(statement, maxChars, text);
-    SQLFreeStmt(statement.Handle(), SQL_CLOSE);
-    SQLFreeStmt(statement.Handle(), SQL_RESET_PARAMS);
-    return found;
-}
+// The [direction] column's values.
+constexpr const char* kDirectionColumnIncoming = "I";
+constexpr const char* kDirectionColumnOutgoing = "O";
+// The digits that may begin an outside line when the index splits a number.
+constexpr const char* kDialOutDigits = "89";
 
 bool HasTopLevelNumberPlanRule(const DirectionRuleList& rules) {
     return std::any_of(rules.begin(), rules.end(), [](const DirectionRule& rule) {
-        return rule.kind == 13 || rule.kind == 14;
+        return rule.kind == kRuleNumberPlanParses || rule.kind == kRuleNumberPlanOutgoing;
     });
 }
 
@@ -170,20 +127,8 @@ bool ZelCallsDatabase::AddCallFromFile(const std::string& path) {
 
 bool ZelCallsDatabase::InsertCallRow(ZelFile& recording) {
     const std::string path = recording.GetPath();
-    if (path.empty())
+    if (path.empty() || !SelectRowFolder(path))
         return false;
-
-    const std::string folder = NormaliseFolderPath(FolderPart(path));
-    if (m_currentFolderId == 0 || folder != m_currentFolderPath) {
-        m_currentFolderId = 0;
-        m_currentFolderPath.clear();
-        const uint64_t id = GetFolderID(folder);
-        if (id == 0)
-            return false;
-        m_currentFolderId = id;
-        m_currentFolderPath = folder;
-        UpdateFolderScanTime(id, time(nullptr));
-    }
 
     Table_calls& calls = *CallsTable();
     for (const auto& field : calls.RowSet().GetFields())
@@ -201,78 +146,18 @@ bool ZelCallsDatabase::InsertCallRow(ZelFile& recording) {
             "stat failed", path.c_str());
     }
 
-    const std::string terminal = recording.GetTerminalID();
-    if (m_currentExtensionId == 0 || terminal != m_currentExtensionName) {
-        m_currentExtensionId = GetExtensionID(terminal);
-        m_currentExtensionName = m_currentExtensionId != 0 ? terminal : std::string();
-    }
-    if (m_currentExtensionId == 0)
+    if (!SelectRowExtension(recording.GetTerminalID()))
         return false;
-
     calls.ring_duration.Set(recording.GetRingTime());
+    SetRowNumberPlan(SetRowDirection(recording));
+    SetRowFlags(recording);
 
-    if (m_directionRules.empty()) {
-        GlobalDirectionRules::InstallDefaultsIfEmpty();
-        m_directionRules = GlobalDirectionRules::Copy();
-    }
-    std::string callerId = recording.GetCallerID();
-    const int callType = static_cast<int>(recording.GetCallType());
-    const int direction = ClassifyDirection(m_directionRules, callerId, callType);
-    if (direction == 2 || direction == 5) {
-        calls.direction.Set("I");
-        if (callType != 2 && callType != 5)
-            MainLog()->Log("Call direction mismatch: outgoing CID: %s, CallType: %d",
-                           callerId.c_str(), callType);
-    } else if (direction == 3 || direction == 7) {
-        calls.direction.Set("O");
-        if (callType != 3 && callType != 7)
-            MainLog()->Log("Call direction mismatch: incoming CID: %s, CallType: %d",
-                           callerId.c_str(), callType);
-    }
-    if (!callerId.empty() && (callerId[0] == '<' || callerId[0] == '>'))
-        callerId.erase(0, 1);
-    calls.callerid.Set(callerId);
-
-    if (HasTopLevelNumberPlanRule(m_directionRules)) {
-        NumberPlanParts parts;
-        if (ParseNumberPlan(callerId, "89", parts)) {
-            calls.dialledid.Set(parts.leadingPart);
-            calls.area_code.Set(parts.areaCode);
-        }
-    }
-    if (calls.direction.IsNull() && callerId.size() >= 7) {
-        if (recording.GetRingTime() > 0 || callType == 2 || callType == 5)
-            calls.direction.Set("I");
-        else if (callType == 3 || callType == 7)
-            calls.direction.Set("O");
-    }
-
-    calls.date_time.Set(LocalTimestamp(recording.GetTime()));
-    calls.important.Set(recording.GetImportant() != 0);
-    const bool encrypted = recording.IsEncrypted();
-    calls.encrypted.Set(encrypted);
-    calls.silenced.Set(recording.IsSilenced());
-    calls.complete.Set(!recording.IsIncomplete());
-    if (encrypted)
-        calls.pass_hash.Set(PassHash(recording.GetReadPassPhrase()));
-
-    std::vector<Bookmark> bookmarks;
-    recording.GetBookmarks(bookmarks);
-    calls.bookmarks.Set(!bookmarks.empty());
-    calls.duration.Set(recording.GetDuration());
-    calls.comment.Set(recording.GetComment());
-    calls.extension_id.Set(m_currentExtensionId);
-    calls.read_status.Set(0);
-
-    const bool hasScoreChunk = recording.FindChunk("SCR1") != nullptr;
+    const bool hasScoreChunk = recording.FindChunk(zelchunk::kScorePages) != nullptr;
     zelscore::ScorePages pages;
     const bool pagesRead = hasScoreChunk && zelscore::LoadScorePages(recording, pages);
     calls.has_score.Set(!pages.empty());
     if (!pages.empty())
         calls.score.Set(ScoreText(pages));
-
-    calls.last_seen.Set(UtcTimestamp(time(nullptr)));
-    calls.system.Set(recording.GetSystem());
 
     if (!calls.InsertRow()) {
         MainLog()->Log("ZelReport - *** ERROR *** Error saving record for file %s.\n",
@@ -291,6 +176,96 @@ bool ZelCallsDatabase::InsertCallRow(ZelFile& recording) {
     if (pages.empty())
         return true;
     return InsertScoreCards(path, pages);
+}
+
+bool ZelCallsDatabase::SelectRowFolder(const std::string& path) {
+    const std::string folder = NormaliseFolderPath(FolderPart(path));
+    if (m_currentFolderId != 0 && folder == m_currentFolderPath)
+        return true;
+    m_currentFolderId = 0;
+    m_currentFolderPath.clear();
+    const uint64_t id = GetFolderID(folder);
+    if (id == 0)
+        return false;
+    m_currentFolderId = id;
+    m_currentFolderPath = folder;
+    UpdateFolderScanTime(id, time(nullptr));
+    return true;
+}
+
+bool ZelCallsDatabase::SelectRowExtension(const std::string& terminalId) {
+    if (m_currentExtensionId == 0 || terminalId != m_currentExtensionName) {
+        m_currentExtensionId = GetExtensionID(terminalId);
+        m_currentExtensionName = m_currentExtensionId != 0 ? terminalId : std::string();
+    }
+    return m_currentExtensionId != 0;
+}
+
+std::string ZelCallsDatabase::SetRowDirection(ZelFile& recording) {
+    Table_calls& calls = *CallsTable();
+    if (m_directionRules.empty()) {
+        GlobalDirectionRules::InstallDefaultsIfEmpty();
+        m_directionRules = GlobalDirectionRules::Copy();
+    }
+    std::string callerId = recording.GetCallerID();
+    const int callType = static_cast<int>(recording.GetCallType());
+    const int direction = ClassifyDirection(m_directionRules, callerId, callType);
+    if (IsIncomingCallType(direction)) {
+        calls.direction.Set(kDirectionColumnIncoming);
+        if (!IsIncomingCallType(callType))
+            MainLog()->Log("Call direction mismatch: outgoing CID: %s, CallType: %d",
+                           LogEscape(callerId).c_str(), callType);
+    } else if (IsOutgoingCallType(direction)) {
+        calls.direction.Set(kDirectionColumnOutgoing);
+        if (!IsOutgoingCallType(callType))
+            MainLog()->Log("Call direction mismatch: incoming CID: %s, CallType: %d",
+                           LogEscape(callerId).c_str(), callType);
+    }
+    if (!callerId.empty() && (callerId[0] == '<' || callerId[0] == '>'))
+        callerId.erase(0, 1);
+    calls.callerid.Set(callerId);
+
+    // Numbers long enough to be outside lines that the rules left open.
+    if (calls.direction.IsNull() && callerId.size() >= 7) {
+        if (recording.GetRingTime() > 0 || IsIncomingCallType(callType))
+            calls.direction.Set(kDirectionColumnIncoming);
+        else if (IsOutgoingCallType(callType))
+            calls.direction.Set(kDirectionColumnOutgoing);
+    }
+    return callerId;
+}
+
+void ZelCallsDatabase::SetRowNumberPlan(const std::string& callerId) {
+    if (!HasTopLevelNumberPlanRule(m_directionRules))
+        return;
+    NumberPlanParts parts;
+    if (ParseNumberPlan(callerId, kDialOutDigits, parts)) {
+        Table_calls& calls = *CallsTable();
+        calls.dialledid.Set(parts.leadingPart);
+        calls.area_code.Set(parts.areaCode);
+    }
+}
+
+void ZelCallsDatabase::SetRowFlags(ZelFile& recording) {
+    Table_calls& calls = *CallsTable();
+    calls.date_time.Set(LocalTimestamp(recording.GetTime()));
+    calls.important.Set(recording.GetImportant() != 0);
+    const bool encrypted = recording.IsEncrypted();
+    calls.encrypted.Set(encrypted);
+    calls.silenced.Set(recording.IsSilenced());
+    calls.complete.Set(!recording.IsIncomplete());
+    if (encrypted)
+        calls.pass_hash.Set(PassHash(recording.GetReadPassPhrase()));
+
+    std::vector<Bookmark> bookmarks;
+    recording.GetBookmarks(bookmarks);
+    calls.bookmarks.Set(!bookmarks.empty());
+    calls.duration.Set(recording.GetDuration());
+    calls.comment.Set(recording.GetComment());
+    calls.extension_id.Set(m_currentExtensionId);
+    calls.read_status.Set(0);
+    calls.last_seen.Set(UtcTimestamp(time(nullptr)));
+    calls.system.Set(recording.GetSystem());
 }
 
 bool ZelCallsDatabase::InsertScoreCards(const std::string& path,
@@ -361,7 +336,7 @@ bool ZelCallsDatabase::UpdateCallFromFile(const std::string& path, uint64_t call
         }
         const bool encrypted = recording.IsEncrypted();
         zelscore::ScorePages pages;
-        const bool hasScore = recording.FindChunk("SCR1") != nullptr;
+        const bool hasScore = recording.FindChunk(zelchunk::kScorePages) != nullptr;
         if (hasScore)
             zelscore::LoadScorePages(recording, pages);
         values = {recording.GetImportant() != 0 ? "1" : "0",
@@ -384,7 +359,7 @@ bool ZelCallsDatabase::UpdateCallFromFile(const std::string& path, uint64_t call
                            path.c_str());
         return false;
     }
-    if (!RunBound(statement, kUpdate, values)) {
+    if (!ExecBound(statement, kUpdate, values)) {
         MainLog()->Log("ZelCache - *** ERROR *** Error while updating file. SQL: %s'.\n", kUpdate);
         return false;
     }
@@ -398,7 +373,7 @@ bool ZelCallsDatabase::SetBookmarksFlag(uint64_t callId, bool hasBookmarks) {
                                       "has_bookmarks", hasBookmarks ? "1" : "0"),
                                  "call_id", std::to_string(callId));
     auto statement = NewStatement(GetConnection());
-    if (!statement || !Run(*statement, sql)) {
+    if (!statement || !Exec(*statement, sql)) {
         MainLog()->Log("Bookmarks - Error running SQL, command: %s", sql.c_str());
         return false;
     }
@@ -412,7 +387,7 @@ bool ZelCallsDatabase::SetBookmarksFlag(uint64_t callId, bool hasBookmarks) {
 bool ZelCallsDatabase::SetComment(uint64_t callId, const std::string& comment) {
     static const char* const kUpdate = "UPDATE [calls] SET [comment]=? WHERE [call_id]=?;";
     auto statement = NewStatement(GetConnection());
-    if (!statement || !RunBound(*statement, kUpdate, {comment, std::to_string(callId)})) {
+    if (!statement || !ExecBound(*statement, kUpdate, {comment, std::to_string(callId)})) {
         MainLog()->Log("Bookmarks - Error running SQL, command: %s", kUpdate);
         return false;
     }
@@ -425,19 +400,19 @@ bool ZelCallsDatabase::SetComment(uint64_t callId, const std::string& comment) {
 
 bool ZelCallsDatabase::UpdateScore(uint64_t callId, const ZelScoreForm& page) {
     auto statement = NewStatement(GetConnection());
-    if (!statement || !Run(*statement, "SAVEPOINT DB_update_score;")) {
+    if (!statement) {
         MainLog()->Log("DB Scores - Error starting SQl transaction.\n");
         return false;
     }
-    auto rollback = [&] {
-        Run(*statement, "ROLLBACK TO SAVEPOINT DB_update_score;");
-        // Rolling back leaves the savepoint open; releasing it ends the transaction.
-        Run(*statement, "RELEASE SAVEPOINT DB_update_score;");
+    // Every return before the commit rolls the savepoint back.
+    SqlTransaction savepoint = SqlTransaction::Savepoint(*statement, "DB_update_score");
+    if (!savepoint.Started()) {
+        MainLog()->Log("DB Scores - Error starting SQl transaction.\n");
         return false;
-    };
+    }
     auto failed = [&](const std::string& sql) {
         MainLog()->Log("DB Scores - Error executing SQL command. sql: %s\n", sql.c_str());
-        return rollback();
+        return false;
     };
 
     const std::string id = std::to_string(callId);
@@ -447,7 +422,7 @@ bool ZelCallsDatabase::UpdateScore(uint64_t callId, const ZelScoreForm& page) {
     std::string cardId;
     if (!query) {
         MainLog()->Log("DB Scores - Error running SQL, command: %s", kFind);
-        return rollback();
+        return false;
     }
     QueryText(*query, kFind, {id, page.GetTitle()}, 32, cardId);
 
@@ -465,12 +440,12 @@ bool ZelCallsDatabase::UpdateScore(uint64_t callId, const ZelScoreForm& page) {
             "[score_pct]=? WHERE [score_card_id]=?;";
         std::vector<std::string> values = card;
         values.push_back(cardId);
-        if (!RunBound(*statement, kUpdateCard, values))
+        if (!ExecBound(*statement, kUpdateCard, values))
             return failed(kUpdateCard);
         const std::string clear =
             Fill("DELETE FROM [score_card_items] WHERE [score_card_id]='{{score_card_id}}';",
                  "score_card_id", cardId);
-        if (!Run(*statement, clear))
+        if (!Exec(*statement, clear))
             return failed(clear);
     } else {
         static const char* const kInsertCard =
@@ -478,7 +453,7 @@ bool ZelCallsDatabase::UpdateScore(uint64_t callId, const ZelScoreForm& page) {
             "[score_pct]) VALUES(?,?,?,?,?,?);";
         std::vector<std::string> values = {id};
         values.insert(values.end(), card.begin(), card.end());
-        if (!RunBound(*statement, kInsertCard, values))
+        if (!ExecBound(*statement, kInsertCard, values))
             return failed(kInsertCard);
         if (!QueryText(*query, "SELECT last_insert_rowid();", {}, 32, cardId))
             return failed("SELECT last_insert_rowid();");
@@ -489,7 +464,7 @@ bool ZelCallsDatabase::UpdateScore(uint64_t callId, const ZelScoreForm& page) {
     for (const auto& question : page.GetQuestions()) {
         if (!question->IsAnswered())
             continue;
-        if (!RunBound(
+        if (!ExecBound(
                 *statement, kInsertItem,
                 {cardId, question->GetText(), std::to_string(question->GetType()),
                  std::to_string(question->GetAnswer()), std::to_string(question->GetWeight())}))
@@ -506,16 +481,14 @@ bool ZelCallsDatabase::UpdateScore(uint64_t callId, const ZelScoreForm& page) {
         scoreText = ScoreText(pages);
     } catch (const std::exception&) {
         MainLog()->Log("DB Scores - Error while reading file: %s\n", path.c_str());
-        return rollback();
+        return false;
     }
     static const char* const kSetScore =
         "UPDATE [calls] SET [important]=1,[has_score]=1,[score]=? WHERE [call_id]=?;";
-    if (!RunBound(*statement, kSetScore, {scoreText, id}))
+    if (!ExecBound(*statement, kSetScore, {scoreText, id}))
         return failed(kSetScore);
-    if (!Run(*statement, "RELEASE SAVEPOINT DB_update_score;")) {
-        MainLog()->Log("DB Scores - Error executing SQL command. sql: %s\n", "END TRANSACTION;");
-        return rollback();
-    }
+    if (!savepoint.Commit())
+        return failed("END TRANSACTION;");
     MarkUpdated(path, callId);
     return true;
 }
@@ -538,7 +511,7 @@ bool ZelCallsDatabase::MarkUpdated(const std::string& path, uint64_t callId) {
     sql = Fill(sql, "now", TimestampText(UtcTimestamp(time(nullptr))));
     sql = Fill(sql, "call_id", std::to_string(callId));
     auto statement = NewStatement(GetConnection());
-    if (!statement || !Run(*statement, sql)) {
+    if (!statement || !Exec(*statement, sql)) {
         MainLog()->Log("Mark Updated - Error running SQL, command: %s", sql.c_str());
         return false;
     }
@@ -583,10 +556,10 @@ std::string ZelCallsDatabase::MakeFileList(const std::string& inputTable) {
                   "output_table", output),
              "input_table", inputTable);
     auto statement = NewStatement(GetConnection());
-    if (!statement || !Run(*statement, sql)) {
+    if (!statement || !Exec(*statement, sql)) {
         MainLog()->Log("ZelCache - *** ERROR *** SQL: %s'.\n", sql.c_str());
         if (statement)
-            Run(*statement, "DROP TABLE IF EXISTS " + output + ";");
+            Exec(*statement, "DROP TABLE IF EXISTS " + output + ";");
         return {};
     }
     return output;
@@ -620,7 +593,7 @@ bool ZelCallsDatabase::UpdateFolderScanTime(uint64_t folderId, int64_t time) {
                   "last_scan", TimestampText(UtcTimestamp(time))),
              "folder_id", std::to_string(folderId));
     auto statement = NewStatement(GetConnection());
-    if (!statement || !Run(*statement, sql)) {
+    if (!statement || !Exec(*statement, sql)) {
         MainLog()->Log("ZelCache - *** ERROR *** Error updating folders. SQL: %s.\n", sql.c_str());
         return false;
     }

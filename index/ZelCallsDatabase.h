@@ -101,6 +101,14 @@ protected:
     DirectionRuleList m_directionRules;
 
 private:
+    // The steps of InsertCallRow, each filling its columns of the [calls] row buffer.
+    bool SelectRowFolder(const std::string& path);
+    bool SelectRowExtension(const std::string& terminalId);
+    // Direction and caller id; gives the caller id without its direction marker.
+    std::string SetRowDirection(ZelFile& recording);
+    void SetRowNumberPlan(const std::string& callerId);
+    void SetRowFlags(ZelFile& recording);
+
     uint64_t LookUpFolderID(const std::string& normal);
     uint64_t LookUpExtensionID(const std::string& name);
 

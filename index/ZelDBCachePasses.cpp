@@ -2,29 +2,22 @@
 // files gathered into [scanner].
 
 #include <cstdio>
+#include <optional>
 
 #include "core/QmLogger.h"
 #include "db/ODBCRowSet.h"
-#include "index/CallsTables.h"
+#include "db/SqlRun.h"
+#include "db/SqlTransaction.h"
 #include "direction/DirectionRules.h"
+#include "index/CallsTables.h"
 #include "index/ZelDBCache.h"
 
 namespace {
 
 constexpr size_t kPassBlockRows = 2000;
 
-bool Exec(ODBCClient::Statement& statement, const std::string& sql) {
-    const SQLRETURN rc = ODBCClient::ExecDirect(sql, statement);
-    return ODBCClient::Succeeded(rc) || rc == SQL_NO_DATA;
-}
-
-ODBCClient::StatementPtr NewStatement(const ODBCClient::ConnectionPtr& connection) {
-    try {
-        return ODBCClient::AllocStatement(connection);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
+using sqlrun::Exec;
+using sqlrun::NewStatement;
 
 std::string Format(const char* format, unsigned counter, const std::string& text = {}) {
     char buffer[64];
@@ -145,7 +138,10 @@ bool ZelDBCache::UpdatePass() {
         return false;
     }
     auto statement = NewStatement(GetConnection());
-    if (!statement || !Exec(*statement, "SAVEPOINT DB_update_calls;")) {
+    std::optional<SqlTransaction> savepoint;
+    if (statement)
+        savepoint.emplace(SqlTransaction::Savepoint(*statement, "DB_update_calls"));
+    if (!savepoint || !savepoint->Started()) {
         MainLog()->Log(
             "ZelDBCache - *** ERROR *** While scanning for calls to update. sql: SAVEPOINT "
             "DB_update_calls;\n");
@@ -164,12 +160,10 @@ bool ZelDBCache::UpdatePass() {
         UpdateCallFromFile(path, id, *update, modified);
     }
     rows.Close();
-    if (!Exec(*statement, "RELEASE SAVEPOINT DB_update_calls;")) {
+    if (!savepoint->Commit()) {
         MainLog()->Log(
             "ZelDBCache - *** ERROR *** While scanning for calls to update. sql: RELEASE "
             "SAVEPOINT DB_update_calls;\n");
-        Exec(*statement, "ROLLBACK TO SAVEPOINT DB_update_calls;");
-        Exec(*statement, "RELEASE SAVEPOINT DB_update_calls;");
         return false;
     }
     return true;
@@ -191,15 +185,16 @@ bool ZelDBCache::InsertPass() {
     }
     // The transaction has a statement of its own: the [calls] row set's statement carries the
     // bound parameter arrays of the block insert.
-    auto transaction = NewStatement(GetConnection());
+    auto statement = NewStatement(GetConnection());
+    std::optional<SqlTransaction> transaction;
+    if (statement)
+        transaction.emplace(SqlTransaction::Begin(*statement));
     Table_calls& calls = *CallsTable();
-    if (!transaction || !Exec(*transaction, "BEGIN TRANSACTION;") ||
+    if (!transaction || !transaction->Started() ||
         !calls.PrepareInsertOrUpdateBulk(kPassBlockRows)) {
         MainLog()->Log(
             "ZelDBCache - *** ERROR *** While scanning for calls to insert. sql: BEGIN "
             "TRANSACTION;\n");
-        if (transaction)
-            Exec(*transaction, "ROLLBACK TRANSACTION;");
         return false;
     }
     while (!StopRequested() && rows.Move(ODBCRowSet::kNext)) {
@@ -214,7 +209,7 @@ bool ZelDBCache::InsertPass() {
     rows.Close();
     const bool flushed = calls.InsertFlushBulk();
     calls.RowSet().Close();
-    return Exec(*transaction, "COMMIT TRANSACTION;") && flushed;
+    return transaction->Commit() && flushed;
 }
 
 bool ZelDBCache::DeleteCallsPass() {
@@ -236,7 +231,10 @@ bool ZelDBCache::DeletePass(const char* savepoint) {
     const std::string name = savepoint;
     std::lock_guard lock(m_connectionLock);
     auto statement = NewStatement(GetConnection());
-    if (!statement || !Exec(*statement, "SAVEPOINT " + name + ";")) {
+    std::optional<SqlTransaction> transaction;
+    if (statement)
+        transaction.emplace(SqlTransaction::Savepoint(*statement, name));
+    if (!transaction || !transaction->Started()) {
         MainLog()->Log(
             "ZelDBCache - *** ERROR *** While scanning for calls to delete. sql: SAVEPOINT "
             "%s;\n",
@@ -247,12 +245,9 @@ bool ZelDBCache::DeletePass(const char* savepoint) {
         if (Exec(*statement, sql))
             continue;
         MainLog()->Log("ZelDBcache: *** ERROR *** Update failed. sql: %s\n", sql);
-        Exec(*statement, "ROLLBACK TO SAVEPOINT " + name + ";");
-        // Rolling back to a savepoint leaves it open; releasing it ends the transaction.
-        Exec(*statement, "RELEASE SAVEPOINT " + name + ";");
         return false;
     }
-    if (!Exec(*statement, "RELEASE SAVEPOINT " + name + ";")) {
+    if (!transaction->Commit()) {
         MainLog()->Log(
             "ZelDBCache - *** ERROR *** While scanning for calls to delete. sql: RELEASE "
             "SAVEPOINT %s;\n",
@@ -269,15 +264,17 @@ bool ZelDBCache::DeleteFoldersPass() {
     const std::string name = table;
     std::lock_guard lock(m_connectionLock);
     auto statement = NewStatement(GetConnection());
-    if (!statement || !Exec(*statement, "SAVEPOINT DB_delete_folders;")) {
+    std::optional<SqlTransaction> savepoint;
+    if (statement)
+        savepoint.emplace(SqlTransaction::Savepoint(*statement, "DB_delete_folders"));
+    if (!savepoint || !savepoint->Started()) {
         MainLog()->Log(
             "ZelDBcache: *** ERROR *** Update failed. sql: SAVEPOINT DB_delete_folders;\n");
         return false;
     }
     auto fail = [&](const std::string& sql) {
         MainLog()->Log("ZelDBcache: *** ERROR *** Update failed. sql: %s\n", sql.c_str());
-        Exec(*statement, "ROLLBACK TO SAVEPOINT DB_delete_folders;");
-        Exec(*statement, "RELEASE SAVEPOINT DB_delete_folders;");
+        savepoint->Rollback();
         Exec(*statement, "DROP TABLE IF EXISTS [" + name + "]");
         return false;
     };
@@ -317,7 +314,7 @@ bool ZelDBCache::DeleteFoldersPass() {
         if (!Exec(*statement, sql))
             return fail(sql);
 
-    Exec(*statement, "RELEASE SAVEPOINT DB_delete_folders;");
+    savepoint->Commit();
     Exec(*statement, "DROP TABLE IF EXISTS [" + name + "]");
     ForgetCachedIds();
     return true;

@@ -1,19 +1,13 @@
 #include "ZelDBFileScanner.h"
 
 #include <ctime>
+#include <optional>
 
 #include "core/QmLogger.h"
+#include "db/SqlRun.h"
+#include "db/SqlTransaction.h"
 #include "index/DirScanner.h"
 #include "index/SqlTimestamps.h"
-
-namespace {
-
-bool Run(ODBCClient::Statement& statement, const char* sql) {
-    const SQLRETURN rc = ODBCClient::ExecDirect(sql, statement);
-    return ODBCClient::Succeeded(rc) || rc == SQL_NO_DATA;
-}
-
-}  // namespace
 
 ZelDBFileScanner::Table_Scanner::Table_Scanner(ODBCClient::ConnectionPtr connection)
     : ODBCTable("[scanner]", std::move(connection), true) {
@@ -87,28 +81,27 @@ bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive
     CacheReader reader(*this, folder, recursive);
     // The transaction has a statement of its own: the row set's statement carries the bound
     // parameter arrays of the block insert.
-    ODBCClient::StatementPtr transaction;
-    try {
-        transaction = ODBCClient::AllocStatement(GetConnection());
-    } catch (const std::exception&) {
-    }
-    if (!transaction || !Run(*transaction, "BEGIN TRANSACTION;")) {
+    auto statement = sqlrun::NewStatement(GetConnection());
+    std::optional<SqlTransaction> transaction;
+    if (statement)
+        transaction.emplace(SqlTransaction::Begin(*statement));
+    if (!transaction || !transaction->Started()) {
         MainLog()->Log(
             "ZelDBcache: *** ERROR *** Update failed. sql: SAVEPOINT DB_gather_filenames;\n");
         return false;
     }
     if (!DirScanner::Scan(reader)) {
         reader.ScannerTable().RowSet().Close();
-        Run(*transaction, "ROLLBACK TRANSACTION;");
         return false;
     }
-    bool ok = reader.ScannerTable().InsertFlushBulk();
-    if (!ok)
+    const bool flushed = reader.ScannerTable().InsertFlushBulk();
+    if (!flushed)
         MainLog()->Log("ZelDBFileScanner: *** ERROR *** InsertFlushBulk failed.\n");
     reader.ScannerTable().RowSet().Close();
-    // Rows that could not be written are not worth a half-filled table.
-    ok = Run(*transaction, ok ? "COMMIT TRANSACTION;" : "ROLLBACK TRANSACTION;") && ok;
-    return ok && LinkScannedFilesToCalls();
+    // Rows that could not be written are not worth a half-filled table: rolled back.
+    if (!flushed || !transaction->Commit())
+        return false;
+    return LinkScannedFilesToCalls();
 }
 
 bool ZelDBFileScanner::LinkScannedFilesToCalls() {
@@ -116,26 +109,23 @@ bool ZelDBFileScanner::LinkScannedFilesToCalls() {
         "UPDATE [scanner] SET [call_id]=(SELECT [call_id] FROM [calls] WHERE "
         "[calls].[folder_id]=[scanner].[folder_id] AND "
         "[calls].[file_name]=[scanner].[file_name]);";
-    ODBCClient::StatementPtr statement;
-    try {
-        statement = ODBCClient::AllocStatement(GetConnection());
-    } catch (const std::exception&) {
+    auto statement = sqlrun::NewStatement(GetConnection());
+    if (!statement)
         return false;
-    }
-    if (!Run(*statement, "SAVEPOINT DB_gather_files;")) {
+    SqlTransaction savepoint = SqlTransaction::Savepoint(*statement, "DB_gather_files");
+    if (!savepoint.Started()) {
         MainLog()->Log(
             "ZelDBCache - *** ERROR *** While updating scanned files call IDs. sql: "
             "SAVEPOINT DB_gather_files;\n");
         return false;
     }
-    if (!Run(*statement, kLink)) {
+    if (!sqlrun::Exec(*statement, kLink)) {
         MainLog()->Log("ZelDBFileScanner: *** ERROR *** Update failed. sql: %s\n", kLink);
-        Run(*statement, "ROLLBACK TO SAVEPOINT DB_gather_files;");
-        Run(*statement, "RELEASE SAVEPOINT DB_gather_files;");
-        Run(*statement, "DROP TABLE IF EXISTS [scanner];");
+        savepoint.Rollback();
+        sqlrun::Exec(*statement, "DROP TABLE IF EXISTS [scanner];");
         return false;
     }
-    if (!Run(*statement, "RELEASE SAVEPOINT DB_gather_files;")) {
+    if (!savepoint.Commit()) {
         MainLog()->Log(
             "ZelDBCache - *** ERROR *** While updating scanned files call IDs. sql: "
             "RELEASE SAVEPOINT DB_gather_files;\n");

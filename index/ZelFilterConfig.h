@@ -5,18 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "core/QmException.h"
+
 // Which calls a call list shows, and its XML file (root "ZelFilter"). Every criterion has an
 // "any" value that leaves it out: empty texts and lists, -1, or 0 for the direction and the
 // time frame type.
 class ZelFilterConfig {
 public:
-    class Exception : public std::exception {
+    class Exception : public QmException {
     public:
-        explicit Exception(const char* text) : m_text(text) {}
-        const char* what() const noexcept override { return m_text; }
-
-    private:
-        const char* m_text;
+        using QmException::QmException;
     };
 
     enum : int { kAnyDirection = 0, kIncoming = 1, kOutgoing = 2 };

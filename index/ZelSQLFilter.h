@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/QmException.h"
 #include "db/ODBCClient.h"
 #include "index/SQLCondition.h"
 
@@ -15,13 +16,9 @@ class ZelFilterConfig;
 // list keeps a temporary table of the listed calls on its connection while it lives.
 class ZelSQLFilter {
 public:
-    class Exception : public std::exception {
+    class Exception : public QmException {
     public:
-        explicit Exception(const char* text) : m_text(text) {}
-        const char* what() const noexcept override { return m_text; }
-
-    private:
-        const char* m_text;
+        using QmException::QmException;
     };
 
     // Seconds since 1970; -1 leaves that side open.

@@ -5,19 +5,17 @@
 #include <mutex>
 #include <string>
 
+#include "core/QmException.h"
+
 // One existing file opened for reading and writing with no sharing: while this object holds it,
 // no other open of the same file (from this process or another) succeeds. Every operation is
 // serialised by the object's own re-entrant lock; every failure throws QmFile::Exception with a
 // fixed text naming the operation.
 class QmFile {
 public:
-    class Exception : public std::exception {
+    class Exception : public QmException {
     public:
-        explicit Exception(const char* text) : m_text(text) {}
-        const char* what() const noexcept override { return m_text; }
-
-    private:
-        const char* m_text;
+        using QmException::QmException;
     };
 
     enum class Origin { Begin, Current, End };

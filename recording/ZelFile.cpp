@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <new>
 
-#include "core/QmLogger.h"
 #include "codecs/CodecFactory.h"
+#include "core/QmLogger.h"
 #include "direction/DirectionRules.h"
+#include "recording/ZelChunkNames.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool ZelFile::Open(const std::string& path) {
 
 bool ZelFile::IsEncrypted() const {
     std::lock_guard lock(m_lock);
-    return m_encrypted || m_chunks.count("ENC1") != 0;
+    return m_encrypted || m_chunks.count(zelchunk::kEncryption) != 0;
 }
 
 void ZelFile::Reset() {
@@ -120,7 +121,7 @@ bool ZelFile::Save() {
 }
 
 void ZelFile::SaveBufferedAudio() {
-    if (!Find("WAVE"))
+    if (!Find(zelchunk::kAudio))
         throw Exception("SaveBufferedAudio - no WAVE chunk");
     GetCodec();
 }
@@ -185,7 +186,7 @@ void ZelFile::SetChunkData(const std::string& name, const std::vector<uint8_t>& 
 
 void ZelFile::RemoveChunk(const std::string& name) {
     std::lock_guard lock(m_lock);
-    if (name == "HDR1")
+    if (name == zelchunk::kHeader)
         throw Exception("Can't remove header");
     DeleteChunk(name);
 }
@@ -209,9 +210,9 @@ std::vector<std::string> ZelFile::GetChunkNames() const {
 void ZelFile::GetRawAudio(std::vector<uint8_t>& out) {
     std::lock_guard lock(m_lock);
     out.clear();
-    Require("WAVE", "GetRawAudio - no WAVE chunk");
-    LoadChunk("WAVE");
-    out = m_chunks["WAVE"].data;
+    Require(zelchunk::kAudio, "GetRawAudio - no WAVE chunk");
+    LoadChunk(zelchunk::kAudio);
+    out = m_chunks[zelchunk::kAudio].data;
 }
 
 CodecPtr ZelFile::GetCodec() {
@@ -257,7 +258,7 @@ bool ZelFile::SetAudio(const std::vector<int16_t>& samples) {
         if (!codec->Encode(sampleCount, samples.data(), byteCount, coded.data()))
             return false;
         coded.resize(byteCount);
-        SetChunkData("WAVE", coded);
+        SetChunkData(zelchunk::kAudio, coded);
         return true;
     } catch (const std::exception& e) {
         MainLog()->Log("*** ERROR *** ZelFile: Can't set file audio. File: %s. Error: %s\n",

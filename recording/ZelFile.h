@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codecs/Codec.h"
+#include "core/QmException.h"
 #include "recording/Bookmark.h"
 #include "recording/CQmRecordFileHdr.h"
 #include "recording/QmFile.h"
@@ -18,13 +19,9 @@
 
 // Exceptions of the generation-6 reader and writer.
 struct ZelFileV6 {
-    class Exception : public std::exception {
+    class Exception : public QmException {
     public:
-        explicit Exception(std::string text) : m_text(std::move(text)) {}
-        const char* what() const noexcept override { return m_text.c_str(); }
-
-    private:
-        std::string m_text;
+        using QmException::QmException;
     };
     class DecryptionException : public Exception {
     public:
@@ -38,13 +35,9 @@ struct ZelFileV6 {
 // the object's own re-entrant lock, so one object may serve several threads.
 class ZelFile {
 public:
-    class Exception : public std::exception {
+    class Exception : public QmException {
     public:
-        explicit Exception(std::string text) : m_text(std::move(text)) {}
-        const char* what() const noexcept override { return m_text.c_str(); }
-
-    private:
-        std::string m_text;
+        using QmException::QmException;
     };
     class DecryptionException : public Exception {
     public:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/QmLogger.h"
+#include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelFileLog.h"
 #include "recording/ZelPayload.h"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr const char* kBookmarks = "Bookmarks";
 constexpr const char* kBookmark = "Bookmark";
-constexpr const char* kLogChunk = "LOG1";
 
 }  // namespace
 
@@ -100,9 +100,9 @@ bool ZelFile::AddLogEntryV(const char* format, va_list args) {
         entry += '\n';
     try {
         std::string log;
-        if (Find(kLogChunk)) {
+        if (Find(zelchunk::kFileLog)) {
             std::vector<uint8_t> payload;
-            GetChunkData(kLogChunk, payload);
+            GetChunkData(zelchunk::kFileLog, payload);
             // A log we cannot read is left exactly as it is rather than replaced.
             if (!payload.empty() && !zelpayload::Decompress(payload, log))
                 return false;
@@ -111,7 +111,7 @@ bool ZelFile::AddLogEntryV(const char* format, va_list args) {
         const std::vector<uint8_t> payload = zelpayload::Compress(log);
         if (payload.empty())
             return false;
-        SetChunkData(kLogChunk, payload);
+        SetChunkData(zelchunk::kFileLog, payload);
     } catch (const std::exception& e) {
         MainLog()->Log("*** ERROR *** ZelFile: Can't add a log entry to file %s. Error: %s\n",
                        GetPath().c_str(), e.what());
@@ -124,10 +124,10 @@ bool ZelFile::GetLog(std::string& text) {
     std::lock_guard lock(m_lock);
     text.clear();
     try {
-        if (!Find(kLogChunk))
+        if (!Find(zelchunk::kFileLog))
             return true;
         std::vector<uint8_t> payload;
-        GetChunkData(kLogChunk, payload);
+        GetChunkData(zelchunk::kFileLog, payload);
         if (payload.empty())
             return true;
         if (!zelpayload::Decompress(payload, text)) {

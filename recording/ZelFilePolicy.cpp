@@ -1,7 +1,8 @@
 // Which pass phrase a recording is written with, and what a save does to its encryption.
 #include "crypto/ZelCryptoConstants.h"
-#include "recording/ZelFile.h"
 #include "crypto/ZelKeyStore.h"
+#include "recording/ZelChunkNames.h"
+#include "recording/ZelFile.h"
 #include "recording/ZelPayload.h"
 
 namespace {
@@ -51,14 +52,14 @@ void ZelFile::ApplyPolicyStep() {
             LoadAndMarkAll();
         m_readPassPhrase = m_writePassPhrase = current;
         m_readKeyType = m_writeKeyType = zelcrypto::kWriteKeyType;
-        SetChunkData("ENC1", EncPayload(zelcrypto::kWriteKeyType));
+        SetChunkData(zelchunk::kEncryption, EncPayload(zelcrypto::kWriteKeyType));
         m_encrypted = true;
         return;
     }
     if (open && !m_readPassPhrase.empty())
         LoadAndMarkAll();
-    if (Find("ENC1"))
-        DeleteChunk("ENC1");
+    if (Find(zelchunk::kEncryption))
+        DeleteChunk(zelchunk::kEncryption);
     m_encrypted = false;
     m_readPassPhrase.clear();
     m_writePassPhrase.clear();
@@ -66,7 +67,7 @@ void ZelFile::ApplyPolicyStep() {
 
 void ZelFile::ApplyOneKeyRule() {
     LoadAndMarkAll();
-    SetChunkData("ENC1", EncPayload(m_writeKeyType));
+    SetChunkData(zelchunk::kEncryption, EncPayload(m_writeKeyType));
     m_readPassPhrase = m_writePassPhrase;
     m_readKeyType = m_writeKeyType;
 }

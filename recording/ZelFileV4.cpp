@@ -2,11 +2,12 @@
 #include <algorithm>
 #include <ctime>
 
-#include "direction/DirectionRules.h"
 #include "crypto/CQmAESCipher.h"
 #include "crypto/ZelCryptoConstants.h"
-#include "recording/ZelFile.h"
 #include "crypto/ZelKeyStore.h"
+#include "direction/DirectionRules.h"
+#include "recording/ZelChunkNames.h"
+#include "recording/ZelFile.h"
 #include "recording/ZelPayload.h"
 
 namespace {
@@ -52,10 +53,10 @@ void ZelFile::LoadV4() {
         m_file->Read(m_v4.header.data() + 8, rest);
     }
     ConvertV4Header();
-    CreateChunk("HDR1");
+    CreateChunk(zelchunk::kHeader);
     if (m_encrypted)
-        CreateChunk("ENC1");
-    ChunkInfo& wave = CreateChunk("WAVE");
+        CreateChunk(zelchunk::kEncryption);
+    ChunkInfo& wave = CreateChunk(zelchunk::kAudio);
     wave.offset = base + headerLength;
     const uint64_t fileSize = m_file->GetFileSize();
     // A header that claims more than the file holds leaves no audio, not a huge one.
@@ -108,7 +109,7 @@ void ZelFile::LoadHeaderFromFile() {
 }
 
 void ZelFile::LoadChunkV4(ChunkInfo& entry) {
-    if (entry.name != "WAVE")
+    if (entry.name != zelchunk::kAudio)
         return;
     std::vector<uint8_t> bytes(entry.size, 0);
     ReadAt(entry.offset, bytes.data(), entry.size);
@@ -131,9 +132,9 @@ void ZelFile::ConvertV4Header() {
     std::string callerId = h.Text(Hdr::kCallerId, 128);
     const uint32_t callType = h.U32(Hdr::kCallType);
     const int direction = GlobalDirectionRules::Classify(callerId, static_cast<int>(callType));
-    if (direction == 2 || direction == 5)
+    if (IsIncomingCallType(direction))
         put("direction", "incoming");
-    if (direction == 3 || direction == 7)
+    if (IsOutgoingCallType(direction))
         put("direction", "outgoing");
     if (!callerId.empty() && (callerId[0] == '<' || callerId[0] == '>'))
         callerId.erase(0, 1);

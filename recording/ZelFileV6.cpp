@@ -4,8 +4,9 @@
 
 #include "crypto/CQmAESCipher.h"
 #include "crypto/ZelCryptoConstants.h"
-#include "recording/ZelFile.h"
 #include "crypto/ZelKeyStore.h"
+#include "recording/ZelChunkNames.h"
+#include "recording/ZelFile.h"
 #include "recording/ZelPayload.h"
 
 namespace {
@@ -46,7 +47,7 @@ void ZelFile::LoadChunkInfo() {
     // A writer that crashed may have left the last chunk shorter than its header says. Keep
     // what is there (whole cipher blocks when encrypted) rather than lose the chunk.
     if (last) {
-        const bool encrypted = Find("ENC1") && last->name != "ENC1";
+        const bool encrypted = Find(zelchunk::kEncryption) && last->name != zelchunk::kEncryption;
         const uint64_t needed = encrypted ? Pad16(last->size) : last->size;
         const uint64_t available = fileSize - last->offset - 8;
         if (available < needed) {
@@ -58,7 +59,7 @@ void ZelFile::LoadChunkInfo() {
 }
 
 void ZelFile::LoadHeader() {
-    ChunkInfo* enc = Find("ENC1");
+    ChunkInfo* enc = Find(zelchunk::kEncryption);
     if (enc) {
         LoadChunkV6(*enc);
         if (enc->data.size() < 8)
@@ -66,7 +67,7 @@ void ZelFile::LoadHeader() {
         m_readKeyType = static_cast<int32_t>(zelpayload::ReadU32(enc->data.data()));
         m_encrypted = true;
     }
-    ChunkInfo* hdr = Find("HDR1");
+    ChunkInfo* hdr = Find(zelchunk::kHeader);
     if (!hdr)
         throw ZelFileV6::Exception("LoadChunk - chunk does not exist");
 
@@ -123,7 +124,7 @@ void ZelFile::LoadChunkV6(ChunkInfo& entry) {
     if (entry.dirty || entry.IsLoaded())
         return;
     try {
-        const bool encrypted = m_encrypted && entry.name != "ENC1";
+        const bool encrypted = m_encrypted && entry.name != zelchunk::kEncryption;
         std::vector<uint8_t> stored(encrypted ? Pad16(entry.size) : entry.size, 0);
         // A short read leaves zeros: only a cut last chunk can be short, and it is cut to the
         // bytes present.
@@ -219,7 +220,7 @@ void ZelFile::WriteChunk(ChunkInfo& entry) {
     const uint32_t size = static_cast<uint32_t>(entry.data.size());
     const uint64_t place = FindChunkPlace(entry, size);
     std::vector<uint8_t> stored = entry.data;
-    if (entry.name != "ENC1" && m_encrypted && !m_writePassPhrase.empty())
+    if (entry.name != zelchunk::kEncryption && m_encrypted && !m_writePassPhrase.empty())
         stored = CQmAESCipher().EncryptChunkPayload(std::move(stored), m_writePassPhrase,
                                                     m_writeKeyType);
     std::vector<uint8_t> bytes(entry.name.begin(), entry.name.end());
@@ -242,7 +243,7 @@ void ZelFile::SaveV6() {
             std::vector<uint8_t> enc;
             zelpayload::AppendU32(enc, static_cast<uint32_t>(m_writeKeyType));
             zelpayload::AppendU32(enc, zelcrypto::kChunkSegment);
-            SetChunkData("ENC1", enc);
+            SetChunkData(zelchunk::kEncryption, enc);
         }
         for (auto& [name, entry] : m_chunks) {
             entry.offset = 0;
@@ -256,9 +257,9 @@ void ZelFile::SaveV6() {
     RepairCutChunk();
     if (m_headerDirty) {
         const std::string xml = zelheader::ToXml(m_header);
-        ChunkInfo* hdr = Find("HDR1");
+        ChunkInfo* hdr = Find(zelchunk::kHeader);
         if (!hdr)
-            hdr = &CreateChunk("HDR1");
+            hdr = &CreateChunk(zelchunk::kHeader);
         hdr->data.assign(xml.begin(), xml.end());
         WriteChunk(*hdr);
         m_headerDirty = false;

@@ -6,19 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "core/QmException.h"
 #include "scoring/ZelScoreQuestion.h"
 
 // A score form: a template kept in a ".Form" file, or a filled score page kept in a recording.
 // Both roles share this model; pages are told apart by their title.
 class ZelScoreForm {
 public:
-    class Exception : public std::exception {
+    class Exception : public QmException {
     public:
-        explicit Exception(const char* text) : m_text(text) {}
-        const char* what() const noexcept override { return m_text; }
-
-    private:
-        const char* m_text;
+        using QmException::QmException;
     };
 
     using Questions = std::vector<ZelScoreQuestionPtr>;

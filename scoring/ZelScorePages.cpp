@@ -1,6 +1,7 @@
 #include "scoring/ZelScorePages.h"
 
 #include "core/QmLogger.h"
+#include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelHeaderXml.h"
 #include "recording/ZelPayload.h"
@@ -9,15 +10,14 @@
 namespace zelscore {
 namespace {
 
-constexpr const char* kChunk = "SCR1";
 constexpr const char* kFormsPath = "Score.Forms";
 
 // The parsed pages tree; false when the chunk is missing, damaged or not XML.
 bool ReadPagesTree(ZelFile& recording, Tree& tree) {
-    if (!recording.FindChunk(kChunk))
+    if (!recording.FindChunk(zelchunk::kScorePages))
         return false;
     std::vector<uint8_t> payload;
-    recording.GetChunkData(kChunk, payload);
+    recording.GetChunkData(zelchunk::kScorePages, payload);
     std::string text;
     if (payload.size() <= 4 || !zelpayload::Decompress(payload, text))
         return false;
@@ -64,7 +64,7 @@ bool SaveScorePages(ZelFile& recording, const ScorePages& pages) {
         const std::vector<uint8_t> payload = zelpayload::Compress(zelheader::ToXml(tree));
         if (payload.empty())
             return false;
-        recording.SetChunkData(kChunk, payload);
+        recording.SetChunkData(zelchunk::kScorePages, payload);
         return true;
     } catch (const std::exception& error) {
         MainLog()->Log("NotationForm - *** ERROR *** Can't store score pages in '%s'. Error: %s\n",

@@ -3,14 +3,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/QmException.h"
+
 // Stored passwords: salted Argon2id hashes in libsodium's self-describing text form
 // ("$argon2id$v=19$m=...,t=...,p=...$salt$hash"). A stored value in any other form is an older
 // plain password.
 class ZelPasswordHash {
 public:
-    class Exception : public std::runtime_error {
+    class Exception : public QmException {
     public:
-        using std::runtime_error::runtime_error;
+        using QmException::QmException;
     };
 
     // A new hash with a fresh salt, at the interactive limits. Throws Exception.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZelLoginThrottle.h"
+#include "core/QmException.h"
 #include "settings/XMLEncryptedSettings.h"
 
 class InstallSettings;
@@ -17,9 +18,9 @@ class InstallSettings;
 // other subsystems. One per process; used on the user-interface thread only.
 class ZelSecurity {
 public:
-    class Exception : public std::runtime_error {
+    class Exception : public QmException {
     public:
-        using std::runtime_error::runtime_error;
+        using QmException::QmException;
     };
 
     struct UserInfo {

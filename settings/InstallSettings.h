@@ -4,15 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/QmException.h"
+
 // The secrets of one installation, kept in "install.xml" in the configuration folder, readable
 // by its owner only: the key texts that protect pass phrases in "global.xml" and the users file
 // (registry GUID form, 38 characters), and the initial passwords of the two default accounts.
 // Every installation that shares those files must share this one.
 class InstallSettings {
 public:
-    class Exception : public std::runtime_error {
+    class Exception : public QmException {
     public:
-        using std::runtime_error::runtime_error;
+        using QmException::QmException;
     };
 
     static constexpr const char* kFileName = "install.xml";

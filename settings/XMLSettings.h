@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "core/CaseInsensitiveTree.h"
+#include "core/QmException.h"
 
 // One XML settings file held in memory as a tree. Keys are dotted paths whose comparison
 // ignores ASCII case; ".<xmlattr>.name" addresses an attribute. Every read takes a default and
@@ -15,9 +16,9 @@ class XMLSettings {
 public:
     using Tree = CaseInsensitiveTree;
 
-    class Exception : public std::runtime_error {
+    class Exception : public QmException {
     public:
-        using std::runtime_error::runtime_error;
+        using QmException::QmException;
     };
 
     struct Rect {

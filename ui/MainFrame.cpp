@@ -15,6 +15,7 @@
 
 #include "CallCountSource.h"
 #include "CommandIds.h"
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 
 CMainFrame::CMainFrame(QWidget* parent)
@@ -63,8 +64,8 @@ void CMainFrame::UpdateCallCountPane() {
     QString text;
     if (QMdiSubWindow* active = m_mdiArea->activeSubWindow()) {
         if (const auto* source = dynamic_cast<const CallCountSource*>(active->widget())) {
-            text = QString::asprintf(LoadString(282).c_str(), source->TotalCallCount(),
-                                     source->SelectedCallCount());
+            text = QString::asprintf(LoadString(kIdsCallsTotalSelected).c_str(),
+                                     source->TotalCallCount(), source->SelectedCallCount());
         }
     }
     if (m_callCounts->text() != text)

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "crypto/CQmAESCipher.h"
-#include "recording/ZelFile.h"
 #include "crypto/ZelKeyStore.h"
+#include "recording/ZelFile.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "app/SonnexApp.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
-#include "app/SonnexApp.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -2,10 +2,11 @@
 
 #include "ZelTestBase.h"
 #include "recording/ZelPayload.h"
+#include "tests/support/SanitizerReports.h"
 
 // Damaged files: every byte position may be wrong, and the file may end anywhere. Opening,
 // reading and saving such a file may fail, but must never crash or reach outside its buffers
-// (run under the sanitizers to see the latter).
+// (scripts/test-sanitize checks the latter).
 namespace {
 
 using namespace fixture;
@@ -61,7 +62,8 @@ TEST_F(ZelDamageTest, MutatedAndCutFilesNeverCrash) {
             Exercise(Write(bytes, "damaged" + std::to_string(n++ % 8) + ".zel"));
         }
     }
-    SUCCEED();
+    // In a sanitizer build, a read or write outside a buffer is reported without stopping.
+    EXPECT_EQ(SanitizerReports(), "");
 }
 
 }  // namespace

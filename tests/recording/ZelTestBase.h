@@ -4,8 +4,8 @@
 
 #include "ZelFixtures.h"
 #include "core/QmLogger.h"
-#include "recording/ZelFile.h"
 #include "crypto/ZelKeyStore.h"
+#include "recording/ZelFile.h"
 #include "tests/support/TempDir.h"
 
 // A temporary folder and an empty key store (mode 0) for each test.

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelPayload.h"
 #include "scoring/ZelScoreArithmetic.h"
@@ -63,7 +64,7 @@ bool ReadLog(ZelFile& file, std::string& text) {
 void WriteLog(ZelFile& file, const std::string& text) {
     // Written whole, with the given times: the library's own entries stamp the present time
     // and save at once, which a generator that must repeat itself cannot use.
-    file.SetChunkData("LOG1", zelpayload::Compress(text));
+    file.SetChunkData(zelchunk::kFileLog, zelpayload::Compress(text));
 }
 
 bool ReadScorePages(ZelFile& file, std::vector<ScorePage>& pages) {

@@ -13,9 +13,9 @@
 
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
+#include "crypto/ZelKeyStore.h"
 #include "index/CallsTables.h"
 #include "index/ZelDBCache.h"
-#include "crypto/ZelKeyStore.h"
 #include "settings/EncryptionKeys.h"
 #include "settings/InstallSettings.h"
 #include "settings/XMLGlobal.h"

@@ -10,9 +10,10 @@
 #include <ctime>
 #include <filesystem>
 
-#include "direction/DirectionRules.h"
-#include "recording/ZelFile.h"
 #include "crypto/ZelKeyStore.h"
+#include "direction/DirectionRules.h"
+#include "recording/ZelChunkNames.h"
+#include "recording/ZelFile.h"
 #include "tools/common/Json.h"
 #include "tools/common/ToolLog.h"
 
@@ -175,7 +176,7 @@ RecordingReport MakeReport(ZelFile& file, const std::string& path, int passIndex
     if (annotations::ReadScorePages(file, pages)) {
         for (const auto& page : pages)
             r.scorePages.push_back({page.title, annotations::ScorePercent(page)});
-    } else if (file.FindChunk("SCR1")) {
+    } else if (file.FindChunk(zelchunk::kScorePages)) {
         r.problems.push_back("the score pages cannot be read");
     }
     return r;

@@ -5,10 +5,11 @@
 #include <filesystem>
 
 #include "crypto/CQmAESCipher.h"
-#include "recording/CQmRecordFileHdr.h"
 #include "crypto/ZelCryptoConstants.h"
-#include "recording/ZelFile.h"
 #include "crypto/ZelKeyStore.h"
+#include "recording/CQmRecordFileHdr.h"
+#include "recording/ZelChunkNames.h"
+#include "recording/ZelFile.h"
 #include "recording/ZelPayload.h"
 #include "tools/zelgen/ImaAdpcmEncoder.h"
 #include "tools/zelgen/SpeechSynth.h"
@@ -138,7 +139,7 @@ bool WriteV6(const std::string& path, const CallPlan& plan, ToolLog& log, std::s
         if (!plan.bookmarks.empty())
             annotations::WriteBookmarks(file, plan.bookmarks);
         if (plan.format == 17) {
-            file.SetChunkData("WAVE", CodedAudio(plan));
+            file.SetChunkData(zelchunk::kAudio, CodedAudio(plan));
         } else if (!file.SetAudio(SynthesizeCall(plan.audioSeed, plan.samples))) {
             error = log.LastError();
             return false;

@@ -1,0 +1,78 @@
+#include "db/SqlRun.h"
+
+namespace sqlrun {
+
+namespace {
+
+bool Succeeded(SQLRETURN rc) {
+    return ODBCClient::Succeeded(rc) || rc == SQL_NO_DATA;
+}
+
+// Prepares the statement and binds the values; the indicators must live until it has run.
+bool PrepareBound(ODBCClient::Statement& statement, const std::string& sql,
+                  const std::vector<std::string>& values, std::vector<SQLLEN>& indicators) {
+    if (!ODBCClient::Succeeded(ODBCClient::Prepare(statement, sql)))
+        return false;
+    indicators.assign(values.size(), 0);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!ODBCClient::Succeeded(ODBCClient::BindTextParameter(
+                statement, static_cast<SQLUSMALLINT>(i + 1), values[i], indicators[i])))
+            return false;
+    return true;
+}
+
+void Reset(ODBCClient::Statement& statement) {
+    SQLFreeStmt(statement.Handle(), SQL_CLOSE);
+    SQLFreeStmt(statement.Handle(), SQL_RESET_PARAMS);
+}
+
+}  // namespace
+
+ODBCClient::StatementPtr NewStatement(const ODBCClient::ConnectionPtr& connection) {
+    try {
+        return ODBCClient::AllocStatement(connection);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+bool Exec(ODBCClient::Statement& statement, const std::string& sql) {
+    return Succeeded(ODBCClient::ExecDirect(sql, statement));
+}
+
+bool ExecBound(ODBCClient::Statement& statement, const std::string& sql,
+               const std::vector<std::string>& values) {
+    std::vector<SQLLEN> indicators;
+    const bool ok = PrepareBound(statement, sql, values, indicators) &&
+                    Succeeded(ODBCClient::Execute(statement));
+    if (!ok)
+        ODBCClient::LogBoundValues(statement, values);
+    Reset(statement);
+    return ok;
+}
+
+bool QueryText(ODBCClient::Statement& statement, const std::string& sql,
+               const std::vector<std::string>& values, size_t maxChars, std::string& text) {
+    text.clear();
+    std::vector<SQLLEN> indicators;
+    if (!PrepareBound(statement, sql, values, indicators) ||
+        !ODBCClient::Succeeded(ODBCClient::Execute(statement))) {
+        ODBCClient::LogBoundValues(statement, values);
+        Reset(statement);
+        return false;
+    }
+    const bool found = ODBCClient::Succeeded(SQLFetch(statement.Handle())) &&
+                       ODBCClient::GetText(statement, maxChars, text);
+    Reset(statement);
+    return found;
+}
+
+std::string Fill(std::string sql, const std::string& name, const std::string& value) {
+    const std::string placeholder = "{{" + name + "}}";
+    for (auto at = sql.find(placeholder); at != std::string::npos;
+         at = sql.find(placeholder, at + value.size()))
+        sql.replace(at, placeholder.size(), value);
+    return sql;
+}
+
+}  // namespace sqlrun

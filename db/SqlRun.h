@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/ODBCClient.h"
+
+// Running whole statements on a statement handle: the helpers every caller of the shared
+// connection would otherwise write again. "No rows" counts as success.
+namespace sqlrun {
+
+// A new statement on the connection; null when the driver refuses one.
+ODBCClient::StatementPtr NewStatement(const ODBCClient::ConnectionPtr& connection);
+
+bool Exec(ODBCClient::Statement& statement, const std::string& sql);
+
+// Runs a statement with its values bound as text parameters, in order. On failure the values
+// are logged next to the text; callers never bind a pass phrase or password here.
+bool ExecBound(ODBCClient::Statement& statement, const std::string& sql,
+               const std::vector<std::string>& values);
+
+// First column of the first row as text of at most maxChars characters; false when there is
+// no row or the statement fails.
+bool QueryText(ODBCClient::Statement& statement, const std::string& sql,
+               const std::vector<std::string>& values, size_t maxChars, std::string& text);
+
+// Replaces every "{{name}}" of a statement template with the value.
+std::string Fill(std::string sql, const std::string& name, const std::string& value);
+
+}  // namespace sqlrun
