@@ -10,6 +10,7 @@
 #include "DirScanner.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
+#include "recording/ZelSaveJournal.h"
 
 namespace {
 
@@ -144,6 +145,10 @@ void FolderWatchInfo::Drain() {
             if (found == m_channel->byWatch.end())
                 continue;
             FolderWatchInfo* info = found->second;
+            // A recording's save journal comes and goes with every save: no change of calls.
+            if (!(event->mask & IN_ISDIR) && event->len > 0 &&
+                ZelSaveJournal::IsJournalName(event->name))
+                continue;
             if (event->mask & IN_IGNORED) {
                 m_channel->byWatch.erase(found);
                 info->m_wd = -1;

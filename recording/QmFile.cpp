@@ -133,6 +133,25 @@ uint64_t QmFile::GetFileSize() {
     return static_cast<uint64_t>(st.st_size);
 }
 
+void QmFile::Flush() {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("Flush - File is not opened");
+    // The data and the size; times need not last.
+    if (::fdatasync(m_handle) != 0)
+        throw Exception("Flush - FlushFileBuffers error");
+}
+
+QmFile::Identity QmFile::GetIdentity() {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("GetIdentity - File is not opened");
+    struct stat st {};
+    if (::fstat(m_handle, &st) != 0)
+        throw Exception("GetIdentity - GetFileInformationByHandle error");
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 void QmFile::SetEOF(uint64_t position) {
     std::lock_guard lock(m_lock);
     if (m_handle == -1)

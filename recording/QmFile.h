@@ -48,6 +48,16 @@ public:
 
     std::string GetFileName() const;
 
+    // Makes every write so far, and the file's size, last through a crash or power cut.
+    void Flush();
+    // Device and inode: which file this is, whatever its name.
+    struct Identity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity GetIdentity();
+
 private:
     mutable std::recursive_mutex m_lock;
     std::string m_fileName;

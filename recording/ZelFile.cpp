@@ -46,6 +46,9 @@ bool ZelFile::Open(const std::string& path) {
     try {
         auto file = std::make_shared<QmFile>();
         file->OpenExisting(path);
+        // A save that stopped part-way is finished (or, when it never began, discarded) first.
+        if (ZelSaveJournal::Recover(*file) == ZelSaveJournal::Recovery::kFinished)
+            MainLog()->Log("ZelFile - Finished an interrupted save of file %s.\n", path.c_str());
         m_file = file;
         SelectWritePassPhrase();
         Load();
@@ -80,6 +83,7 @@ void ZelFile::Reset() {
     m_cutChunk.clear();
     m_readPassPhrase.clear();
     m_readKeyType = 2;
+    m_saveInterrupted = false;
     SelectWritePassPhrase();
 }
 
@@ -100,15 +104,17 @@ bool ZelFile::Save() {
     try {
         if (!m_file || !m_file->IsOpen())
             throw QmFile::Exception("Write - File is not opened");
-        if (m_writePassPhrase.empty())
-            ApplyPolicyStep();
-        if (IsEncrypted() &&
-            (m_writePassPhrase != m_readPassPhrase || m_writeKeyType != m_readKeyType))
-            ApplyOneKeyRule();
-        SaveBufferedAudio();
-        if (m_writeGeneration != 6)
-            throw Exception("No file version");
-        SaveV6();
+        RunSave([this] {
+            if (m_writePassPhrase.empty())
+                ApplyPolicyStep();
+            if (IsEncrypted() &&
+                (m_writePassPhrase != m_readPassPhrase || m_writeKeyType != m_readKeyType))
+                ApplyOneKeyRule();
+            SaveBufferedAudio();
+            if (m_writeGeneration != 6)
+                throw Exception("No file version");
+            SaveV6();
+        });
         const int64_t time = GetTime();
         if (time != 0)
             m_file->SetFileTime(static_cast<uint64_t>(time + 11644473600LL) * 10000000ULL);
@@ -188,7 +194,11 @@ void ZelFile::RemoveChunk(const std::string& name) {
     std::lock_guard lock(m_lock);
     if (name == zelchunk::kHeader)
         throw Exception("Can't remove header");
-    DeleteChunk(name);
+    if (!m_file || !m_file->IsOpen()) {
+        DeleteChunk(name);
+        return;
+    }
+    RunSave([&] { DeleteChunk(name); });
 }
 
 std::vector<std::string> ZelFile::GetChunkNames() const {
@@ -339,25 +349,102 @@ void ZelFile::SetWriteObserver(WriteObserver observer) {
     m_observer = std::move(observer);
 }
 
+void ZelFile::SetFlushObserver(WriteObserver observer) {
+    std::lock_guard lock(m_lock);
+    m_flushObserver = std::move(observer);
+}
+
 void ZelFile::Notify() {
     if (m_observer)
         m_observer();
 }
 
 uint32_t ZelFile::ReadAt(uint64_t offset, void* buffer, uint32_t count) {
+    if (m_journal)
+        return m_journal->Read(offset, buffer, count);
     m_file->Seek(static_cast<int64_t>(offset), QmFile::Origin::Begin);
     return m_file->Read(buffer, count);
 }
 
 void ZelFile::WriteAt(uint64_t offset, const void* buffer, uint32_t count) {
-    m_file->Seek(static_cast<int64_t>(offset), QmFile::Origin::Begin);
-    m_file->Write(buffer, count);
-    Notify();
+    if (!m_journal)
+        throw Exception("Write - outside a save");
+    m_journal->Write(offset, buffer, count);
+}
+
+void ZelFile::WriteAt(uint64_t offset, std::vector<uint8_t>&& bytes) {
+    if (!m_journal)
+        throw Exception("Write - outside a save");
+    m_journal->Write(offset, std::move(bytes));
 }
 
 void ZelFile::SetEndAt(uint64_t offset) {
-    m_file->SetEOF(offset);
-    Notify();
+    if (!m_journal)
+        throw Exception("SetEOF - outside a save");
+    m_journal->SetEnd(offset);
+}
+
+uint64_t ZelFile::FileSize() {
+    return m_journal ? m_journal->Size() : m_file->GetFileSize();
+}
+
+void ZelFile::FinishInterruptedSave() {
+    if (!m_saveInterrupted)
+        return;
+    // The file on disk is the new one once the journal is finished; read it again.
+    const std::string path = GetPath();
+    ZelSaveJournal::Recover(*m_file);
+    m_saveInterrupted = false;
+    auto file = m_file;
+    Reset();
+    m_file = file;
+    SelectWritePassPhrase();
+    Load();
+    SelectWritePassPhrase();
+}
+
+void ZelFile::RunSave(const std::function<void()>& body) {
+    if (m_journal) {  // part of a save already running
+        body();
+        return;
+    }
+    FinishInterruptedSave();
+    // What the save changes in memory, to put back when it fails before the file changed.
+    auto chunks = m_chunks;
+    const bool headerDirty = m_headerDirty;
+    const int loadedGeneration = m_loadedGeneration;
+    const std::string cutChunk = m_cutChunk;
+    const bool encrypted = m_encrypted;
+    const std::string readPassPhrase = m_readPassPhrase, writePassPhrase = m_writePassPhrase;
+    const int32_t readKeyType = m_readKeyType, writeKeyType = m_writeKeyType;
+
+    m_journal = std::make_unique<ZelSaveJournal>(*m_file);
+    try {
+        body();
+        m_journal->Commit({[this] { Notify(); },
+                           [this] {
+                               if (m_flushObserver)
+                                   m_flushObserver();
+                           }});
+        m_journal.reset();
+    } catch (...) {
+        const bool durable = m_journal->Durable();
+        m_journal.reset();
+        if (durable) {
+            m_saveInterrupted = true;
+        } else {
+            m_chunks = std::move(chunks);
+            m_headerDirty = headerDirty;
+            m_loadedGeneration = loadedGeneration;
+            m_cutChunk = cutChunk;
+            m_encrypted = encrypted;
+            m_readPassPhrase = readPassPhrase;
+            m_writePassPhrase = writePassPhrase;
+            m_readKeyType = readKeyType;
+            m_writeKeyType = writeKeyType;
+        }
+        throw;
+    }
 }
 
 void ZelFile::Load() {

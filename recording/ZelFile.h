@@ -16,6 +16,7 @@
 #include "recording/CQmRecordFileHdr.h"
 #include "recording/QmFile.h"
 #include "recording/ZelHeaderXml.h"
+#include "recording/ZelSaveJournal.h"
 
 // Exceptions of the generation-6 reader and writer.
 struct ZelFileV6 {
@@ -53,8 +54,9 @@ public:
         bool IsLoaded() const { return data.size() == size; }
     };
 
-    // Called after every write and truncation of the file; a throwing observer ends the save
-    // there, as a crash would. For fault-injection runs.
+    // Called after every write and truncation of the file or its save journal, and (the flush
+    // observer) after every flush; a throwing observer ends the save there, as a crash would.
+    // For fault-injection runs.
     using WriteObserver = std::function<void()>;
 
     // Installs the default call direction rules when the process has none yet.
@@ -113,6 +115,7 @@ public:
     std::string GetReadPassPhrase() const;
 
     void SetWriteObserver(WriteObserver observer);
+    void SetFlushObserver(WriteObserver observer);
 
     static CodecPtr CreateCodec(uint32_t format);
 
@@ -164,7 +167,11 @@ public:
     void SetComment(const std::string& comment);
 
 private:
-    // Open and save.
+    // Open and save. Every change to the file runs inside RunSave, which collects it in a save
+    // journal and makes it current all at once (ZelSaveJournal).
+    void RunSave(const std::function<void()>& body);
+    void FinishInterruptedSave();
+    uint64_t FileSize();
     void Load();
     void Reset();
     void SaveBufferedAudio();
@@ -199,6 +206,7 @@ private:
     // File access under the observer.
     uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t count);
     void WriteAt(uint64_t offset, const void* buffer, uint32_t count);
+    void WriteAt(uint64_t offset, std::vector<uint8_t>&& bytes);  // takes the bytes over
     void SetEndAt(uint64_t offset);
     void Notify();
 
@@ -227,4 +235,8 @@ private:
     // was cut to what is there, and its header is corrected before anything is written.
     std::string m_cutChunk;
     WriteObserver m_observer;
+    WriteObserver m_flushObserver;
+    std::unique_ptr<ZelSaveJournal> m_journal;  // while a save runs
+    // A save stopped after its journal was whole: the file changes when the journal is finished.
+    bool m_saveInterrupted = false;
 };

@@ -185,18 +185,19 @@ uint64_t ZelFile::FitChunk(uint64_t from) {
         // The entry's size, which for a cut last chunk corrects the one on disk.
         zelpayload::WriteU32(bytes.data() + 4, entry->size);
         ReadAt(entry->offset + 8, bytes.data() + 8, static_cast<uint32_t>(stored));
-        WriteAt(cursor, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        const uint64_t length = bytes.size();
+        WriteAt(cursor, std::move(bytes));
         if (entry->name == m_cutChunk)
             m_cutChunk.clear();
         entry->offset = cursor;
-        cursor += bytes.size();
+        cursor += length;
     }
     SetEndAt(cursor);
     return cursor;
 }
 
 uint64_t ZelFile::FindChunkPlace(ChunkInfo& entry, uint32_t newSize) {
-    if (m_file->GetFileSize() == 0) {
+    if (FileSize() == 0) {
         WriteAt(0, kMagic, 8);
         return 8;
     }
@@ -211,8 +212,9 @@ uint64_t ZelFile::FindChunkPlace(ChunkInfo& entry, uint32_t newSize) {
     std::vector<uint8_t> old(8 + Pad16(entry.size), 0);
     ReadAt(entry.offset, old.data(), static_cast<uint32_t>(old.size()));
     const uint64_t end = FitChunk(entry.offset);
-    WriteAt(end, old.data(), static_cast<uint32_t>(old.size()));
-    SetEndAt(end + old.size());
+    const uint64_t length = old.size();
+    WriteAt(end, std::move(old));
+    SetEndAt(end + length);
     return end;
 }
 
@@ -227,7 +229,7 @@ void ZelFile::WriteChunk(ChunkInfo& entry) {
     zelpayload::AppendU32(bytes, size);
     bytes.insert(bytes.end(), stored.begin(), stored.end());
     bytes.resize(8 + Pad16(size), 0);
-    WriteAt(place, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    WriteAt(place, std::move(bytes));
     entry.offset = place;
     entry.size = size;
     entry.dirty = false;

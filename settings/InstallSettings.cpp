@@ -14,6 +14,7 @@
 
 #include "XmlTreeIo.h"
 #include "core/AppFolders.h"
+#include "core/DurableFiles.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ bool InstallSettings::Create(const std::string& path) {
     unlink(temporary.c_str());
     if (!linked && !existed)
         throw Exception("Can't create the installation settings");
+    durable::SyncFolderOf(path);
     return linked;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "XmlTreeIo.h"
+#include "core/DurableFiles.h"
 #include "core/QmLogger.h"
 #include "crypto/CQmAESCipher.h"
 #include "crypto/ZelCryptoConstants.h"
@@ -76,14 +77,14 @@ void XMLEncryptedSettings::Save(const std::string& path) {
         std::vector<uint8_t> bytes(text.begin(), text.end());
         bytes.resize((bytes.size() + 15) / 16 * 16, 0);
         CQmAESCipher().EncryptSegments(m_key, zelcrypto::kWriteKeyType, bytes, kSettingsSegment);
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw Exception("Can't create file");
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out)
-            throw Exception("Can't write file");
+        // A crash mid-save leaves the old users file or the new one, never half of one.
+        try {
+            durable::ReplaceFile(
+                target,
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } catch (const durable::Exception& error) {
+            throw Exception(error.what());
+        }
         MainLog()->Log("XMLEncryptedSettings - Saved file '%s'.\n", target.c_str());
     } catch (const std::exception& error) {
         MainLog()->Log("XMLEncryptedSettings - *** ERROR *** Error '%s' while saving file '%s'.\n",

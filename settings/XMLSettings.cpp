@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "XmlTreeIo.h"
+#include "core/DurableFiles.h"
 #include "core/QmLogger.h"
 
 void XMLSettings::BeginLoad(const std::string& path) {
@@ -45,13 +46,12 @@ void XMLSettings::Save(const std::string& path) {
     const std::string target = SavePath(path);
     try {
         const std::string text = XmlTreeIo::Format(m_tree);
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw Exception("Can't create file");
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out)
-            throw Exception("Can't write file");
+        // A crash mid-save leaves the old file or the new one, never half of one.
+        try {
+            durable::ReplaceFile(target, text);
+        } catch (const durable::Exception& error) {
+            throw Exception(error.what());
+        }
         MainLog()->Log("XMLSettings - Saved file '%s'.\n", target.c_str());
     } catch (const std::exception& error) {
         MainLog()->Log("XMLSettings - *** ERROR *** Error '%s' while saving file '%s'.\n",

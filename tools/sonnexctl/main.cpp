@@ -7,6 +7,7 @@
 #include "recording/ZelFile.h"
 #include "tools/common/PassPhrases.h"
 #include "tools/common/ToolLog.h"
+#include "tools/sonnexctl/AnnotateCommand.h"
 #include "tools/sonnexctl/FoldersCommand.h"
 #include "tools/sonnexctl/IndexCommand.h"
 #include "tools/sonnexctl/ListCommand.h"
@@ -29,6 +30,11 @@ const char* kUsage =
     "                 [--desc] [--limit N] [--offset N] [--csv]\n"
     "      list calls of the index; T is YYYY-MM-DD[ HH:MM[:SS]] (local) or seconds since 1970;\n"
     "      COLUMN is one of the --csv column names (default date_time)\n"
+    "  sonnexctl annotate FILE [--pass P]... [--pass-file F] [--bookmark NAME:START:END]...\n"
+    "                     [--comment TEXT] [--log TEXT]... [--important 0|1] [--reencrypt]\n"
+    "      change a recording in one crash-safe save: add bookmarks (sample positions), set\n"
+    "      the comment or the important flag, add file-log lines; --reencrypt writes it again\n"
+    "      under the first --pass (the others may open it)\n"
     "  sonnexctl folders [list] | add DIR... | remove DIR...\n"
     "      show or change the folders the program watches\n"
     "\n"
@@ -164,6 +170,8 @@ int main(int argc, char** argv) {
         return RunListCommand(args);
     if (args[0] == "folders")
         return RunFoldersCommand(args);
+    if (args[0] == "annotate")
+        return RunAnnotateCommand(args);
     Options options;
     std::string message;
     if (!Parse(args, options, message))
