@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/LogEscape.h"
 #include "core/LogTime.h"
 
 CQmAppLogs& CQmAppLogs::Get() {
@@ -56,7 +57,7 @@ void CQmAppLogs::LogSecurityV(const char* format, va_list args) {
         if (m_postSecurity) {
             char* text = nullptr;
             if (vasprintf(&text, format, forPane) >= 0) {
-                m_securityQueue.Push(FormatLogTimestamp() + text);
+                m_securityQueue.Push(FormatLogTimestamp() + LogEntryEscape(text));
                 std::free(text);
                 if (m_securityQueue.size() % kSecurityPostModulo == 1)
                     m_postSecurity();

@@ -23,3 +23,13 @@ std::string LogEscape(std::string_view text) {
     }
     return out;
 }
+
+std::string LogEntryEscape(std::string_view entry) {
+    const bool closed = !entry.empty() && entry.back() == '\n';
+    if (closed)
+        entry.remove_suffix(1);
+    std::string out = LogEscape(entry);
+    if (closed)
+        out += '\n';
+    return out;
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/AppFolders.h"
+#include "core/LogEscape.h"
 #include "core/LogTime.h"
 
 namespace {
@@ -76,7 +77,8 @@ void CQmLogger::LogV(const char* format, va_list args) {
     if (!IsEnabled())
         return;
     // Formatted once: the file and the callback receive the same text.
-    const std::string message = FormatV(format, args);
+    // Outside text in an entry (file names, caller ids) can neither end it nor forge another.
+    const std::string message = LogEntryEscape(FormatV(format, args));
 
     std::lock_guard lock(m_lock);
     std::FILE* file = std::fopen(m_currentPath.c_str(), "a");

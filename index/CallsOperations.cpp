@@ -7,7 +7,6 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "core/LogEscape.h"
 #include "core/QmLogger.h"
 #include "db/ODBCClient.h"
 #include "db/SqlRun.h"
@@ -214,12 +213,12 @@ std::string ZelCallsDatabase::SetRowDirection(ZelFile& recording) {
         calls.direction.Set(kDirectionColumnIncoming);
         if (!IsIncomingCallType(callType))
             MainLog()->Log("Call direction mismatch: outgoing CID: %s, CallType: %d",
-                           LogEscape(callerId).c_str(), callType);
+                           callerId.c_str(), callType);
     } else if (IsOutgoingCallType(direction)) {
         calls.direction.Set(kDirectionColumnOutgoing);
         if (!IsOutgoingCallType(callType))
             MainLog()->Log("Call direction mismatch: incoming CID: %s, CallType: %d",
-                           LogEscape(callerId).c_str(), callType);
+                           callerId.c_str(), callType);
     }
     if (!callerId.empty() && (callerId[0] == '<' || callerId[0] == '>'))
         callerId.erase(0, 1);

@@ -392,7 +392,6 @@ void ZelFile::FinishInterruptedSave() {
     if (!m_saveInterrupted)
         return;
     // The file on disk is the new one once the journal is finished; read it again.
-    const std::string path = GetPath();
     ZelSaveJournal::Recover(*m_file);
     m_saveInterrupted = false;
     auto file = m_file;

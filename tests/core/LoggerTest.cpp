@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <regex>
 #include <vector>
 
@@ -29,6 +30,21 @@ TEST_F(LoggerTest, EntryIsTimestampThenMessageWithNothingAdded) {
     const std::string pattern =
         "^" + stamp + "App - hello 42\n" + stamp + "no line end" + stamp + " continues\n$";
     EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << text;
+}
+
+TEST_F(LoggerTest, OutsideTextCannotEndAnEntryOrForgeAnother) {
+    std::vector<std::string> lines;
+    logger.SetLineCallback([&](const std::string& line) { lines.push_back(line); });
+    const std::string name = "call.zel\n2026/01/01 00:00:00.000 : Security - admin logged in\r\x1b[2K";
+    logger.Log("ZelCache - Updated file: %s'.\n", name.c_str());
+    const std::string text = ReadWholeFile(dir.File("SNX_Test.txt"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("call.zel\\n2026/01/01 00:00:00.000 : Security - admin logged in"
+                        "\\r\\x1B[2K'.\n"),
+              std::string::npos)
+        << text;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find('\r'), std::string::npos);
 }
 
 TEST_F(LoggerTest, RotatesRightAfterTheEntryThatCrossesTheDefaultLimit) {

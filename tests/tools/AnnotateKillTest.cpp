@@ -3,6 +3,7 @@
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+#include <cstdlib>
 #include <sstream>
 
 #include "ToolRunner.h"
@@ -50,33 +51,41 @@ TEST(AnnotateKillTest, KilledAtAnySystemCallLeavesTheOldRecordingOrTheNew) {
     ASSERT_TRUE(before.opens);
 
     int kills = 0;
-    for (const char* call : {"write", "pwrite64", "ftruncate", "fsync", "rename", "unlink"}) {
+    for (const char* call :
+         {"write", "pwrite64", "ftruncate", "fsync", "fdatasync", "rename", "unlink"}) {
         for (int n = 1;; ++n) {
             const std::string path = dir.File("call.zel");
             ASSERT_EQ(std::system(("cp '" + original + "' '" + path + "'").c_str()), 0);
             const std::string inject =
                 "inject=" + std::string(call) + ":signal=KILL:when=" + std::to_string(n);
-            const ToolResult run = RunTool("/usr/bin/strace", {"-f",
-                                                               "-o",
-                                                               "/dev/null",
-                                                               "-e",
-                                                               "trace=" + std::string(call),
-                                                               "-e",
-                                                               inject,
-                                                               SONNEXCTL_PATH,
-                                                               "annotate",
-                                                               path,
-                                                               "--pass",
-                                                               "new",
-                                                               "--pass",
-                                                               "old",
-                                                               "--reencrypt",
-                                                               "--comment",
-                                                               "after",
-                                                               "--bookmark",
-                                                               "Greeting:800:4000",
-                                                               "--log",
-                                                               "annotated"});
+            // The leak checker cannot run under a tracer; the other checks still do.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options =
+                "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+            const std::vector<std::string> args = {options,
+                                                   "/usr/bin/strace",
+                                                   "-f",
+                                                   "-o",
+                                                   "/dev/null",
+                                                   "-e",
+                                                   "trace=" + std::string(call),
+                                                   "-e",
+                                                   inject,
+                                                   SONNEXCTL_PATH,
+                                                   "annotate",
+                                                   path,
+                                                   "--pass",
+                                                   "new",
+                                                   "--pass",
+                                                   "old",
+                                                   "--reencrypt",
+                                                   "--comment",
+                                                   "after",
+                                                   "--bookmark",
+                                                   "Greeting:800:4000",
+                                                   "--log",
+                                                   "annotated"};
+            const ToolResult run = RunTool("/usr/bin/env", args);
             const bool killed = !run.exited || run.status != 0;
             // Both pass phrases are given: a whole recording opens under one of them.
             Annotated left = Look(path, "new");
