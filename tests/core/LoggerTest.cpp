@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <vector>
 
@@ -35,7 +35,8 @@ TEST_F(LoggerTest, EntryIsTimestampThenMessageWithNothingAdded) {
 TEST_F(LoggerTest, OutsideTextCannotEndAnEntryOrForgeAnother) {
     std::vector<std::string> lines;
     logger.SetLineCallback([&](const std::string& line) { lines.push_back(line); });
-    const std::string name = "call.zel\n2026/01/01 00:00:00.000 : Security - admin logged in\r\x1b[2K";
+    const std::string name =
+        "call.zel\n2026/01/01 00:00:00.000 : Security - admin logged in\r\x1b[2K";
     logger.Log("ZelCache - Updated file: %s'.\n", name.c_str());
     const std::string text = ReadWholeFile(dir.File("SNX_Test.txt"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
