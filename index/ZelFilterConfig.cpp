@@ -3,9 +3,12 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 #include <fstream>
+#include <iterator>
 #include <locale>
+#include <sstream>
 
 #include "core/QmLogger.h"
+#include "core/XmlDepth.h"
 
 namespace pt = boost::property_tree;
 
@@ -180,8 +183,13 @@ bool ZelFilterConfig::Load(const std::string& path) {
         std::ifstream stream(path, std::ios::binary);
         if (!stream.is_open())
             throw Exception("File not found");
+        const std::string text((std::istreambuf_iterator<char>(stream)),
+                               std::istreambuf_iterator<char>());
+        if (!XmlDepthWithin(text))
+            throw Exception("Elements nested too deeply");
+        std::istringstream in(text);
         pt::ptree tree;
-        pt::read_xml(stream, tree);
+        pt::read_xml(in, tree);
         ReadTree(tree, *this);
         MainLog()->Log("Zel Filter - Loaded file '%s'.\n", path.c_str());
         return true;

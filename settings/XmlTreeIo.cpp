@@ -3,6 +3,8 @@
 #include <boost/property_tree/xml_parser.hpp>
 #include <sstream>
 
+#include "core/XmlDepth.h"
+
 namespace XmlTreeIo {
 
 namespace {
@@ -30,6 +32,8 @@ void TrimTexts(Tree& node) {
 Tree Parse(const std::string& text) {
     // The parser's own trimming also folds white space inside values, which would change
     // stored paths and names; trimming is done here instead.
+    if (!XmlDepthWithin(text))
+        throw boost::property_tree::xml_parser_error("elements nested too deeply", "", 0);
     std::istringstream in(text);
     Tree tree;
     boost::property_tree::read_xml(in, tree);

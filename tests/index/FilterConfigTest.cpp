@@ -202,6 +202,12 @@ TEST_F(FilterConfigTest, HandWrittenFileTakesDefaultsAndPrecedence) {
 }
 
 TEST_F(FilterConfigTest, UnloadableFilesAreLoggedAndClearTheFilter) {
+    std::string deep = "<ZelFilter version=\"1\"><!--";
+    for (int i = 0; i < 30000; ++i)
+        deep += "/>";
+    deep += "-->";
+    for (int i = 0; i < 30000; ++i)
+        deep += "<a>";
     struct Case {
         const char* what;
         const char* xml;  // nullptr: no file at all
@@ -214,6 +220,7 @@ TEST_F(FilterConfigTest, UnloadableFilesAreLoggedAndClearTheFilter) {
         {"bad version", "<ZelFilter version=\"one\"/>", "Error 'conversion of data to type"},
         {"not XML", "<ZelFilter version=\"1\">", "Error '<unspecified file>("},
         {"missing", nullptr, "Error 'File not found'"},
+        {"nested too deeply", deep.c_str(), "Error 'Elements nested too deeply'"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.File("bad.xml");

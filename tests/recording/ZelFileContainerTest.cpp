@@ -18,6 +18,13 @@ std::string ThrownText(const std::function<void()>& action) {
     return "(nothing thrown)";
 }
 
+std::string Repeat(const std::string& part, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += part;
+    return s;
+}
+
 std::string Nested(int depth) {
     std::string s;
     for (int i = 0; i < depth; ++i)
@@ -67,6 +74,10 @@ TEST_F(ZelContainerTest, DamagedFilesFailToOpenWithTheirReason) {
          "LoadHeader - Can't decrypt XML header."},
         {"header not XML", V6({Chunk("HDR1", "not xml")}), "LoadHeader - Can't read XML header."},
         {"header nested beyond reason", V6({Chunk("HDR1", Nested(200000))}),
+         "LoadHeader - Can't read XML header."},
+        // "/>" in a comment once fooled the nesting check into letting the reader recurse.
+        {"nesting hidden behind '/>' in a comment",
+         V6({Chunk("HDR1", "<!--" + Repeat("/>", 30000) + "-->" + Nested(30000))}),
          "LoadHeader - Can't read XML header."},
     };
     for (const auto& c : cases) {

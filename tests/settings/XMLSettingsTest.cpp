@@ -124,6 +124,9 @@ TEST_F(XMLSettingsTest, IllFormedUtf8IsDroppedNotAnError) {
 
 // A load that fails leaves an empty tree, is logged, and keeps the path for a later save.
 TEST_F(XMLSettingsTest, FailedLoadLogsAndKeepsThePathForALaterSave) {
+    std::string deep = "<Cache>";
+    for (int i = 0; i < 30000; ++i)
+        deep += "<a>";
     struct Case {
         const char* name;
         const char* content;  // nullptr: no file
@@ -133,6 +136,7 @@ TEST_F(XMLSettingsTest, FailedLoadLogsAndKeepsThePathForALaterSave) {
         {"missing.xml", nullptr, "Error 'File not found' while loading file"},
         {"broken.xml", "<Cache><PollingDelay>abc</Cache>", "XMLSettings - *** ERROR *** Error '"},
         {"text.xml", "not xml at all", "XMLSettings - *** ERROR *** Error '"},
+        {"deep.xml", deep.c_str(), "elements nested too deeply"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.File(c.name);
