@@ -2,9 +2,13 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 #include "core/QmLogger.h"
@@ -100,15 +104,52 @@ pt::ptree BuildTree(const ZelFilterConfig& config) {
     return tree;
 }
 
+// A whole decimal number of type T, or `fallback` when the file leaves it out. Anything else
+// (text, a fraction, a value out of range) is an error naming the element: a filter that
+// silently lost a limit would match every call.
+template <typename T>
+T Number(const pt::ptree& tree, const std::string& path, T fallback) {
+    const auto text = tree.get_optional<std::string>(path);
+    if (!text)
+        return fallback;
+    const std::string value = *text;
+    size_t begin = value.find_first_not_of(" \t\r\n");
+    size_t end = value.find_last_not_of(" \t\r\n");
+    const std::string digits =
+        begin == std::string::npos ? "" : value.substr(begin, end - begin + 1);
+    errno = 0;
+    char* stop = nullptr;
+    const long long number = std::strtoll(digits.c_str(), &stop, 10);
+    if (digits.empty() || *stop != '\0' || errno == ERANGE ||
+        number < static_cast<long long>(std::numeric_limits<T>::min()) ||
+        number > static_cast<long long>(std::numeric_limits<T>::max()))
+        throw ZelFilterConfig::Exception("Filter - invalid number in " + path);
+    return static_cast<T>(number);
+}
+
+// "true"/"false" (or 1/0) when present; an unreadable value is an error naming the element.
+std::optional<bool> Flag(const pt::ptree& tree, const std::string& path) {
+    if (!tree.get_optional<std::string>(path))
+        return std::nullopt;
+    const auto value = tree.get_optional<bool>(path);
+    if (!value)
+        throw ZelFilterConfig::Exception("Filter - invalid value in " + path);
+    return *value;
+}
+
 void ReadTree(const pt::ptree& tree, ZelFilterConfig& config) {
     if (tree.get<int>("ZelFilter.<xmlattr>.version") < kFileVersion)
         throw ZelFilterConfig::Exception("Filter - unsupported file version");
     config.folders = ChildTexts(tree, "ZelFilter.Path", "Folder");
     config.fileMask = tree.get<std::string>("ZelFilter.FileMask.<xmlattr>.value", "");
-    config.recursive = tree.get<bool>("ZelFilter.Path.<xmlattr>.recursive", false);
-    config.timeFrameType = tree.get<int>("ZelFilter.TimeFrame.<xmlattr>.type", 0);
-    config.timeFrameFrom = tree.get<int64_t>("ZelFilter.TimeFrame.<xmlattr>.from", -1);
-    config.timeFrameTo = tree.get<int64_t>("ZelFilter.TimeFrame.<xmlattr>.to", -1);
+    config.recursive = Flag(tree, "ZelFilter.Path.<xmlattr>.recursive").value_or(false);
+    config.timeFrameType = Number<int>(tree, "ZelFilter.TimeFrame.<xmlattr>.type", 0);
+    if (config.timeFrameType < 0 || config.timeFrameType > ZelFilterConfig::kLastTimeFrameType)
+        throw ZelFilterConfig::Exception(
+            "Filter - unknown time frame type in "
+            "ZelFilter.TimeFrame.<xmlattr>.type");
+    config.timeFrameFrom = Number<int64_t>(tree, "ZelFilter.TimeFrame.<xmlattr>.from", -1);
+    config.timeFrameTo = Number<int64_t>(tree, "ZelFilter.TimeFrame.<xmlattr>.to", -1);
     config.exactExtensions = ChildTexts(tree, "ZelFilter.Extensions", "Exact");
     if (config.exactExtensions.empty())
         config.extensionMask = tree.get<std::string>("ZelFilter.Extensions.Mask", "");
@@ -123,12 +164,12 @@ void ReadTree(const pt::ptree& tree, ZelFilterConfig& config) {
     config.callDirection = direction == "incoming"   ? ZelFilterConfig::kIncoming
                            : direction == "outgoing" ? ZelFilterConfig::kOutgoing
                                                      : ZelFilterConfig::kAnyDirection;
-    config.ringTimeMin = tree.get<int32_t>("ZelFilter.RingTime.<xmlattr>.min", -1);
-    config.ringTimeMax = tree.get<int32_t>("ZelFilter.RingTime.<xmlattr>.max", -1);
-    config.durationMin = tree.get<int32_t>("ZelFilter.Duration.<xmlattr>.min", -1);
-    config.durationMax = tree.get<int32_t>("ZelFilter.Duration.<xmlattr>.max", -1);
+    config.ringTimeMin = Number<int32_t>(tree, "ZelFilter.RingTime.<xmlattr>.min", -1);
+    config.ringTimeMax = Number<int32_t>(tree, "ZelFilter.RingTime.<xmlattr>.max", -1);
+    config.durationMin = Number<int32_t>(tree, "ZelFilter.Duration.<xmlattr>.min", -1);
+    config.durationMax = Number<int32_t>(tree, "ZelFilter.Duration.<xmlattr>.max", -1);
     for (const FlagEntry& flag : kFlags) {
-        if (const auto value = tree.get_optional<bool>(flag.path))
+        if (const auto value = Flag(tree, flag.path))
             config.*flag.field = *value ? 1 : 0;
     }
 }
@@ -194,12 +235,15 @@ bool ZelFilterConfig::Load(const std::string& path) {
         MainLog()->Log("Zel Filter - Loaded file '%s'.\n", path.c_str());
         return true;
     } catch (const pt::ptree_error& e) {
+        Clear();  // nothing half-read stays
         MainLog()->Log("Zel Filter - *** ERROR *** Error '%s' while loading file '%s'.\n", e.what(),
                        path.c_str());
     } catch (const Exception& e) {
+        Clear();
         MainLog()->Log("Zel Filter - *** ERROR *** Error '%s' while loading file '%s'.\n", e.what(),
                        path.c_str());
     } catch (...) {
+        Clear();
         MainLog()->Log("Zel Filter - *** ERROR *** Error while loading file '%s'.\n", path.c_str());
     }
     return false;

@@ -18,6 +18,8 @@ public:
     };
 
     enum : int { kAnyDirection = 0, kIncoming = 1, kOutgoing = 2 };
+    // Time frame types run from 0 (none) to this one (the day of the stored start).
+    static constexpr int kLastTimeFrameType = 13;
 
     // The display name; a list made from the filter takes it as its title. Not stored in the
     // file and kept by Clear.

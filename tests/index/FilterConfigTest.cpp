@@ -221,6 +221,19 @@ TEST_F(FilterConfigTest, UnloadableFilesAreLoggedAndClearTheFilter) {
         {"not XML", "<ZelFilter version=\"1\">", "Error '<unspecified file>("},
         {"missing", nullptr, "Error 'File not found'"},
         {"nested too deeply", deep.c_str(), "Error 'Elements nested too deeply'"},
+        // A limit that silently fell back to "none" would make the filter match every call.
+        {"words for a number", "<ZelFilter version=\"1\"><Duration min=\"1 OR 1=1\"/></ZelFilter>",
+         "Error 'Filter - invalid number in ZelFilter.Duration.<xmlattr>.min'"},
+        {"number out of range",
+         "<ZelFilter version=\"1\"><RingTime max=\"99999999999\"/></ZelFilter>",
+         "Error 'Filter - invalid number in ZelFilter.RingTime.<xmlattr>.max'"},
+        {"fraction", "<ZelFilter version=\"1\"><TimeFrame type=\"10\" from=\"1.5\"/></ZelFilter>",
+         "Error 'Filter - invalid number in ZelFilter.TimeFrame.<xmlattr>.from'"},
+        {"unknown time frame", "<ZelFilter version=\"1\"><TimeFrame type=\"14\"/></ZelFilter>",
+         "Error 'Filter - unknown time frame type in ZelFilter.TimeFrame.<xmlattr>.type'"},
+        {"flag neither true nor false",
+         "<ZelFilter version=\"1\"><Important value=\"maybe\"/></ZelFilter>",
+         "Error 'Filter - invalid value in ZelFilter.Important.<xmlattr>.value'"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.File("bad.xml");
