@@ -452,6 +452,8 @@ void ZelFile::Load() {
         LoadV4();
         m_loadedGeneration = 4;
         return;
+    } catch (const TruncatedException&) {
+        throw;  // an older recording, cut short: not worth trying as generation 6
     } catch (const std::exception&) {
         const bool prefixValid = m_v4PrefixValid;
         const bool encrypted = m_encrypted;

@@ -44,6 +44,11 @@ public:
     public:
         using Exception::Exception;
     };
+    // An older recording whose file ends before its call header does.
+    class TruncatedException : public Exception {
+    public:
+        using Exception::Exception;
+    };
 
     struct ChunkInfo {
         std::string name;

@@ -50,6 +50,11 @@ void ZelFile::LoadV4() {
         headerLength =
             Hdr::FixHeaderLength(m_v4.U32(Hdr::kHeaderFormat), m_v4.U32(Hdr::kHeaderLength));
         const uint32_t rest = headerLength < Hdr::kHeaderSize ? headerLength - 8 : 1432;
+        const uint64_t fileSize = m_file->GetFileSize();
+        if (fileSize < 8 + rest)
+            throw TruncatedException("LoadV4 - the file ends inside its call header (" +
+                                     std::to_string(fileSize) + " of " + std::to_string(8 + rest) +
+                                     " bytes)");
         m_file->Read(m_v4.header.data() + 8, rest);
     }
     ConvertV4Header();

@@ -1,4 +1,5 @@
 #include <ctime>
+#include <tuple>
 
 #include "ZelTestBase.h"
 #include "direction/DirectionRules.h"
@@ -144,6 +145,23 @@ TEST_F(ZelV4Test, HeaderLengthAndSystemRules) {
     unsupported.audioFormat = 8;
     EXPECT_EQ(OpenError(Write(unsupported.Bytes(), "fmt.zel")),
               "LoadChunkInfo - not a zel v6 file");
+}
+
+// A cut older file was once read with zeroed fields; now it says what is missing.
+TEST_F(ZelV4Test, FileCutInsideItsHeaderNamesWhatIsMissing) {
+    V4Header h;
+    const std::string whole = h.Bytes();
+    V4Header older;
+    older.headerFormat = 1;
+    for (const auto& [bytes, size, error] :
+         std::vector<std::tuple<std::string, size_t, std::string>>{
+             {whole, 8, "LoadV4 - the file ends inside its call header (8 of 1440 bytes)"},
+             {whole, 9, "LoadV4 - the file ends inside its call header (9 of 1440 bytes)"},
+             {whole, 1439, "LoadV4 - the file ends inside its call header (1439 of 1440 bytes)"},
+             {older.Bytes(), 1175,
+              "LoadV4 - the file ends inside its call header (1175 of 1176 bytes)"},
+             {whole, 1440, ""}})
+        EXPECT_EQ(OpenError(Write(bytes.substr(0, size), "cut.zel")), error) << size;
 }
 
 // An encrypted older file: prefix, header encrypted as one segment, audio in 66,560-byte
