@@ -140,8 +140,26 @@ ZelFile::ChunkInfo* ZelFile::Find(const std::string& name) {
 ZelFile::ChunkInfo& ZelFile::Require(const std::string& name, const char* message) {
     ChunkInfo* entry = Find(name);
     if (!entry)
-        throw Exception(message);
+        throw Exception(std::string(message).find(name) != std::string::npos
+                            ? std::string(message)
+                            : std::string(message) + " (" + ChunkLabel(name) + ")");
     return *entry;
+}
+
+std::string ZelFile::ChunkLabel(const std::string& name) {
+    // Tags come from files: anything but printable ASCII is shown by its value.
+    std::string label;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            label += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            label += hex;
+        }
+    }
+    return label;
 }
 
 ZelFile::ChunkInfo& ZelFile::CreateChunk(const std::string& name) {
@@ -149,7 +167,7 @@ ZelFile::ChunkInfo& ZelFile::CreateChunk(const std::string& name) {
     if (name.size() != 4)
         throw Exception("Chunk name must be 4 bytes long");
     if (m_chunks.count(name))
-        throw Exception("Chunk already exists");
+        throw Exception("Chunk already exists (" + ChunkLabel(name) + ")");
     ChunkInfo& entry = m_chunks[name];
     entry.name = name;
     return entry;

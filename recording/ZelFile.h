@@ -123,6 +123,8 @@ public:
     void SetFlushObserver(WriteObserver observer);
 
     static CodecPtr CreateCodec(uint32_t format);
+    // A chunk tag as error texts show it.
+    static std::string ChunkLabel(const std::string& name);
 
     // ---- New recordings and the call header (ZelFileCreate.cpp, ZelFileHeader.cpp) ----
 

@@ -69,7 +69,8 @@ void ZelFile::LoadHeader() {
     }
     ChunkInfo* hdr = Find(zelchunk::kHeader);
     if (!hdr)
-        throw ZelFileV6::Exception("LoadChunk - chunk does not exist");
+        throw ZelFileV6::Exception("LoadChunk - chunk does not exist (" +
+                                   ChunkLabel(zelchunk::kHeader) + ")");
 
     auto readWith = [&](const std::string& passPhrase) {
         ChunkInfo probe = *hdr;
@@ -274,7 +275,7 @@ void ZelFile::SaveV6() {
 void ZelFile::DeleteChunk(const std::string& name) {
     ChunkInfo* entry = Find(name);
     if (!entry)
-        throw ZelFileV6::Exception("zel6.DeleteChunk - Chunk not found");
+        throw ZelFileV6::Exception("zel6.DeleteChunk - Chunk not found (" + ChunkLabel(name) + ")");
     if (!entry->offset) {
         m_chunks.erase(name);
         return;

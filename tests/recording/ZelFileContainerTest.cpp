@@ -62,13 +62,13 @@ TEST_F(ZelContainerTest, DamagedFilesFailToOpenWithTheirReason) {
         {"invalid tag", V6({Chunk("HDR1", kHeader), Chunk("WA-E", "xx")}),
          "LoadChunkInfo - invalid tag"},
         {"repeated tag", V6({Chunk("HDR1", kHeader), Chunk("HDR1", kHeader)}),
-         "Chunk already exists"},
+         "Chunk already exists (HDR1)"},
         {"wrong magic", "ZEL7" + U32(0) + Chunk("HDR1", kHeader),
          "LoadChunkInfo - not a zel v6 file"},
         {"non-zero second word", "ZEL6" + U32(1) + Chunk("HDR1", kHeader),
          "LoadChunkInfo - not a zel v6 file"},
         {"empty file", "", "LoadChunkInfo - not a zel v6 file"},
-        {"no header chunk", V6({Chunk("WAVE", "abc")}), "LoadChunk - chunk does not exist"},
+        {"no header chunk", V6({Chunk("WAVE", "abc")}), "LoadChunk - chunk does not exist (HDR1)"},
         {"empty header", V6({Chunk("HDR1", "")}), "LoadHeader - XML header is empty"},
         {"header text starts with zero", V6({Chunk("HDR1", std::string("\0<a/>", 5))}),
          "LoadHeader - Can't decrypt XML header."},
@@ -182,13 +182,15 @@ TEST_F(ZelContainerTest, DeletingChunksKeepsTheFileExact) {
     EXPECT_EQ(Str(data), b);
 
     EXPECT_EQ(ThrownText([&] { file.RemoveChunk("HDR1"); }), "Can't remove header");
-    EXPECT_EQ(ThrownText([&] { file.RemoveChunk("NONE"); }), "zel6.DeleteChunk - Chunk not found");
+    EXPECT_EQ(ThrownText([&] { file.RemoveChunk("NONE"); }),
+              "zel6.DeleteChunk - Chunk not found (NONE)");
     EXPECT_EQ(ThrownText([&] { file.GetChunkData("NONE", data); }),
-              "GetChunkData - chunk does not exist");
+              "GetChunkData - chunk does not exist (NONE)");
     EXPECT_TRUE(data.empty());
-    EXPECT_EQ(ThrownText([&] { file.LoadChunk("NONE"); }), "Chunk does not exist");
+    EXPECT_EQ(ThrownText([&] { file.LoadChunk("NONE"); }), "Chunk does not exist (NONE)");
     EXPECT_EQ(ThrownText([&] { file.CreateChunk("TOOLONG"); }), "Chunk name must be 4 bytes long");
-    EXPECT_EQ(ThrownText([&] { file.CreateChunk("BBBB"); }), "Chunk already exists");
+    EXPECT_EQ(ThrownText([&] { file.CreateChunk("BBBB"); }), "Chunk already exists (BBBB)");
+    EXPECT_EQ(ZelFile::ChunkLabel(std::string("A\nB\xFF", 4)), "A\\x0AB\\xFF");
 }
 
 TEST_F(ZelContainerTest, NewChunksArePaddedAndAppended) {
