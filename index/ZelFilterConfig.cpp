@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "core/DurableFiles.h"
 #include "core/QmLogger.h"
 #include "core/XmlDepth.h"
 
@@ -206,10 +207,16 @@ void ZelFilterConfig::Clear() {
 bool ZelFilterConfig::Save(const std::string& path) const {
     try {
         const pt::ptree tree = BuildTree(*this);
-        pt::write_xml(path, tree, std::locale(), pt::xml_writer_make_settings<std::string>(' ', 2));
+        std::ostringstream text;
+        pt::write_xml(text, tree, pt::xml_writer_make_settings<std::string>(' ', 2));
+        // A saved query is either the old file or the new one after a crash.
+        durable::ReplaceFile(path, text.str());
         MainLog()->Log("Zel Filter - Saved file '%s'.\n", path.c_str());
         return true;
     } catch (const pt::ptree_error& e) {
+        MainLog()->Log("Zel Filter - *** ERROR *** Error '%s' while saving file '%s'.\n", e.what(),
+                       path.c_str());
+    } catch (const durable::Exception& e) {
         MainLog()->Log("Zel Filter - *** ERROR *** Error '%s' while saving file '%s'.\n", e.what(),
                        path.c_str());
     } catch (...) {
