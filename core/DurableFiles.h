@@ -13,6 +13,9 @@ public:
     using QmException::QmException;
 };
 
+// Writes every byte to the descriptor, through short writes and interruptions; false on error.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Flushes the folder holding `path`, so that a name created, renamed or removed there lasts.
 // False when the folder cannot be opened or flushed.
 bool SyncFolderOf(const std::string& path);

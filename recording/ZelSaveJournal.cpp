@@ -51,19 +51,6 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     }
 }
 
-bool WriteWhole(int fd, const uint8_t* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 void Call(const std::function<void()>& hook) {
     if (hook)
         hook();
@@ -145,7 +132,7 @@ bool ZelSaveJournal::WriteTo(int fd, const QmFile::Identity& identity) const {
     uLong crc = crc32(0L, Z_NULL, 0);
     auto put = [&](const uint8_t* data, size_t size) {
         crc = crc32_z(crc, data, size);
-        return WriteWhole(fd, data, size);
+        return durable::WriteAll(fd, {reinterpret_cast<const char*>(data), size});
     };
     for (const Change& change : m_changes) {
         AppendU64(part, change.offset);
@@ -156,7 +143,7 @@ bool ZelSaveJournal::WriteTo(int fd, const QmFile::Identity& identity) const {
     }
     zelpayload::AppendU32(part, static_cast<uint32_t>(crc32_z(crc, part.data(), part.size())));
     part.insert(part.end(), kTrailer, kTrailer + 8);
-    return WriteWhole(fd, part.data(), part.size());
+    return durable::WriteAll(fd, {reinterpret_cast<const char*>(part.data()), part.size()});
 }
 
 void ZelSaveJournal::Apply(QmFile& file, uint64_t keep, uint64_t size,

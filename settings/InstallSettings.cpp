@@ -43,20 +43,6 @@ std::vector<uint8_t> RandomBytes(size_t count) {
     return bytes;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t done = write(fd, text.data() + written, text.size() - written);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<size_t>(done);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string InstallSettings::DefaultPath() {
@@ -148,7 +134,7 @@ bool InstallSettings::Create(const std::string& path) {
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
     if (fd < 0)
         throw Exception("Can't create the installation settings");
-    const bool written = WriteAll(fd, text) && fsync(fd) == 0;
+    const bool written = durable::WriteAll(fd, text) && fsync(fd) == 0;
     close(fd);
     const bool linked = written && link(temporary.c_str(), path.c_str()) == 0;
     const bool existed = written && !linked && errno == EEXIST;
