@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -22,24 +24,84 @@ QmFile::~QmFile() {
     Close();
 }
 
-void QmFile::OpenExisting(const std::string& path) {
+namespace {
+
+int OpenRetrying(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    } while (fd == -1 && errno == EINTR);
+    return fd;
+}
+
+bool IsReadOnlyError(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
+}
+
+}  // namespace
+
+void QmFile::OpenExisting(const std::string& path, Access access) {
     std::lock_guard lock(m_lock);
     if (m_handle != -1)
         throw Exception("OpenExisting - File is already opened");
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    } while (fd == -1 && errno == EINTR);
+    const bool readOnly = access == Access::kRead;
+    const int fd = OpenRetrying(path, readOnly ? O_RDONLY : O_RDWR);
     if (fd == -1)
         throw Exception("OpenExisting - CreateFile error");
-    // An exclusive lock on the open file description stands for "no sharing": a second open
-    // from this or another process fails here while this one is held.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A lock on the open file description stands for the sharing mode: exclusive for a writer,
+    // so that a second open from this or another process fails while it is held; shared for
+    // readers, which may read side by side but not beside a writer.
+    if (::flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         ::close(fd);
         throw Exception("OpenExisting - CreateFile error");
     }
     m_handle = fd;
     m_fileName = path;
+    m_readOnly = readOnly;
+}
+
+void QmFile::MakeWritable() {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("MakeWritable - File is not opened");
+    if (!m_readOnly)
+        return;
+    const int fd = OpenRetrying(m_fileName, O_RDWR);
+    if (fd == -1) {
+        if (IsReadOnlyError(errno))
+            throw ReadOnlyException("MakeWritable - the file is read-only");
+        throw Exception("MakeWritable - CreateFile error");
+    }
+    struct stat held {
+    }, opened{};
+    if (::fstat(m_handle, &held) != 0 || ::fstat(fd, &opened) != 0 ||
+        held.st_dev != opened.st_dev || held.st_ino != opened.st_ino) {
+        ::close(fd);
+        throw Exception("MakeWritable - the file was replaced");
+    }
+    // Our own shared lock would stand in the way of the exclusive one; other readers (a scan
+    // reading the header) hold theirs for milliseconds.
+    bool locked = false;
+    for (int attempt = 0; attempt < 20 && !locked; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::flock(m_handle, LOCK_UN);
+        locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && ::flock(m_handle, LOCK_SH | LOCK_NB) != 0) {
+            ::close(fd);
+            throw Exception("MakeWritable - the file was taken by a writer");
+        }
+    }
+    if (!locked) {
+        ::close(fd);
+        throw Exception("MakeWritable - File is in use");
+    }
+    const off_t position = ::lseek(m_handle, 0, SEEK_CUR);
+    if (position >= 0)
+        ::lseek(fd, position, SEEK_SET);
+    ::close(m_handle);
+    m_handle = fd;
+    m_readOnly = false;
 }
 
 void QmFile::Close() noexcept {
@@ -49,11 +111,17 @@ void QmFile::Close() noexcept {
     ::close(m_handle);
     m_handle = -1;
     m_fileName.clear();
+    m_readOnly = false;
 }
 
 bool QmFile::IsOpen() const {
     std::lock_guard lock(m_lock);
     return m_handle != -1;
+}
+
+bool QmFile::IsReadOnly() const {
+    std::lock_guard lock(m_lock);
+    return m_readOnly;
 }
 
 std::string QmFile::GetFileName() const {

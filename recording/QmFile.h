@@ -7,16 +7,23 @@
 
 #include "core/QmException.h"
 
-// One existing file opened for reading and writing with no sharing: while this object holds it,
-// no other open of the same file (from this process or another) succeeds. Every operation is
-// serialised by the object's own re-entrant lock; every failure throws QmFile::Exception with a
-// fixed text naming the operation.
+// One existing file, opened for reading and writing with no sharing (while this object holds it,
+// no other open of the same file, from this process or another, succeeds) or for reading only,
+// shared with other readers but with no writer. Every operation is serialised by the object's own
+// re-entrant lock; every failure throws QmFile::Exception with a fixed text naming the operation.
 class QmFile {
 public:
     class Exception : public QmException {
     public:
         using QmException::QmException;
     };
+    // The file may be read but not written by this process (permissions, a read-only mount).
+    class ReadOnlyException : public Exception {
+    public:
+        using Exception::Exception;
+    };
+
+    enum class Access { kReadWrite, kRead };
 
     enum class Origin { Begin, Current, End };
 
@@ -29,9 +36,13 @@ public:
     QmFile(const QmFile&) = delete;
     QmFile& operator=(const QmFile&) = delete;
 
-    void OpenExisting(const std::string& path);
+    void OpenExisting(const std::string& path, Access access = Access::kReadWrite);
     void Close() noexcept;
     bool IsOpen() const;
+    bool IsReadOnly() const;
+    // Turns a read-only open into a read-write one without sharing, on the same file and at the
+    // same position. A reader that holds the file for a moment is waited for, briefly.
+    void MakeWritable();
 
     uint64_t Seek(int64_t distance, Origin origin);
     uint64_t GetPos();
@@ -62,4 +73,5 @@ private:
     mutable std::recursive_mutex m_lock;
     std::string m_fileName;
     int m_handle = -1;
+    bool m_readOnly = false;
 };

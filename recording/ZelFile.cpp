@@ -44,12 +44,11 @@ bool ZelFile::Open(const std::string& path) {
         m_file->Close();  // a second open replaces the first file, unsaved
     Reset();
     try {
+        // Reading needs no more than read access; the first save asks for write access.
         auto file = std::make_shared<QmFile>();
-        file->OpenExisting(path);
-        // A save that stopped part-way is finished (or, when it never began, discarded) first.
-        if (ZelSaveJournal::Recover(*file) == ZelSaveJournal::Recovery::kFinished)
-            MainLog()->Log("ZelFile - Finished an interrupted save of file %s.\n", path.c_str());
+        file->OpenExisting(path, QmFile::Access::kRead);
         m_file = file;
+        RecoverInterruptedSave();
         SelectWritePassPhrase();
         Load();
         SelectWritePassPhrase();
@@ -84,6 +83,7 @@ void ZelFile::Reset() {
     m_readPassPhrase.clear();
     m_readKeyType = 2;
     m_saveInterrupted = false;
+    m_pending.reset();
     SelectWritePassPhrase();
 }
 
@@ -380,6 +380,8 @@ void ZelFile::Notify() {
 uint32_t ZelFile::ReadAt(uint64_t offset, void* buffer, uint32_t count) {
     if (m_journal)
         return m_journal->Read(offset, buffer, count);
+    if (m_pending)
+        return m_pending->Read(offset, buffer, count);
     m_file->Seek(static_cast<int64_t>(offset), QmFile::Origin::Begin);
     return m_file->Read(buffer, count);
 }
@@ -403,13 +405,41 @@ void ZelFile::SetEndAt(uint64_t offset) {
 }
 
 uint64_t ZelFile::FileSize() {
-    return m_journal ? m_journal->Size() : m_file->GetFileSize();
+    if (m_journal)
+        return m_journal->Size();
+    return m_pending ? m_pending->Size() : m_file->GetFileSize();
+}
+
+void ZelFile::RecoverInterruptedSave() {
+    // A save that stopped part-way is finished (or, when it never began, discarded) first. A
+    // recording that may only be read is read as that save made it, through its journal.
+    if (!ZelSaveJournal::Exists(m_file->GetFileName()))
+        return;
+    try {
+        m_file->MakeWritable();
+    } catch (const QmFile::ReadOnlyException&) {
+        m_pending = ZelSaveJournal::Pending(*m_file);
+        m_saveInterrupted = m_pending != nullptr;
+        return;
+    }
+    if (ZelSaveJournal::Recover(*m_file) == ZelSaveJournal::Recovery::kFinished)
+        MainLog()->Log("ZelFile - Finished an interrupted save of file %s.\n",
+                       m_file->GetFileName().c_str());
+}
+
+void ZelFile::MakeWritable() {
+    try {
+        m_file->MakeWritable();
+    } catch (const QmFile::ReadOnlyException&) {
+        throw ReadOnlyException("read-only recording");
+    }
 }
 
 void ZelFile::FinishInterruptedSave() {
     if (!m_saveInterrupted)
         return;
     // The file on disk is the new one once the journal is finished; read it again.
+    m_pending.reset();
     ZelSaveJournal::Recover(*m_file);
     m_saveInterrupted = false;
     auto file = m_file;
@@ -425,6 +455,7 @@ void ZelFile::RunSave(const std::function<void()>& body) {
         body();
         return;
     }
+    MakeWritable();
     FinishInterruptedSave();
     // What the save changes in memory, to put back when it fails before the file changed.
     auto chunks = m_chunks;
@@ -476,8 +507,12 @@ void ZelFile::Load() {
         const bool prefixValid = m_v4PrefixValid;
         const bool encrypted = m_encrypted;
         auto file = m_file;
+        auto pending = std::move(m_pending);
+        const bool saveInterrupted = m_saveInterrupted;
         Reset();
         m_file = file;
+        m_pending = std::move(pending);
+        m_saveInterrupted = saveInterrupted;
         m_encrypted = encrypted;
         if (prefixValid)
             throw DecryptionException("decryption error");

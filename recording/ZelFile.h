@@ -44,6 +44,11 @@ public:
     public:
         using Exception::Exception;
     };
+    // A save refused because the recording may only be read.
+    class ReadOnlyException : public Exception {
+    public:
+        using Exception::Exception;
+    };
     // An older recording whose file ends before its call header does.
     class TruncatedException : public Exception {
     public:
@@ -70,6 +75,8 @@ public:
     ZelFile(const ZelFile&) = delete;
     ZelFile& operator=(const ZelFile&) = delete;
 
+    // Opens for reading only; the first save asks for write access, and a recording that may
+    // only be read refuses it ("read-only recording").
     bool Open(const std::string& path);
     bool IsEncrypted() const;
     bool Close(bool save);
@@ -177,6 +184,8 @@ private:
     // Open and save. Every change to the file runs inside RunSave, which collects it in a save
     // journal and makes it current all at once (ZelSaveJournal).
     void RunSave(const std::function<void()>& body);
+    void RecoverInterruptedSave();
+    void MakeWritable();
     void FinishInterruptedSave();
     uint64_t FileSize();
     void Load();
@@ -246,4 +255,7 @@ private:
     std::unique_ptr<ZelSaveJournal> m_journal;  // while a save runs
     // A save stopped after its journal was whole: the file changes when the journal is finished.
     bool m_saveInterrupted = false;
+    // The journal of an interrupted save that this process may not finish (a read-only
+    // recording): reads go through it.
+    std::unique_ptr<ZelSaveJournal> m_pending;
 };

@@ -50,12 +50,12 @@ void ZelFile::LoadV4() {
         headerLength =
             Hdr::FixHeaderLength(m_v4.U32(Hdr::kHeaderFormat), m_v4.U32(Hdr::kHeaderLength));
         const uint32_t rest = headerLength < Hdr::kHeaderSize ? headerLength - 8 : 1432;
-        const uint64_t fileSize = m_file->GetFileSize();
+        const uint64_t fileSize = FileSize();
         if (fileSize < 8 + rest)
             throw TruncatedException("LoadV4 - the file ends inside its call header (" +
                                      std::to_string(fileSize) + " of " + std::to_string(8 + rest) +
                                      " bytes)");
-        m_file->Read(m_v4.header.data() + 8, rest);
+        ReadAt(8, m_v4.header.data() + 8, rest);
     }
     ConvertV4Header();
     CreateChunk(zelchunk::kHeader);
@@ -63,7 +63,7 @@ void ZelFile::LoadV4() {
         CreateChunk(zelchunk::kEncryption);
     ChunkInfo& wave = CreateChunk(zelchunk::kAudio);
     wave.offset = base + headerLength;
-    const uint64_t fileSize = m_file->GetFileSize();
+    const uint64_t fileSize = FileSize();
     // A header that claims more than the file holds leaves no audio, not a huge one.
     wave.size = fileSize > wave.offset
                     ? static_cast<uint32_t>(std::min<uint64_t>(fileSize - wave.offset, UINT32_MAX))
@@ -163,7 +163,7 @@ void ZelFile::ConvertV4Header() {
 
     uint32_t duration = h.U32(Hdr::kDuration);
     if (h.U32(Hdr::kHeaderFormat) == 4 && duration == 0) {
-        const uint64_t fileSize = m_file->GetFileSize();
+        const uint64_t fileSize = FileSize();
         // The audio starts where the header length rule puts it, not at the stored length.
         const uint64_t headerEnd = uint64_t(Hdr::FixHeaderLength(4, h.U32(Hdr::kHeaderLength))) +
                                    (m_v4PrefixValid ? Hdr::kPrefixSize : 0);

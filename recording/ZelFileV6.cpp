@@ -28,7 +28,7 @@ void ZelFile::LoadChunkInfo() {
     uint8_t head[8];
     if (ReadAt(0, head, 8) != 8 || std::memcmp(head, kMagic, 8) != 0)
         throw ZelFileV6::Exception("LoadChunkInfo - not a zel v6 file");
-    const uint64_t fileSize = m_file->GetFileSize();
+    const uint64_t fileSize = FileSize();
     uint64_t pos = 8;
     ChunkInfo* last = nullptr;
     // A chunk header that ends exactly at the end of the file is an empty chunk, not a

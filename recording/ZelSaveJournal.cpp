@@ -73,6 +73,11 @@ bool ZelSaveJournal::IsJournalName(const std::string& fileName) {
            fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool ZelSaveJournal::Exists(const std::string& recordingPath) {
+    struct stat st {};
+    return ::lstat(PathFor(recordingPath).c_str(), &st) == 0;
+}
+
 ZelSaveJournal::ZelSaveJournal(QmFile& file)
     : m_file(file), m_original(file.GetFileSize()), m_keep(m_original), m_size(m_original) {}
 
@@ -174,6 +179,11 @@ void ZelSaveJournal::Commit(const Hooks& hooks) {
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         throw Exception("Commit - can't create the save journal");
+    // The journal holds the recording's bytes: whoever may read the recording may read it, so
+    // that a reader without write access sees the save it finishes.
+    struct stat recording {};
+    if (::stat(m_file.GetFileName().c_str(), &recording) == 0)
+        ::fchmod(fd, recording.st_mode & 0666);
     const bool written = WriteTo(fd, identity);
     if (!written) {
         ::close(fd);
@@ -205,46 +215,68 @@ void ZelSaveJournal::Commit(const Hooks& hooks) {
     Call(hooks.afterFlush);
 }
 
-ZelSaveJournal::Recovery ZelSaveJournal::Recover(QmFile& file) {
-    const std::string path = PathFor(file.GetFileName());
+ZelSaveJournal::Found ZelSaveJournal::ReadJournal(QmFile& file, Whole& whole) {
     std::vector<uint8_t> bytes;
-    if (!ReadWhole(path, bytes))
-        return Recovery::kNothing;
-
-    auto discard = [&] {
-        ::unlink(path.c_str());
-        durable::SyncFolderOf(path);
-        return Recovery::kDiscarded;
-    };
+    if (!ReadWhole(PathFor(file.GetFileName()), bytes))
+        return Found::kNone;
     // Whole journals only: a journal cut short was never applied, so the recording is intact.
     if (bytes.size() < kHeadSize + 12 || std::memcmp(bytes.data(), kMagic, 8) != 0 ||
         std::memcmp(bytes.data() + bytes.size() - 8, kTrailer, 8) != 0 ||
         Checksum(bytes.data(), bytes.size() - 12) != zelpayload::ReadU32(&bytes[bytes.size() - 12]))
-        return discard();
+        return Found::kBroken;
     const QmFile::Identity identity{ReadU64(&bytes[8]), ReadU64(&bytes[16])};
     if (!(identity == file.GetIdentity()))
-        return discard();  // left by another file that had this name
-    const uint64_t keep = ReadU64(&bytes[24]);
-    const uint64_t size = ReadU64(&bytes[32]);
+        return Found::kBroken;  // left by another file that had this name
+    whole.keep = ReadU64(&bytes[24]);
+    whole.size = ReadU64(&bytes[32]);
     const uint32_t count = zelpayload::ReadU32(&bytes[40]);
-    std::vector<Change> changes;
+    whole.changes.clear();
     size_t at = kHeadSize;
     const size_t end = bytes.size() - 12;
     for (uint32_t i = 0; i < count; ++i) {
         if (end - at < 12)
-            return discard();
+            return Found::kBroken;
         const uint64_t offset = ReadU64(&bytes[at]);
         const uint32_t length = zelpayload::ReadU32(&bytes[at + 8]);
         at += 12;
         if (end - at < length)
-            return discard();
-        changes.push_back(
+            return Found::kBroken;
+        whole.changes.push_back(
             {offset, std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + length)});
         at += length;
     }
-    Apply(file, keep, size, changes, nullptr);
+    return Found::kWhole;
+}
+
+ZelSaveJournal::Recovery ZelSaveJournal::Recover(QmFile& file) {
+    const std::string path = PathFor(file.GetFileName());
+    Whole whole;
+    switch (ReadJournal(file, whole)) {
+        case Found::kNone:
+            return Recovery::kNothing;
+        case Found::kBroken:
+            ::unlink(path.c_str());
+            durable::SyncFolderOf(path);
+            return Recovery::kDiscarded;
+        case Found::kWhole:
+            break;
+    }
+    Apply(file, whole.keep, whole.size, whole.changes, nullptr);
     file.Flush();
     ::unlink(path.c_str());
     durable::SyncFolderOf(path);
     return Recovery::kFinished;
+}
+
+std::unique_ptr<ZelSaveJournal> ZelSaveJournal::Pending(QmFile& file) {
+    Whole whole;
+    if (ReadJournal(file, whole) != Found::kWhole)
+        return nullptr;
+    auto view = std::make_unique<ZelSaveJournal>(file);
+    // The original bytes the save left in place lie below both the kept length and the size the
+    // file has now (an apply may have cut it).
+    view->m_keep = std::min(whole.keep, view->m_original);
+    view->m_size = whole.size;
+    view->m_changes = std::move(whole.changes);
+    return view;
 }

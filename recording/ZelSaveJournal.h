@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     static std::string PathFor(const std::string& recordingPath);
     // Whether a file name is that of a save journal (so folder scans can tell them apart).
     static bool IsJournalName(const std::string& fileName);
+    // Whether something by the journal's name lies next to the recording.
+    static bool Exists(const std::string& recordingPath);
 
     // Starts collecting changes to the open file, as it is now.
     explicit ZelSaveJournal(QmFile& file);
@@ -54,12 +57,23 @@ public:
 
     // Finishes or discards what an interrupted save left next to the open recording.
     static Recovery Recover(QmFile& file);
+    // For a recording that may only be read: the whole journal an interrupted save left next to
+    // it, as a view whose Read and Size show the recording as the save made it; null when there
+    // is none. The journal stays for the next writer to finish.
+    static std::unique_ptr<ZelSaveJournal> Pending(QmFile& file);
 
 private:
     struct Change {
         uint64_t offset;
         std::vector<uint8_t> bytes;
     };
+    struct Whole {
+        uint64_t keep = 0;
+        uint64_t size = 0;
+        std::vector<Change> changes;
+    };
+    enum class Found { kNone, kBroken, kWhole };
+    static Found ReadJournal(QmFile& file, Whole& whole);
     // Writes the journal to the open descriptor; false on a write error.
     bool WriteTo(int fd, const QmFile::Identity& identity) const;
     static void Apply(QmFile& file, uint64_t keep, uint64_t size,

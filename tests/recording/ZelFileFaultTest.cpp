@@ -10,6 +10,7 @@
 #include "recording/ZelFileErase.h"
 #include "recording/ZelPayload.h"
 #include "recording/ZelSaveJournal.h"
+#include "tests/support/OtherUser.h"
 
 // Crash simulation for every kind of save: the save is stopped after each single write,
 // truncation or flush in turn, and a fresh object reopens what is on disk. Two crash models:
@@ -328,6 +329,72 @@ TEST_F(ZelFaultTest, FailedSaveBeforeTheJournalKeepsTheChangesForTheNextSave) {
     std::vector<uint8_t> raw;
     reopened.GetRawAudio(raw);
     EXPECT_EQ(Str(raw), audio);
+}
+
+// A recording someone may read but not write: it opens, reads whole, and refuses a save by
+// saying so; when an interrupted save waits beside it, it reads as that save made it, and the
+// journal stays for a writer to finish.
+TEST_F(ZelFaultTest, ReadOnlyRecordingsAreReadAndRefuseSaves) {
+    const std::string audio = Audio();
+    const std::string original = V6({Chunk("HDR1", kHeader), Chunk("WAVE", audio)});
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string plain = Write(original, "plain.zel");
+    const std::string pending = Write(original, "pending.zel");
+    const std::string journal = ZelSaveJournal::PathFor(pending);
+    {
+        ZelFile file;
+        ASSERT_TRUE(file.Open(pending));
+        bool journalWhole = false;
+        file.SetFlushObserver([&] {
+            if (!journalWhole) {
+                journalWhole = true;
+                throw std::runtime_error("crash");
+            }
+        });
+        EXPECT_FALSE(AddBookmark(file));
+    }
+    ASSERT_EQ(ReadWholeFile(pending), original);
+    ASSERT_EQ(access(journal.c_str(), F_OK), 0);
+    for (const std::string& path : {plain, pending})
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+
+    const std::string logs = dir.File("logs");
+    ASSERT_EQ(mkdir(logs.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(logs.c_str(), 0777), 0);
+    const std::string seen = AsOtherUser([&] {
+        MainLog()->SetFolder(logs);
+        std::string report;
+        for (const std::string& path : {plain, pending}) {
+            ZelFile file;
+            std::vector<uint8_t> raw;
+            report += file.Open(path) ? "open" : "unopened " + LastLogLine();
+            if (file.IsOpen())
+                file.GetRawAudio(raw);
+            report += Str(raw) == audio ? " audio" : " other audio";
+            report += HasTheBookmark(file) ? " marked" : "";
+            const bool saved = AddBookmark(file);
+            report += saved ? " saved" : " refused: ";
+            if (!saved)
+                report += LastLogLine().find("Error: read-only recording") != std::string::npos
+                              ? "read-only"
+                              : LastLogLine();
+            report += "\n";
+        }
+        return report;
+    });
+    EXPECT_EQ(seen, "open audio refused: read-only\nopen audio marked refused: read-only\n");
+    EXPECT_EQ(ReadWholeFile(plain), original);
+    EXPECT_EQ(ReadWholeFile(pending), original);
+    EXPECT_EQ(access(journal.c_str(), F_OK), 0) << "the journal waits for a writer";
+
+    // A writer finishes the save on its open.
+    ASSERT_EQ(chmod(pending.c_str(), 0644), 0);
+    ZelFile writer;
+    ASSERT_TRUE(writer.Open(pending));
+    EXPECT_TRUE(HasTheBookmark(writer));
+    EXPECT_NE(access(journal.c_str(), F_OK), 0);
+    writer.Close(false);
+    EXPECT_NE(ReadWholeFile(pending), original);
 }
 
 }  // namespace

@@ -101,7 +101,15 @@ bool OpenRecording(const std::string& path, const std::vector<std::string>& pass
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) {
-        error = "no such file";
+        std::error_code linkEc;
+        if (ec == std::errc::too_many_symbolic_link_levels)
+            error = "a symbolic link loop";
+        else if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, linkEc)))
+            error = "a symbolic link to nothing";
+        else if (ec == std::errc::permission_denied)
+            error = "permission denied";
+        else
+            error = "no such file";
         return false;
     }
     if (!std::filesystem::is_regular_file(status)) {
@@ -117,10 +125,10 @@ bool OpenRecording(const std::string& path, const std::vector<std::string>& pass
         if (file.IsEncrypted())
             error = passes.empty()
                         ? "the recording is encrypted; give its pass phrase with --pass"
-                        : "the recording is encrypted and none of the given pass phrases opens it";
+                        : "the recording is encrypted and none of the given pass phrases opens "
+                          "it: a pass phrase may be wrong, or the recording damaged";
         else if (log.LastError().rfind("OpenExisting", 0) == 0)
-            // Recordings are opened for writing and exclusively, as the program opens them.
-            error = "cannot open the file (it must be writable and not in use)";
+            error = "cannot open the file (it must be readable and not being saved)";
         else
             error = "not a readable recording (" + log.LastError() + ")";
         return false;
