@@ -11,3 +11,7 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // The length of the longest prefix of text, at most limit bytes, that does not end inside a
 // multi-byte UTF-8 character.
 size_t Utf8PrefixLength(std::string_view text, size_t limit);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool IsValidUtf8(std::string_view text);

@@ -538,7 +538,7 @@ std::string ZelCallsDatabase::GetFullPath(uint64_t callId) {
         "call_id", std::to_string(callId));
     auto statement = NewStatement(GetConnection());
     std::string path;
-    if (!statement || !QueryText(*statement, sql, {}, 4096, path)) {
+    if (!statement || !QueryText(*statement, sql, {}, kFullPathBytes, path)) {
         MainLog()->Log("ZelCache - *** ERROR *** Error while file name. SQL: '%s'.\n", sql.c_str());
         return {};
     }
@@ -577,7 +577,7 @@ std::vector<std::string> ZelCallsDatabase::GetFoldersList(const std::string& con
         if (rc == SQL_NO_DATA)
             break;
         std::string path;
-        if (!ODBCClient::Succeeded(rc) || !ODBCClient::GetText(*statement, 4096, path))
+        if (!ODBCClient::Succeeded(rc) || !ODBCClient::GetText(*statement, kPathBytes, path))
             throw std::runtime_error("GetData() failed");
         paths.push_back(std::move(path));
     }

@@ -26,7 +26,7 @@ public:
     explicit Table_calls(ODBCClient::ConnectionPtr connection);
     ODBCField<uint64_t> call_id;
     ODBCField<uint64_t> folder_id;
-    ODBCField<ODBCWideText, 260> file_name;
+    ODBCField<ODBCWideText, kNameBytes> file_name;
     ODBCField<uint64_t> extension_id;
     ODBCField<ODBCNarrowText, 32> dialledid;
     ODBCField<uint64_t> operator_id;
@@ -57,7 +57,7 @@ class ZelCallsDatabase::Table_folders : public ODBCTable {
 public:
     explicit Table_folders(ODBCClient::ConnectionPtr connection);
     ODBCField<uint64_t> folder_id;
-    ODBCField<ODBCWideText, 260> path;
+    ODBCField<ODBCWideText, kPathBytes> path;
     ODBCField<SQL_TIMESTAMP_STRUCT> last_scan;
 };
 

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "core/AppFolders.h"
+#include "core/QmLogger.h"
+#include "db/Utf16.h"
 
 namespace {
 
@@ -32,20 +35,44 @@ struct Listed {
     bool operator<(const Listed& other) const { return name < other.name; }
 };
 
-// The entries of a folder, sorted so that every walk visits them in the same order. False when
-// the folder cannot be read.
-bool ListFolder(const std::string& folder, std::vector<Listed>& entries) {
+// The entries of a folder, sorted so that every walk visits them in the same order. 0, or the
+// error number when the folder cannot be read.
+int ListFolder(const std::string& folder, std::vector<Listed>& entries) {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return false;
+        return errno;
+    errno = 0;
     while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        entries.push_back({entry->d_name, entry->d_type});
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            entries.push_back({entry->d_name, entry->d_type});
+        errno = 0;
     }
+    const int error = errno;
     closedir(dir);
     std::sort(entries.begin(), entries.end());
-    return true;
+    return error;
+}
+
+// One entry left out: a log line naming it and why, and the reader told.
+void Skipped(DirScanner::Reader& reader, const std::string& path, DirScanner::Skip reason,
+             int error) {
+    if (error != 0)
+        MainLog()->Log("DirScanner - Skipped '%s': %s (%s).\n", path.c_str(),
+                       DirScanner::SkipText(reason), std::strerror(error));
+    else
+        MainLog()->Log("DirScanner - Skipped '%s': %s.\n", path.c_str(),
+                       DirScanner::SkipText(reason));
+    reader.OnSkipped(path, reason);
+}
+
+// Why an entry whose data could not be read was left out.
+DirScanner::Skip ReasonForUnreadable(const std::string& path, int error) {
+    if (error == ELOOP)
+        return DirScanner::Skip::kLinkLoop;
+    struct stat own {};
+    if (error == ENOENT && lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode))
+        return DirScanner::Skip::kDanglingLink;
+    return DirScanner::Skip::kUnreadableFile;
 }
 
 // A folder to walk into: never through a symbolic link, which could lead round in a circle.
@@ -75,6 +102,23 @@ bool MatchesMask(const std::string& mask, const std::string& name) {
 
 }  // namespace
 
+const char* DirScanner::SkipText(Skip reason) {
+    switch (reason) {
+        case Skip::kUnreadableFolder:
+            return "folder cannot be read";
+        case Skip::kLinkLoop:
+            return "symbolic link loop";
+        case Skip::kDanglingLink:
+            return "symbolic link to nothing";
+        case Skip::kNameNotUtf8:
+            return "name is not UTF-8";
+        case Skip::kUnreadableFile:
+        case Skip::kCount:
+            break;
+    }
+    return "file cannot be read";
+}
+
 DirScanner::Reader::Reader(const std::string& root, std::string mask, int maxDepth)
     : m_root(NormalisePath(root)), m_mask(std::move(mask)), m_maxDepth(maxDepth) {}
 
@@ -96,6 +140,21 @@ bool DirScanner::ReadEntryData(const std::string& path, EntryData& entry) {
 
 bool DirScanner::Scan(Reader& reader) {
     bool ok = reader.OnBegin();
+    if (ok && !IsValidUtf8(reader.m_root)) {
+        Skipped(reader, reader.m_root, Skip::kNameNotUtf8, 0);
+        reader.OnEnd();
+        return false;
+    }
+    // A root that cannot be listed fails the walk: all of it would be missing.
+    if (ok) {
+        DIR* root = opendir(reader.m_root.c_str());
+        if (root) {
+            closedir(root);
+        } else {
+            Skipped(reader, reader.m_root, Skip::kUnreadableFolder, errno);
+            ok = false;
+        }
+    }
     if (ok)
         ok = ScanFolders(reader, reader.m_root);
     if (ok)
@@ -109,18 +168,25 @@ bool DirScanner::ScanFolders(Reader& reader, const std::string& folder) {
     if (reader.m_maxDepth != -1 && reader.m_depth >= reader.m_maxDepth)
         return true;
 
+    // A folder that cannot be listed is reported once, by the files walk below.
     std::vector<Listed> entries;
-    if (!ListFolder(folder, entries))
-        return false;
+    if (ListFolder(folder, entries) != 0)
+        return true;
     for (const Listed& listed : entries) {
         const std::string path = Join(folder, listed.name);
         if (!reader.ShouldContinue(path))
             return false;
         if (!IsRealFolder(path, listed.type))
             continue;
-        EntryData entry;
-        if (!ReadEntryData(path, entry))
+        if (!IsValidUtf8(listed.name)) {
+            Skipped(reader, path, Skip::kNameNotUtf8, 0);
             continue;
+        }
+        EntryData entry;
+        if (!ReadEntryData(path, entry)) {
+            Skipped(reader, path, Skip::kUnreadableFolder, errno);
+            continue;
+        }
         if (!reader.OnFolder(path, entry))
             return false;
         if (!ScanFolders(reader, path) || !ScanFiles(reader, path))
@@ -135,9 +201,13 @@ bool DirScanner::ScanFiles(Reader& reader, const std::string& folder) {
     if (reader.m_maxDepth != -1 && reader.m_maxDepth < reader.m_depth)
         return true;
 
+    // One folder that cannot be read leaves the rest of the walk standing. A listing cut short
+    // counts as none: files missing from it would look deleted.
     std::vector<Listed> entries;
-    if (!ListFolder(folder, entries))
-        return false;
+    if (const int error = ListFolder(folder, entries); error != 0) {
+        Skipped(reader, folder, Skip::kUnreadableFolder, error);
+        return true;
+    }
     for (const Listed& listed : entries) {
         const std::string& name = listed.name;
         if (listed.type == DT_DIR || !MatchesMask(reader.m_mask, name))
@@ -145,8 +215,17 @@ bool DirScanner::ScanFiles(Reader& reader, const std::string& folder) {
         const std::string path = Join(folder, name);
         if (!reader.ShouldContinue(path))
             return false;
+        if (!IsValidUtf8(name)) {
+            Skipped(reader, path, Skip::kNameNotUtf8, 0);
+            continue;
+        }
         EntryData entry;
-        if (!ReadEntryData(path, entry) || entry.isDirectory)
+        if (!ReadEntryData(path, entry)) {
+            const int error = errno;
+            Skipped(reader, path, ReasonForUnreadable(path, error), error);
+            continue;
+        }
+        if (entry.isDirectory)
             continue;
         ++reader.m_visited;
         // A file the reader could not take fails the walk: reporting success would hide it.

@@ -18,6 +18,17 @@ public:
         std::string name;
     };
 
+    // Why the walk left an entry out. Each is logged with the entry's path as it happens.
+    enum class Skip {
+        kUnreadableFolder,  // cannot be listed (permissions, gone, path too long)
+        kLinkLoop,          // a symbolic link that leads round in a circle
+        kDanglingLink,      // a symbolic link to nothing
+        kUnreadableFile,    // its data cannot be read
+        kNameNotUtf8,       // its name is not UTF-8 text: the index could not keep it whole
+        kCount
+    };
+    static const char* SkipText(Skip reason);
+
     class Reader {
     public:
         // maxDepth: -1 walks the whole tree, 1 only the root's files, n the root and n-1
@@ -37,6 +48,8 @@ public:
         virtual bool OnFolder(const std::string& /*path*/, const EntryData& /*entry*/) {
             return true;
         }
+        // An entry left out; the walk goes on.
+        virtual void OnSkipped(const std::string& /*path*/, Skip /*reason*/) {}
 
         const std::string& Root() const { return m_root; }
         const std::string& Mask() const { return m_mask; }
@@ -53,7 +66,8 @@ public:
     };
 
     // OnBegin, the root's folders, the root's files, OnEnd (always). True when the first three
-    // succeeded.
+    // succeeded; a root that cannot be listed fails, while a folder or file below it that
+    // cannot be read is skipped (OnSkipped) and the walk goes on.
     static bool Scan(Reader& reader);
 
     // The mask that matches no file, for walks that only want folders.

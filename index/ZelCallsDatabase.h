@@ -26,6 +26,12 @@ public:
     class Table_score_cards;
     class Table_score_card_items;
 
+    // Longest folder path and file name kept, in bytes with the closing zero: whatever the
+    // system can open (PATH_MAX, NAME_MAX), so that paths are always stored whole.
+    static constexpr size_t kPathBytes = 4096;
+    static constexpr size_t kNameBytes = 256;
+    static constexpr size_t kFullPathBytes = kPathBytes + kNameBytes;
+
     ZelCallsDatabase();
     ~ZelCallsDatabase() override;
 

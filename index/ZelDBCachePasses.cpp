@@ -25,6 +25,14 @@ std::string Format(const char* format, unsigned counter, const std::string& text
     return buffer + text;
 }
 
+// Rows the statement's last INSERT, UPDATE or DELETE touched.
+uint64_t RowCount(ODBCClient::Statement& statement) {
+    SQLLEN rows = 0;
+    if (!ODBCClient::Succeeded(SQLRowCount(statement.Handle(), &rows)) || rows < 0)
+        return 0;
+    return static_cast<uint64_t>(rows);
+}
+
 }  // namespace
 
 bool ZelDBCache::RecreateScannerTable() {
@@ -60,16 +68,24 @@ bool ZelDBCache::FullScan() {
     }
 
     Notify(kGatheringStarts);
+    ResetScanCounts();
     RecreateScannerTable();
     SetStatus("Scanning watch folders", 0, ReadStatus().total);
     NotifyProgress();
 
+    // A root whose files could not be gathered leaves the others to be indexed; the scan then
+    // says it did not complete.
+    bool gathered = true;
     std::vector<std::string> roots = GetWatchFolders();
     for (const std::string& root : roots) {
         if (StopRequested())
             return false;
         std::lock_guard lock(m_connectionLock);
-        GatherFileNames(root, true);
+        if (!GatherFileNames(root, true)) {
+            MainLog()->Log("ZelDBCache - *** ERROR *** The files of '%s' could not be gathered.\n",
+                           root.c_str());
+            gathered = false;
+        }
     }
 
     int32_t count = 0;
@@ -93,7 +109,8 @@ bool ZelDBCache::FullScan() {
     // A stop request ends the scan between passes too: a cut-short pass must not be followed by
     // the deleting ones.
     const bool ok = UpdatePass() && !StopRequested() && InsertPass() && !StopRequested() &&
-                    DeleteCallsPass() && DeleteFoldersPass();
+                    DeleteCallsPass() && DeleteFoldersPass() && gathered;
+    Count([ok](ScanCounts& counts) { counts.complete = ok; });
     Notify(kFullScanEnd);
     Notify(kGatheringEnds);
     Notify(kScanComplete);
@@ -126,7 +143,7 @@ bool ZelDBCache::UpdatePass() {
         "julianday([scanner].[modified_time])>julianday([calls].[file_modified_date])";
     std::lock_guard lock(m_connectionLock);
     ODBCField<uint64_t> callId;
-    ODBCField<ODBCWideText, 1024> fullPath;
+    ODBCField<ODBCWideText, kFullPathBytes> fullPath;
     ODBCField<SQL_TIMESTAMP_STRUCT> modifiedTime;
     ODBCRowSet rows(GetConnection());
     rows.AddField(callId, "[call_id]", 0);
@@ -157,7 +174,8 @@ bool ZelDBCache::UpdatePass() {
         MarkChanged();
         StepStatus(path);
         NotifyProgress();
-        UpdateCallFromFile(path, id, *update, modified);
+        const bool updated = UpdateCallFromFile(path, id, *update, modified);
+        Count([updated](ScanCounts& counts) { ++(updated ? counts.updated : counts.unreadable); });
     }
     rows.Close();
     if (!savepoint->Commit()) {
@@ -175,7 +193,7 @@ bool ZelDBCache::InsertPass() {
         "[scanner] INNER JOIN [folders] ON [scanner].[folder_id]=[folders].[folder_id] WHERE "
         "[scanner].[call_id] ISNULL;";
     std::lock_guard lock(m_connectionLock);
-    ODBCField<ODBCWideText, 1024> fullPath;
+    ODBCField<ODBCWideText, kFullPathBytes> fullPath;
     ODBCRowSet rows(GetConnection());
     rows.AddField(fullPath, "[full_path]", 0);
     if (!rows.Open(kSelect, kPassBlockRows)) {
@@ -204,7 +222,8 @@ bool ZelDBCache::InsertPass() {
         MarkChanged();
         StepStatus(Format("[%u] Inserting call ", ReadStatus().counter + 1, path));
         NotifyProgress();
-        AddCallFromFile(path);
+        const bool added = AddCallFromFile(path);
+        Count([added](ScanCounts& counts) { ++(added ? counts.indexed : counts.unreadable); });
     }
     rows.Close();
     const bool flushed = calls.InsertFlushBulk();
@@ -247,6 +266,7 @@ bool ZelDBCache::DeletePass(const char* savepoint) {
         MainLog()->Log("ZelDBcache: *** ERROR *** Update failed. sql: %s\n", sql);
         return false;
     }
+    const uint64_t removed = RowCount(*statement);
     if (!transaction->Commit()) {
         MainLog()->Log(
             "ZelDBCache - *** ERROR *** While scanning for calls to delete. sql: RELEASE "
@@ -254,6 +274,7 @@ bool ZelDBCache::DeletePass(const char* savepoint) {
             savepoint);
         return false;
     }
+    Count([removed](ScanCounts& counts) { counts.removed += removed; });
     return true;
 }
 
@@ -308,13 +329,18 @@ bool ZelDBCache::DeleteFoldersPass() {
             return fail(keep);
     }
 
-    for (const std::string& sql :
-         {"DELETE FROM [calls] WHERE [calls].[folder_id] NOT IN [" + name + "];",
-          "DELETE FROM [folders] WHERE [folders].[folder_id] NOT IN [" + name + "];"})
-        if (!Exec(*statement, sql))
-            return fail(sql);
+    const std::string deleteCalls =
+        "DELETE FROM [calls] WHERE [calls].[folder_id] NOT IN [" + name + "];";
+    if (!Exec(*statement, deleteCalls))
+        return fail(deleteCalls);
+    const uint64_t removed = RowCount(*statement);
+    const std::string deleteFolders =
+        "DELETE FROM [folders] WHERE [folders].[folder_id] NOT IN [" + name + "];";
+    if (!Exec(*statement, deleteFolders))
+        return fail(deleteFolders);
 
-    savepoint->Commit();
+    if (savepoint->Commit())
+        Count([removed](ScanCounts& counts) { counts.removed += removed; });
     Exec(*statement, "DROP TABLE IF EXISTS [" + name + "]");
     ForgetCachedIds();
     return true;

@@ -27,6 +27,7 @@ public:
           m_scanner(owner.GetConnection()) {}
 
     Table_Scanner& ScannerTable() { return m_scanner; }
+    uint64_t Gathered() const { return m_gathered; }
 
     bool OnBegin() override {
         if (m_scanner.PrepareInsertOrUpdateBulk(kBlockRows))
@@ -36,6 +37,10 @@ public:
     }
 
     bool ShouldContinue(const std::string&) override { return m_owner.ShouldContinueScan(); }
+
+    void OnSkipped(const std::string&, DirScanner::Skip reason) override {
+        m_owner.Count([reason](ScanCounts& counts) { ++counts.skipped[size_t(reason)]; });
+    }
 
     bool OnFolder(const std::string& path, const DirScanner::EntryData&) override {
         return SetCurrentFolder(path);
@@ -50,8 +55,10 @@ public:
         m_scanner.file_name.Set(name);
         m_scanner.modified_time.Set(TimestampFromFileTime(entry.lastWriteTime));
         m_scanner.scan_time.Set(UtcTimestamp(time(nullptr)));
-        if (m_scanner.InsertRow())
+        if (m_scanner.InsertRow()) {
+            ++m_gathered;
             return true;
+        }
         MainLog()->Log("DBScanner - Error inserting file.\n");
         return false;
     }
@@ -75,6 +82,7 @@ private:
     Table_Scanner m_scanner;
     uint64_t m_folderId = 0;
     std::string m_folderPath;
+    uint64_t m_gathered = 0;
 };
 
 bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive) {
@@ -101,6 +109,7 @@ bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive
     // Rows that could not be written are not worth a half-filled table: rolled back.
     if (!flushed || !transaction->Commit())
         return false;
+    Count([&](ScanCounts& counts) { counts.found += reader.Gathered(); });
     return LinkScannedFilesToCalls();
 }
 
@@ -132,4 +141,36 @@ bool ZelDBFileScanner::LinkScannedFilesToCalls() {
         return false;
     }
     return true;
+}
+
+uint64_t ZelDBFileScanner::ScanCounts::Skipped() const {
+    uint64_t total = unreadable;
+    for (const uint64_t count : skipped)
+        total += count;
+    return total;
+}
+
+std::string ZelDBFileScanner::ScanCounts::Summary() const {
+    std::string text = "found " + std::to_string(found) + ", indexed " + std::to_string(indexed) +
+                       ", updated " + std::to_string(updated) + ", removed " +
+                       std::to_string(removed) + ", skipped " + std::to_string(Skipped());
+    std::string reasons;
+    auto add = [&](uint64_t count, const char* what) {
+        if (count != 0)
+            reasons += (reasons.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(unreadable, "unreadable recording");
+    for (size_t i = 0; i < skipped.size(); ++i)
+        add(skipped[i], DirScanner::SkipText(static_cast<DirScanner::Skip>(i)));
+    return reasons.empty() ? text : text + " (" + reasons + ")";
+}
+
+ZelDBFileScanner::ScanCounts ZelDBFileScanner::GetScanCounts() const {
+    std::lock_guard lock(m_countsLock);
+    return m_counts;
+}
+
+void ZelDBFileScanner::ResetScanCounts() {
+    std::lock_guard lock(m_countsLock);
+    m_counts = {};
 }

@@ -133,8 +133,8 @@ public:
         AddField(folder, "[folder]");
         AddField(file_name, "[file_name]");
     }
-    ODBCField<ODBCWideText, 1024> folder;
-    ODBCField<ODBCWideText, 256> file_name;
+    ODBCField<ODBCWideText, ZelCallsDatabase::kPathBytes> folder;
+    ODBCField<ODBCWideText, ZelCallsDatabase::kNameBytes> file_name;
 };
 
 }  // namespace

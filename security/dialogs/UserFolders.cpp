@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr size_t kLongestPath = 260;
+constexpr size_t kLongestPath = ZelCallsDatabase::kPathBytes;
 
 std::vector<std::string> RunFolderQuery(ZelCallsDatabase& database, const std::string& sql,
                                         const std::vector<std::string>& values) {

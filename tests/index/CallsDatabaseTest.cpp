@@ -85,7 +85,7 @@ TEST_F(CallsDatabaseTest, DeclarationsGiveTheStoredTexts) {
     ASSERT_TRUE(db.Open(dir.File("calls.db")));
     EXPECT_EQ(db.FoldersTable()->GetCreateSQL(),
               "CREATE TABLE IF NOT EXISTS [folders] ([folder_id] INTEGER PRIMARY KEY,[path] "
-              "VARCHAR(260) NOT NULL UNIQUE,[last_scan] TIMESTAMP);");
+              "VARCHAR(4096) NOT NULL UNIQUE,[last_scan] TIMESTAMP);");
     EXPECT_EQ(db.ExtensionsTable()->GetCreateSQL(),
               "CREATE TABLE IF NOT EXISTS extensions ([extension_id] INTEGER PRIMARY KEY,[name] "
               "VARCHAR(260) NOT NULL UNIQUE,[comment] VARCHAR(256));");

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 
 #include "core/AppFolders.h"
+#include "core/LogEscape.h"
 #include "core/QmLogger.h"
 #include "crypto/ZelKeyStore.h"
 #include "index/CallsTables.h"
@@ -145,6 +147,18 @@ int RunIndexCommand(const std::vector<std::string>& args) {
         return 2;
     }
 
+    // The first error the service logs is the reason a failed run gives.
+    std::mutex reasonLock;
+    std::string reason;
+    MainLog()->SetLineCallback([&](const std::string& line) {
+        const bool driver = line.find("driver message") != std::string::npos;
+        if (!driver && line.find("*** ERROR ***") == std::string::npos)
+            return;
+        std::lock_guard lock(reasonLock);
+        if (reason.empty() || (driver && reason.find("driver message") == std::string::npos))
+            reason = line.substr(0, line.find_last_not_of('\n') + 1);
+    });
+
     ZelDBCache cache;
     ProgressLine progress;
     std::atomic<bool> failed{false};
@@ -196,14 +210,20 @@ int RunIndexCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "sonnexctl: stopping\n");
     cache.RequestStop();
     cache.Stop();
-    const bool ok = !failed && (options.watch || !interrupted);
+    MainLog()->SetLineCallback(nullptr);
+    const ZelDBCache::ScanCounts counts = cache.GetScanCounts();
+    const bool ok = !failed && counts.complete && (options.watch || !interrupted);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(stderr, "sonnexctl: %s: %s calls in %s folders (%.1f s)\n", database.c_str(),
-                 CountOf(cache, "SELECT count(*) FROM [calls]").c_str(),
+    if (!ok) {
+        std::string why = interrupted ? "interrupted" : cache.GetFatalError();
+        if (why.empty())
+            why = reason.empty() ? "see the log" : reason;
+        std::fprintf(stderr, "sonnexctl: the scan did not complete: %s (log: %s)\n",
+                     LogEscape(why).c_str(), MainLog()->GetCurrentPath().c_str());
+    }
+    std::fprintf(stderr, "sonnexctl: %s: %s; %s calls in %s folders (%.1f s)\n", database.c_str(),
+                 counts.Summary().c_str(), CountOf(cache, "SELECT count(*) FROM [calls]").c_str(),
                  CountOf(cache, "SELECT count(*) FROM [folders]").c_str(), seconds);
-    if (!ok)
-        std::fprintf(stderr, "sonnexctl: the scan did not complete; see %s\n",
-                     MainLog()->GetCurrentPath().c_str());
     return ok ? 0 : 1;
 }
