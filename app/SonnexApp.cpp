@@ -507,11 +507,18 @@ void CSonnexApp::OnIndexServiceFailed() {
     const std::string error = cache->GetFatalError();
     if (m_loading)
         m_loading->hide();
+    // Another indexer (a second program, a command-line run) is told apart from a database
+    // that cannot be opened: the remedy differs.
+    const bool held = error.rfind(IndexLock::kKeptElsewhere, 0) == 0;
+    const QString text = held ? QStringLiteral(
+                                    "The calls database \"%1\" is in use: %2.\n\nWhen that indexer "
+                                    "has ended, retry.")
+                              : QStringLiteral(
+                                    "The calls database \"%1\" cannot be opened (%2).\n\nCheck "
+                                    "that its folder exists and can be written, then retry.");
     QMessageBox box(
         QMessageBox::Critical, QString::fromLatin1(kProductName),
-        QStringLiteral("The calls database \"%1\" cannot be opened (%2).\n\nCheck "
-                       "that its folder exists and can be written, then retry.")
-            .arg(QString::fromStdString(cache->GetDefaultPath()), QString::fromStdString(error)),
+        text.arg(QString::fromStdString(cache->GetDefaultPath()), QString::fromStdString(error)),
         QMessageBox::Retry | QMessageBox::Close, m_mainFrame);
     if (box.exec() == QMessageBox::Retry) {
         StopIndexService();

@@ -31,8 +31,10 @@ ZelDatabase::~ZelDatabase() {
 }
 
 std::string ZelDatabase::MakeConnectionString(const std::string& url) {
+    // The write-ahead log lets readers go on beside a writer's transaction (a first scan holds
+    // one for minutes) instead of waiting for it.
     return "driver={SQLite3 ODBC Driver};database=" + url +
-           ";Server=;syncpragma=NORMAL;timeout=10000;fksupport=1;";
+           ";Server=;syncpragma=NORMAL;timeout=10000;fksupport=1;JournalMode=WAL;";
 }
 
 bool ZelDatabase::OpenFile(const std::string& path) {
@@ -105,8 +107,10 @@ bool ZelDatabase::UpdateValue(const std::string& name, const std::string& value)
 }
 
 bool ZelDatabase::SetValue(const std::string& name, const std::string& value) {
+    // An unchanged value is not written again: opening a database to read it must not make its
+    // connection a writer, which would wait for (or break into) the indexer's transaction.
     std::string existing;
     if (GetValue(name, existing))
-        return UpdateValue(name, value);
+        return existing == value || UpdateValue(name, value);
     return InsertValue(name, value);
 }

@@ -42,6 +42,7 @@ bool ZelDBCache::Connect(const std::string& path) {
     if (IsConnected())
         throw std::runtime_error("already connected to database");
     std::lock_guard lock(m_connectionLock);
+    m_indexLock.Acquire(path.empty() ? GetDefaultPath() : path);
     return Open(path);
 }
 

@@ -13,6 +13,7 @@
 #include "core/QmThread.h"
 #include "core/Singleton.h"
 #include "index/FolderWatchInfo.h"
+#include "index/IndexLock.h"
 #include "index/ZelDBFileScanner.h"
 
 // The index service: keeps the calls index in step with the recording files of the watched
@@ -61,8 +62,9 @@ public:
 
     static std::shared_ptr<ZelDBCache> Instance() { return Singleton<ZelDBCache>::Instance(); }
 
-    // Throws std::runtime_error "already connected to database" when connected; an empty path
-    // opens the default database.
+    // Throws std::runtime_error "already connected to database" when connected, and
+    // IndexLock::Exception when another indexer keeps this database; an empty path opens the
+    // default database.
     bool Connect(const std::string& path = {});
     std::string GetDefaultPath() const override;
 
@@ -128,6 +130,7 @@ private:
     QmEvent m_wakeEvent{QmEvent::Mode::AutoReset, false};
     QmEvent m_watchListEvent{QmEvent::Mode::AutoReset, false};
     int m_timer = -1;
+    IndexLock m_indexLock;
 
     mutable std::recursive_mutex m_folderListLock;
     std::vector<std::string> m_newFolderList;

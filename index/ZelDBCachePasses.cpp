@@ -50,8 +50,11 @@ bool ZelDBCache::RecreateScannerTable() {
 bool ZelDBCache::FullScan() {
     if (!IsConnected() || !CallsTable()) {
         bool connected = false;
+        std::string error = "unrecoverable error: cannot create database";
         try {
             connected = IsConnected() ? Open() : Connect();
+        } catch (const IndexLock::HeldException& e) {
+            error = e.what();
         } catch (const std::exception&) {
             connected = false;
         }
@@ -59,7 +62,7 @@ bool ZelDBCache::FullScan() {
             MainLog()->Log("ZelDBCache - *** ERRROR *** Could ,not open database.");
             {
                 std::lock_guard lock(m_statusLock);
-                m_fatalError = "unrecoverable error: cannot create database";
+                m_fatalError = error;
             }
             RequestStop();
             Notify(kServiceFailed);

@@ -48,7 +48,7 @@ TEST_F(ZelDatabaseTest, OpensAPathWithSpacesAndSeparators) {
     EXPECT_EQ(db.GetPath(), url);
     EXPECT_EQ(LinesWith("Database: Connecting to ODBC database file: " + url + ".\n").size(), 1u);
     EXPECT_EQ(LinesWith("ODBC: Connected to driver 'driver={SQLite3 ODBC Driver};database=" + url +
-                        ";Server=;syncpragma=NORMAL;timeout=10000;fksupport=1;'\n")
+                        ";Server=;syncpragma=NORMAL;timeout=10000;fksupport=1;JournalMode=WAL;'\n")
                   .size(),
               1u);
     EXPECT_TRUE(std::filesystem::exists(dir.File("a b;c/x y.db")));

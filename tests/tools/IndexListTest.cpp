@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "ToolRunner.h"
 #include "index/ZelFilterConfig.h"
 #include "tests/support/TempDir.h"
@@ -191,6 +193,14 @@ TEST_F(IndexListTest, WatchModeFollowsNewFilesAndEndsCleanlyOnTerm) {
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(seen, calls.size() + 1);
 
+    // One indexer per database: a second one is told who keeps it and ends.
+    const ToolResult second = Sonnexctl({"index", "--folder", rec});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find(": the index is kept by another indexer (process " +
+                              std::to_string(pid) + ", sonnexctl)"),
+              std::string::npos)
+        << second.err;
+
     kill(pid, SIGTERM);
     int status = 0;
     const auto asked = std::chrono::steady_clock::now();
@@ -198,6 +208,29 @@ TEST_F(IndexListTest, WatchModeFollowsNewFilesAndEndsCleanlyOnTerm) {
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A reader beside a writer's open transaction (a first scan holds one for minutes) reads what
+// was committed before it, without waiting for the writer.
+TEST_F(IndexListTest, ListingsReadBesideAWritersOpenTransaction) {
+    ASSERT_EQ(Sonnexctl({"index", "--folder", rec, "--pass", "k1", "--pass", "k2"}).status, 0);
+    const std::set<std::string> before = Paths(Sonnexctl({"list", "--csv"}));
+    ASSERT_EQ(before.size(), calls.size());
+
+    std::string database;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.File("root")))
+        if (entry.path().filename() == "CallsData.db")
+            database = entry.path().string();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM calls;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const ToolResult during = Sonnexctl({"list", "--csv"});
+    EXPECT_EQ(during.status, 0) << during.err;
+    EXPECT_EQ(Paths(during), before);
+    sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
 }
 
 }  // namespace
