@@ -233,4 +233,58 @@ TEST_F(IndexListTest, ListingsReadBesideAWritersOpenTransaction) {
     sqlite3_close(writer);
 }
 
+// Scans killed at any moment leave a sound database: integrity holds, no call is listed twice,
+// and the next whole scan lists every call once.
+TEST_F(IndexListTest, KilledScansLeaveASoundIndex) {
+    std::string database;
+    auto integrity = [&](std::string& problem) {
+        if (database.empty())
+            for (const auto& entry : fs::recursive_directory_iterator(dir.File("root")))
+                if (entry.path().filename() == "CallsData.db")
+                    database = entry.path().string();
+        if (database.empty())
+            return true;  // killed before the database was made
+        sqlite3* db = nullptr;
+        if (sqlite3_open(database.c_str(), &db) != SQLITE_OK)
+            return false;
+        std::vector<std::string> answers;
+        for (const char* sql :
+             {"PRAGMA integrity_check;",
+              "SELECT count(*) - count(DISTINCT folder_id || '/' || file_name) FROM calls;"}) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            if (!statement && std::string(sqlite3_errmsg(db)).find("no such table") == 0) {
+                answers.push_back("0");  // killed before the table was made
+                continue;
+            }
+            const bool row = statement && sqlite3_step(statement) == SQLITE_ROW;
+            answers.push_back(row ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                                  : "no answer");
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        problem = answers[0] + ", doubled " + answers[1];
+        return answers[0] == "ok" && answers[1] == "0";
+    };
+    for (int kill = 0; kill < 25; ++kill) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execl(SONNEXCTL_PATH, SONNEXCTL_PATH, "index", "--folder", rec.c_str(), "--pass", "k1",
+                  "--pass", "k2", nullptr);
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + kill * 13 % 300));
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::string problem;
+        ASSERT_TRUE(integrity(problem)) << "after kill " << kill << ": " << problem;
+    }
+    ASSERT_EQ(Sonnexctl({"index", "--folder", rec, "--pass", "k1", "--pass", "k2"}).status, 0);
+    EXPECT_EQ(Paths(Sonnexctl({"list", "--csv"})), Expected([](const Call&) { return true; }));
+    std::string problem;
+    EXPECT_TRUE(integrity(problem)) << problem;
+}
+
 }  // namespace
