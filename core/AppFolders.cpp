@@ -1,8 +1,10 @@
 #include "core/AppFolders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -120,7 +122,14 @@ std::string NormalisePath(const std::string& path) {
 
 bool CreateFolderChain(const std::string& path) {
     std::error_code error;
-    fs::create_directories(path, error);
+    fs::path made;
+    for (const fs::path& part : fs::path(path).lexically_normal()) {
+        if (part.empty())
+            continue;  // the trailing separator of "a/b/"
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            break;
+    }
     return fs::is_directory(path, error);
 }
 

@@ -45,5 +45,7 @@ std::string GetLoggedInUserName();
 // (x86), start-up, Windows, system, system (x86). Kinds with no meaning here fail.
 std::optional<std::string> GetSpecialFolder(int kind);
 
-// Creates the folder and its parents; false when it is not a directory afterwards.
+// Creates the folder and its parents, each folder made here readable by its owner alone (the
+// data root holds caller ids and comments of encrypted calls in the clear); folders that exist
+// keep their permissions. False when it is not a directory afterwards.
 bool CreateFolderChain(const std::string& path);

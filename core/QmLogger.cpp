@@ -1,5 +1,8 @@
 #include "core/QmLogger.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -81,9 +84,14 @@ void CQmLogger::LogV(const char* format, va_list args) {
     const std::string message = LogEntryEscape(FormatV(format, args));
 
     std::lock_guard lock(m_lock);
-    std::FILE* file = std::fopen(m_currentPath.c_str(), "a");
-    if (!file)
+    // Logs name callers and files: readable by their owner alone.
+    const int fd = ::open(m_currentPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "a");
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
         return;  // nowhere to report it: the entry is lost
+    }
     const std::string stamp = FormatLogTimestamp();
     std::fwrite(stamp.data(), 1, stamp.size(), file);
     std::fwrite(message.data(), 1, message.size(), file);

@@ -1,5 +1,8 @@
 #include "db/ZelDatabase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "core/QmLogger.h"
@@ -38,7 +41,13 @@ std::string ZelDatabase::MakeConnectionString(const std::string& url) {
 }
 
 bool ZelDatabase::OpenFile(const std::string& path) {
-    const std::string url = PathToFileUrl(path.empty() ? GetDefaultPath() : path);
+    const std::string file = path.empty() ? GetDefaultPath() : path;
+    // A new database (and so its journal files, which take its permissions) is readable by its
+    // owner alone: it holds caller ids and comments, those of encrypted calls too.
+    const int made = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0)
+        ::close(made);
+    const std::string url = PathToFileUrl(file);
     MainLog()->Log("Database: Connecting to ODBC database file: %s.\n", url.c_str());
     std::string completed;
     m_connection = ODBCClient::DriverConnect(MakeConnectionString(url), completed);

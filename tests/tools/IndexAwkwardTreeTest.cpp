@@ -172,4 +172,23 @@ TEST_F(IndexAwkwardTreeTest, ReadOnlyRecordingsAreIndexed) {
     EXPECT_EQ(seen, "status 0\n" + rec + "/good.zel\n" + other);
 }
 
+// The data root holds caller ids and comments in the clear: nothing in it is open to others.
+TEST_F(IndexAwkwardTreeTest, TheDataRootIsTheOwnersAlone) {
+    const std::string root = dir.File("root");
+    setenv("SONNEX_DATA_ROOT", root.c_str(), 1);
+    ASSERT_EQ(Sonnexctl({"index", "--folder", rec}).status, 0);
+    ASSERT_EQ(Sonnexctl({"list", "--csv"}).status, 0);
+    std::vector<std::string> open;
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
+        files += S_ISREG(st.st_mode) ? 1 : 0;
+        if ((st.st_mode & 077) != 0)
+            open.push_back(entry.path().string());
+    }
+    EXPECT_GE(files, 4u) << "database, its lock, a log, the installation settings";
+    EXPECT_EQ(open, std::vector<std::string>{});
+}
+
 }  // namespace
