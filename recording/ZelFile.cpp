@@ -275,6 +275,14 @@ bool ZelFile::GetAudio(std::vector<int16_t>& out) {
     }
 }
 
+uint64_t ZelFile::GetSampleCount() {
+    std::lock_guard lock(m_lock);
+    const ChunkInfo& audio = Require(zelchunk::kAudio, "GetSampleCount - no WAVE chunk");
+    CodecPtr codec = GetCodec();
+    const uint64_t bytes = audio.dirty ? audio.data.size() : audio.size;
+    return bytes / codec->BytesPerBlock() * codec->SamplesPerBlock();
+}
+
 bool ZelFile::SetAudio(const std::vector<int16_t>& samples) {
     std::lock_guard lock(m_lock);
     try {

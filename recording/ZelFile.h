@@ -93,6 +93,9 @@ public:
 
     void GetRawAudio(std::vector<uint8_t>& out);
     bool GetAudio(std::vector<int16_t>& out);
+    // The samples GetAudio would give, counted from the audio's size without reading it. Throws
+    // when there is no audio or its format is unknown.
+    uint64_t GetSampleCount();
     bool SetAudio(const std::vector<int16_t>& samples);
     CodecPtr GetCodec();
 

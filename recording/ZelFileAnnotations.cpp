@@ -104,9 +104,13 @@ bool ZelFile::AddLogEntryV(const char* format, va_list args) {
             std::vector<uint8_t> payload;
             GetChunkData(zelchunk::kFileLog, payload);
             // A log we cannot read is left exactly as it is rather than replaced.
-            if (!payload.empty() && !zelpayload::Decompress(payload, log))
-                return false;
+            std::string why;
+            if (!payload.empty() && !zelpayload::Decompress(payload, log, &why))
+                throw Exception("the file log cannot be read: " + why);
         }
+        if (log.size() + entry.size() > zelpayload::kMaxTextBytes)
+            throw Exception("the file log is full: " +
+                            zelpayload::TooLongText(log.size() + entry.size()));
         log += entry;
         const std::vector<uint8_t> payload = zelpayload::Compress(log);
         if (payload.empty())
@@ -130,12 +134,13 @@ bool ZelFile::GetLog(std::string& text) {
         GetChunkData(zelchunk::kFileLog, payload);
         if (payload.empty())
             return true;
-        if (!zelpayload::Decompress(payload, text)) {
-            text.clear();
-            return false;
-        }
+        std::string why;
+        if (!zelpayload::Decompress(payload, text, &why))
+            throw Exception(why);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        MainLog()->Log("*** ERROR *** ZelFile: Can't read the file log of %s. Error: %s\n",
+                       GetPath().c_str(), e.what());
         text.clear();
         return false;
     }

@@ -1,5 +1,7 @@
 #include "scoring/ZelScorePages.h"
 
+#include <stdexcept>
+
 #include "core/QmLogger.h"
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
@@ -18,9 +20,9 @@ bool ReadPagesTree(ZelFile& recording, Tree& tree) {
         return false;
     std::vector<uint8_t> payload;
     recording.GetChunkData(zelchunk::kScorePages, payload);
-    std::string text;
-    if (payload.size() <= 4 || !zelpayload::Decompress(payload, text))
-        return false;
+    std::string text, why;
+    if (!zelpayload::Decompress(payload, text, &why))
+        throw std::runtime_error(why);
     // The same guarded parser as the header: the text comes from the file.
     return zelheader::FromXml(text, tree);
 }
@@ -61,7 +63,10 @@ bool SaveScorePages(ZelFile& recording, const ScorePages& pages) {
             if (page)
                 WriteForm(forms.add_child("Form", Tree()), *page);
         }
-        const std::vector<uint8_t> payload = zelpayload::Compress(zelheader::ToXml(tree));
+        const std::string text = zelheader::ToXml(tree);
+        if (text.size() > zelpayload::kMaxTextBytes)
+            throw std::runtime_error(zelpayload::TooLongText(text.size()));
+        const std::vector<uint8_t> payload = zelpayload::Compress(text);
         if (payload.empty())
             return false;
         recording.SetChunkData(zelchunk::kScorePages, payload);

@@ -1,3 +1,5 @@
+#include <zlib.h>
+
 #include <ctime>
 
 #include "ZelTestBase.h"
@@ -99,18 +101,36 @@ TEST_F(ZelFileLogTest, AClosedRecordingGetsOnlyTheErrorLine) {
 }
 
 TEST_F(ZelFileLogTest, ExistingLogsAreExtendedAndDamagedOnesLeftAlone) {
-    const auto compressed = zelpayload::Compress("2001/01/01 00:00:00 first\n");
-    const std::string good(compressed.begin(), compressed.end());
+    auto payload = [](const std::string& text) {
+        const auto compressed = zelpayload::Compress(text);
+        return std::string(compressed.begin(), compressed.end());
+    };
+    // Past the limit, as a hostile file would have it: a few kilobytes that expand to 17 MiB.
+    std::string bomb = U32(17u << 20);
+    {
+        std::string big(17u << 20, 'x');
+        uLongf size = compressBound(big.size());
+        std::string stream(size, '\0');
+        compress2(reinterpret_cast<Bytef*>(stream.data()), &size,
+                  reinterpret_cast<const Bytef*>(big.data()), big.size(), 9);
+        bomb += stream.substr(0, size);
+    }
+    const std::string full(zelpayload::kMaxTextBytes - 10, 'f');
     const struct {
         const char* what;
         std::string payload;
-        bool readable;
+        bool readable, added;
         std::string before;  // the log text before the new entry
+        std::string reason;  // in the error line of a refusal
     } cases[] = {
-        {"earlier entries", good, true, "2001/01/01 00:00:00 first\n"},
-        {"empty chunk", "", true, ""},
-        {"too short", "\x05\x00\x00", false, ""},
-        {"not zlib", U32(20) + "certainly not zlib", false, ""},
+        {"earlier entries", payload("2001/01/01 00:00:00 first\n"), true, true,
+         "2001/01/01 00:00:00 first\n", ""},
+        {"empty chunk", "", true, true, "", ""},
+        {"too short", "\x05\x00\x00", false, false, "", "damaged"},
+        {"not zlib", U32(20) + "certainly not zlib", false, false, "", "damaged"},
+        {"expands past the limit", bomb, false, false, "",
+         "the text would be 17825792 bytes, more than the 16 MiB allowed"},
+        {"full", payload(full), true, false, full, "the file log is full"},
     };
     for (const auto& c : cases) {
         const std::string path = Recording(c.payload, true);
@@ -118,11 +138,17 @@ TEST_F(ZelFileLogTest, ExistingLogsAreExtendedAndDamagedOnesLeftAlone) {
         ZelFile file;
         ASSERT_TRUE(file.Open(path)) << c.what;
         std::string text = "stale";
+        mainLines.clear();
         EXPECT_EQ(file.GetLog(text), c.readable) << c.what;
         EXPECT_EQ(text, c.before) << c.what;
-        EXPECT_EQ(file.AddLogEntry("Audio playback"), c.readable) << c.what;
+        EXPECT_EQ(file.AddLogEntry("Audio playback"), c.added) << c.what;
         file.Close(false);
-        if (c.readable) {
+        if (!c.reason.empty()) {
+            ASSERT_FALSE(mainLines.empty()) << c.what;
+            EXPECT_NE(mainLines.back().find(c.reason), std::string::npos)
+                << c.what << ": " << mainLines.back();
+        }
+        if (c.added) {
             EXPECT_EQ(LogOf(path), c.before + "2014/03/02 09:05:03 Audio playback\n") << c.what;
         } else {
             EXPECT_EQ(ReadWholeFile(path), bytes) << c.what;

@@ -146,7 +146,7 @@ bool OpenRecording(const std::string& path, const std::vector<std::string>& pass
     return true;
 }
 
-RecordingReport MakeReport(ZelFile& file, const std::string& path, int passIndex) {
+RecordingReport MakeReport(ZelFile& file, const std::string& path, int passIndex, ToolLog& log) {
     RecordingReport r;
     r.path = path;
     r.generation = file.GetLoadedGeneration();
@@ -173,19 +173,22 @@ RecordingReport MakeReport(ZelFile& file, const std::string& path, int passIndex
     r.duration = file.GetDuration();
     r.format = file.GetFormat();
     r.codec = CodecName(r.format);
-    std::vector<int16_t> samples;
-    if (file.GetAudio(samples))
-        r.samples = samples.size();
-    else
-        r.problems.push_back("the audio cannot be decoded");
+    // Counted from the audio's size: a long recording is not decoded for a figure.
+    try {
+        r.samples = file.GetSampleCount();
+    } catch (const std::exception& e) {
+        r.problems.push_back(std::string("the audio cannot be decoded (") + e.what() + ")");
+    }
+    log.Clear();
     if (!annotations::ReadLog(file, r.log))
-        r.problems.push_back("the file log cannot be read");
+        r.problems.push_back("the file log cannot be read (" + log.LastError() + ")");
     std::vector<annotations::ScorePage> pages;
+    log.Clear();
     if (annotations::ReadScorePages(file, pages)) {
         for (const auto& page : pages)
             r.scorePages.push_back({page.title, annotations::ScorePercent(page)});
     } else if (file.FindChunk(zelchunk::kScorePages)) {
-        r.problems.push_back("the score pages cannot be read");
+        r.problems.push_back("the score pages cannot be read (" + log.LastError() + ")");
     }
     return r;
 }

@@ -47,7 +47,8 @@ struct RecordingReport {
     std::vector<std::string> problems;
 };
 
-RecordingReport MakeReport(ZelFile& file, const std::string& path, int passIndex);
+// Reasons for problems are taken from `log`, which must be the one in use while it runs.
+RecordingReport MakeReport(ZelFile& file, const std::string& path, int passIndex, ToolLog& log);
 
 std::string ReportText(const RecordingReport& report);
 std::string ReportJson(const RecordingReport& report);

@@ -106,7 +106,7 @@ int Info(const Options& o) {
         std::fprintf(stderr, "sonnexctl: %s: %s\n", o.file.c_str(), error.c_str());
         return 1;
     }
-    const RecordingReport report = MakeReport(file, o.file, passIndex);
+    const RecordingReport report = MakeReport(file, o.file, passIndex, log);
     file.Close(false);
     const std::string text = o.json ? ReportJson(report) : ReportText(report);
     std::fwrite(text.data(), 1, text.size(), stdout);
