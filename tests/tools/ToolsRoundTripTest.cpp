@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <filesystem>
@@ -110,6 +112,8 @@ TEST(ToolsTest, EveryKindOfRecordingOpensAndDecodes) {
          -1},
         {{"--generation", "4", "--format", "17", "--pass", "p2", "--key-type", "0"}, 4, 24192, 1},
         {{"--generation", "4", "--format", "6", "--pass", "p1"}, 4, 24000, 0},
+        // 4950 bytes of frames: padded to whole cipher blocks, the last frame stays.
+        {{"--generation", "4", "--format", "49", "--pass", "p2", "--key-type", "1"}, 4, 24000, 1},
     };
     TempDir dir;
     int n = 0;
@@ -208,6 +212,9 @@ TEST(ToolsTest, UsageErrorsAndHelp) {
         {false, {}, 2},
         {true, {"file", dir.File("x.zel"), "--format", "8"}, 2},
         {true, {"file", dir.File("x.zel"), "--generation", "4", "--log", "x"}, 2},
+        {true,
+         {"file", dir.File("x.zel"), "--generation", "4", "--header-format", "1", "--pass", "p"},
+         2},
         {true, {"tree", dir.File("t")}, 2},
         {false, {"play", "x"}, 2},
         {false, {"audio", dir.File("x.zel")}, 2},
@@ -222,6 +229,18 @@ TEST(ToolsTest, UsageErrorsAndHelp) {
         if (c.status != 0) {
             EXPECT_FALSE(r.err.empty());
         }
+    }
+
+    // Links that lead nowhere say which way they fail.
+    ASSERT_EQ(symlink("loop.zel", dir.File("loop.zel").c_str()), 0);
+    ASSERT_EQ(symlink("nothing.zel", dir.File("gone.zel").c_str()), 0);
+    for (const auto& [name, error] :
+         {std::pair<std::string, std::string>{"loop.zel", "a symbolic link loop"},
+          {"gone.zel", "a symbolic link to nothing"},
+          {"missing.zel", "no such file"}}) {
+        const ToolResult r = Sonnexctl({"info", dir.File(name)});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "sonnexctl: " + dir.File(name) + ": " + error + "\n");
     }
 }
 

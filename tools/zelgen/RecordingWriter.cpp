@@ -75,7 +75,8 @@ bool WriteV4(const std::string& path, const CallPlan& plan, std::string& error) 
         bytes = header.substr(0, headerLength);
     } else {
         // The prefix keeps the file's key characters, each through the fixed substitution; the
-        // header is one segment and the audio is cut to whole cipher blocks.
+        // header is one segment and the audio is padded with zeros to whole cipher blocks, as
+        // recorders wrote it: the last coded frame survives.
         const int32_t keyType = plan.keyType;
         CQmAESCipher cipher;
         const std::string keyChars =
@@ -90,7 +91,7 @@ bool WriteV4(const std::string& path, const CallPlan& plan, std::string& error) 
                 static_cast<char>(zelcrypto::SubstituteKeyChar(static_cast<uint8_t>(keyChars[i])));
         std::vector<uint8_t> image(header.begin(), header.end());
         cipher.Encrypt(keyChars, keyType, image.data(), image.size());
-        audio.resize(audio.size() / 16 * 16);
+        audio.resize((audio.size() + 15) / 16 * 16, 0);
         cipher.EncryptSegments(keyChars, keyType, audio, zelcrypto::kLegacySegment);
         bytes = prefix + std::string(image.begin(), image.end());
     }

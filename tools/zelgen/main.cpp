@@ -38,7 +38,7 @@ const char* kUsage =
     "  --score TITLE:ANSWERS   a score page; one question per character: y/n answer a\n"
     "                          yes/no question, 0-4 a graded one, '-' leaves one open\n"
     "  --pass P                encrypt under this pass phrase\n"
-    "  --header-format 1-4     generation 4 only (default 3)\n"
+    "  --header-format 1-4     generation 4 only (default 3); 1 only unencrypted\n"
     "  --key-type 0-2          generation 4 encryption: AES-128/192/256 (default 2)\n"
     "\n"
     "Options of 'tree':\n"
@@ -214,6 +214,11 @@ int RunFile(const std::vector<std::string>& args) {
         plan.scorePages.push_back(ParseScore(score, time + 7200));
     if (plan.generation == 4 && (!plan.logEntries.empty() || !plan.scorePages.empty()))
         throw UsageError("generation-4 recordings hold no file log and no score pages");
+    // Readers accept an encrypted header only whole (1440 bytes); header format 1 is shorter.
+    if (plan.generation == 4 && plan.headerFormat == 1 && !plan.passPhrase.empty())
+        throw UsageError(
+            "an encrypted generation-4 recording has a 1440-byte header: "
+            "--header-format 1 cannot be encrypted");
 
     ToolLog log;
     std::string error;
