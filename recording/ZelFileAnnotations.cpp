@@ -100,7 +100,10 @@ bool ZelFile::AddLogEntryV(const char* format, va_list args) {
         entry += '\n';
     try {
         std::string log;
-        if (Find(zelchunk::kFileLog)) {
+        if (const ChunkInfo* chunk = Find(zelchunk::kFileLog)) {
+            if (chunk->size > zelpayload::kMaxStoredBytes)
+                throw Exception("the file log cannot be read: " +
+                                zelpayload::TooLongText(chunk->size));
             std::vector<uint8_t> payload;
             GetChunkData(zelchunk::kFileLog, payload);
             // A log we cannot read is left exactly as it is rather than replaced.
@@ -130,6 +133,8 @@ bool ZelFile::GetLog(std::string& text) {
     try {
         if (!Find(zelchunk::kFileLog))
             return true;
+        if (Find(zelchunk::kFileLog)->size > zelpayload::kMaxStoredBytes)
+            throw Exception(zelpayload::TooLongText(Find(zelchunk::kFileLog)->size));
         std::vector<uint8_t> payload;
         GetChunkData(zelchunk::kFileLog, payload);
         if (payload.empty())

@@ -59,8 +59,14 @@ void ZelFile::LoadChunkInfo() {
 }
 
 void ZelFile::LoadHeader() {
+    // The call header and the key record are read whole before anything can be checked: sizes
+    // far past any real one are refused first, so that a damaged file cannot make us take
+    // gigabytes.
+    constexpr uint32_t kMaxKeyRecord = 4096;
     ChunkInfo* enc = Find(zelchunk::kEncryption);
     if (enc) {
+        if (enc->size > kMaxKeyRecord)
+            throw ZelFileV6::Exception("LoadHeader - Can't read ENC header.");
         LoadChunkV6(*enc);
         if (enc->data.size() < 8)
             throw ZelFileV6::Exception("LoadHeader - Can't read ENC header.");
@@ -71,6 +77,11 @@ void ZelFile::LoadHeader() {
     if (!hdr)
         throw ZelFileV6::Exception("LoadChunk - chunk does not exist (" +
                                    ChunkLabel(zelchunk::kHeader) + ")");
+    if (hdr->size > zelpayload::kMaxTextBytes)
+        throw ZelFileV6::Exception("LoadHeader - the XML header is " + std::to_string(hdr->size) +
+                                   " bytes, more than the " +
+                                   std::to_string(zelpayload::kMaxTextBytes >> 20) +
+                                   " MiB allowed.");
 
     auto readWith = [&](const std::string& passPhrase) {
         ChunkInfo probe = *hdr;

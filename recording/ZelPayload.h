@@ -12,6 +12,11 @@ namespace zelpayload {
 // one, and small enough that a damaged or hostile recording cannot make a reader take gigabytes.
 constexpr uint32_t kMaxTextBytes = 16u << 20;
 
+// The most a stored payload of at most kMaxTextBytes of text takes (zlib's bound for it, plus
+// the length): a larger chunk is not worth loading to find it damaged.
+constexpr uint64_t kMaxStoredBytes = kMaxTextBytes + (kMaxTextBytes >> 12) + (kMaxTextBytes >> 14) +
+                                     (kMaxTextBytes >> 25) + 13 + 6 + 4;
+
 // Empty when the text is longer than kMaxTextBytes or cannot be compressed.
 std::vector<uint8_t> Compress(const std::string& text);
 // False (and an empty text) when the payload is too short, damaged, does not decompress to

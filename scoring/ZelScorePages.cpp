@@ -16,8 +16,11 @@ constexpr const char* kFormsPath = "Score.Forms";
 
 // The parsed pages tree; false when the chunk is missing, damaged or not XML.
 bool ReadPagesTree(ZelFile& recording, Tree& tree) {
-    if (!recording.FindChunk(zelchunk::kScorePages))
+    const ZelFile::ChunkInfo* chunk = recording.FindChunk(zelchunk::kScorePages);
+    if (!chunk)
         return false;
+    if (chunk->size > zelpayload::kMaxStoredBytes)
+        throw std::runtime_error(zelpayload::TooLongText(chunk->size));
     std::vector<uint8_t> payload;
     recording.GetChunkData(zelchunk::kScorePages, payload);
     std::string text, why;

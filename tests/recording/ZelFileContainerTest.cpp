@@ -79,6 +79,11 @@ TEST_F(ZelContainerTest, DamagedFilesFailToOpenWithTheirReason) {
         {"nesting hidden behind '/>' in a comment",
          V6({Chunk("HDR1", "<!--" + Repeat("/>", 30000) + "-->" + Nested(30000))}),
          "LoadHeader - Can't read XML header."},
+        {"header past any real one", V6({Chunk("HDR1", kHeader + std::string(16u << 20, ' '))}),
+         "LoadHeader - the XML header is 16777317 bytes, more than the 16 MiB allowed."},
+        {"key record past any real one",
+         V6({Chunk("ENC1", std::string(8192, '\2')), Chunk("HDR1", kHeader)}),
+         "LoadHeader - Can't read ENC header."},
     };
     for (const auto& c : cases) {
         const std::string path = Write(c.bytes);
