@@ -103,6 +103,31 @@ TEST_F(QmFileTest, SecondOpenFailsInThisProcessAndAnother) {
     EXPECT_EQ(childOpens(), 0);
 }
 
+// Readers share a file and keep writers out; a reader becomes the writer once it is alone,
+// where it was reading.
+TEST_F(QmFileTest, ReadersShareAndAReaderBecomesTheWriterWhenAlone) {
+    const std::string path = MakeFile("shared.zel", "0123456789");
+    QmFile first, second, writer;
+    first.OpenExisting(path, QmFile::Access::kRead);
+    second.OpenExisting(path, QmFile::Access::kRead);
+    EXPECT_TRUE(first.IsReadOnly());
+    EXPECT_EQ(ThrownText([&] { writer.OpenExisting(path); }), "OpenExisting - CreateFile error");
+    EXPECT_EQ(ThrownText([&] { first.Write("x", 1); }), "Write - WriteFile error");
+
+    EXPECT_EQ(ThrownText([&] { first.MakeWritable(); }), "MakeWritable - File is in use");
+    EXPECT_TRUE(first.IsReadOnly());
+    second.Close();
+    first.Seek(4, QmFile::Origin::Begin);
+    first.MakeWritable();
+    EXPECT_FALSE(first.IsReadOnly());
+    EXPECT_EQ(first.GetPos(), 4u);
+    EXPECT_EQ(first.Write("x", 1), 1u);
+    EXPECT_EQ(ThrownText([&] { second.OpenExisting(path, QmFile::Access::kRead); }),
+              "OpenExisting - CreateFile error");
+    first.Close();
+    EXPECT_EQ(ReadWholeFile(path), "0123x56789");
+}
+
 TEST_F(QmFileTest, ReadsWritesAndSeeksWith64BitPositions) {
     const std::string path = MakeFile("data", "abcdef");
     QmFile file;
