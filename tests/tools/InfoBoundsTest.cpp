@@ -30,13 +30,13 @@ TEST(InfoBoundsTest, ExpandingAnnotationsAndLongAudioAreReportedNotLoaded) {
     const std::string header = HeaderXml("time=\"1700000000\" format=\"7\"");
     const std::string bombs = dir.File("bombs.zel");
     WriteWholeFile(bombs, V6({Chunk("HDR1", header), Chunk("WAVE", std::string(800, '\x55')),
-                              Chunk("LOG1", Bomb(300u << 20)), Chunk("SCR1", Bomb(300u << 20))}));
+                              Chunk("LOG1", Bomb(20u << 20)), Chunk("SCR1", Bomb(20u << 20))}));
     const ToolResult info = Sonnexctl({"info", bombs});
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("Samples:     800 "), std::string::npos) << info.out;
     for (const char* what : {"the file log", "the score pages"})
         EXPECT_NE(info.err.find(std::string(what) +
-                                " cannot be read (the text would be 314572800 bytes, more "
+                                " cannot be read (the text would be 20971520 bytes, more "
                                 "than the 16 MiB allowed)"),
                   std::string::npos)
             << what << "\n"
