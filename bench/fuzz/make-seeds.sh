@@ -40,6 +40,15 @@ for k in 0 1 2; do
 done
 "$zelgen" file "$rec/v4-f7-enc-pass2.zel" --generation 4 --format 7 --seconds 0 --pass "$pass2"
 
+# A recording whose header nests past the limit behind a quote in a declaration, which the
+# nesting check once missed (the reader recursed until the stack ran out).
+python3 - "$rec/v6-hidden-nesting.zel" <<'PY'
+import struct, sys
+text = b'<!x "><Header format="7"/>' + b"<a>" * 300 + b'">'
+chunk = b"HDR1" + struct.pack("<I", len(text)) + text + b"\0" * (-len(text) % 16)
+open(sys.argv[1], "wb").write(b"ZEL6\0\0\0\0" + chunk)
+PY
+
 # --- Call header texts, as the container stores them.
 hdr=$corpus/fuzz_header_xml
 printf '%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
@@ -51,6 +60,17 @@ printf '%s' '<Header format="49" time="-1" ring_time="4294967296"/><bookmarks><B
   >"$hdr/odd-values.xml"
 printf '%s' '<?xml version="1.0"?><!DOCTYPE h [<!ENTITY e "x">]><Header><![CDATA[<a>]]><!-- c --></Header>' \
   >"$hdr/markup.xml"
+
+# Nesting past the limit that a quote or bracket once hid from the nesting check, for each
+# XML reader.
+hidden() {
+  printf '%s' "$1"
+  for _ in $(seq 300); do printf '<a>'; done
+  printf '%s' "$2"
+}
+hidden '<!x "><Header>' '">' >"$hdr/hidden-declaration.xml"
+hidden '<!DOCTYPE h "><Header>' '">' >"$hdr/hidden-doctype.xml"
+hidden '<Header">' '</Header">' >"$hdr/hidden-name.xml"
 
 # --- Call filter files.
 flt=$corpus/fuzz_filter
@@ -66,6 +86,7 @@ printf '%s\n' '<?xml version="1.0" encoding="utf-8"?>' '<ZelFilter version="1">'
   '</ZelFilter>' >"$flt/full.xml"
 printf '%s' '<ZelFilter version="1"><TimeFrame type="13" from="-9000000000000"/><Extensions><Mask>1_%*</Mask></Extensions><CallerID><Mask>O'"'"'Brien*</Mask></CallerID></ZelFilter>' \
   >"$flt/masks.xml"
+hidden '<!DOCTYPEx [><ZelFilter version="1">' ']>' >"$flt/hidden-brackets.xml"
 for t in 1 5 9 11 12; do
   printf '<ZelFilter version="1"><TimeFrame type="%s" from="0" to="86400"/></ZelFilter>' "$t" \
     >"$flt/time-$t.xml"
@@ -80,6 +101,7 @@ printf '%s\n' '<?xml version="1.0" encoding="utf-8"?>' '<Settings>' \
   '  <Big>9223372036854775808</Big>' '</Settings>' >"$set_dir/plain.xml"
 printf '%s' '<Users><User><Item>GEZDGNBVGY3TQOJQ</Item><Item>not base32!</Item></User></Users><salt>123</salt>' \
   >"$set_dir/protected.xml"
+hidden '<!x "><Settings>' '">' >"$set_dir/hidden-declaration.xml"
 key_hex=$(python3 - "$settings_pass" <<'PY'
 import hashlib, sys
 upper = [1, 1, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 0]  # crypto/ZelCryptoConstants.h

@@ -127,6 +127,8 @@ TEST_F(XMLSettingsTest, FailedLoadLogsAndKeepsThePathForALaterSave) {
     std::string deep = "<Cache>";
     for (int i = 0; i < 30000; ++i)
         deep += "<a>";
+    // The reader ends a declaration at its first '>', quotes or not.
+    const std::string hidden = "<!x \">" + deep;
     struct Case {
         const char* name;
         const char* content;  // nullptr: no file
@@ -137,6 +139,7 @@ TEST_F(XMLSettingsTest, FailedLoadLogsAndKeepsThePathForALaterSave) {
         {"broken.xml", "<Cache><PollingDelay>abc</Cache>", "XMLSettings - *** ERROR *** Error '"},
         {"text.xml", "not xml at all", "XMLSettings - *** ERROR *** Error '"},
         {"deep.xml", deep.c_str(), "elements nested too deeply"},
+        {"hidden.xml", hidden.c_str(), "elements nested too deeply"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.File(c.name);
