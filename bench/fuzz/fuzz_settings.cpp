@@ -1,7 +1,10 @@
 // A settings file, plain and encrypted, loaded and read through the typed accessors. Each input
 // is tried three ways: as a plain file, as an encrypted file as it stands, and encrypted under
 // the key first, so that mutations of plain XML seeds also reach the parser behind decryption.
+// What was loaded must also be writable as a file that loads again.
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "crypto/ZelCryptoConstants.h"
 #include "settings/XMLEncryptedSettings.h"
 #include "settings/XMLSettings.h"
+#include "settings/XmlTreeIo.h"
 
 namespace {
 
@@ -45,6 +49,15 @@ void ReadEverything(const XMLSettings& settings) {
     }
 }
 
+// What a save would write of the loaded tree must load again, or the next start loses it all.
+void CheckWritable(const XMLSettings& settings) {
+    try {
+        (void)XmlTreeIo::Parse(XmlTreeIo::Format(settings.GetTree()));
+    } catch (const std::exception&) {
+        std::abort();
+    }
+}
+
 void LoadEncrypted(const std::string& path) {
     XMLEncryptedSettings settings;
     settings.SetKey(Key());
@@ -54,6 +67,7 @@ void LoadEncrypted(const std::string& path) {
         return;  // documented: logged and passed on
     }
     ReadEverything(settings);
+    CheckWritable(settings);
 }
 
 }  // namespace
@@ -69,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         XMLSettings settings;
         settings.Load(path);
         ReadEverything(settings);
+        CheckWritable(settings);
     }
     LoadEncrypted(path);
 
