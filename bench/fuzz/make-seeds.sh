@@ -15,7 +15,7 @@ pass2=fuzz-two
 settings_pass=fuzz-settings
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{fuzz_recording,fuzz_header_xml,fuzz_filter,fuzz_settings}
+mkdir -p "$corpus"/{fuzz_recording,fuzz_header_xml,fuzz_filter,fuzz_settings,fuzz_score_pages}
 
 # --- Recordings: one second of speech each, so every coding's decoder runs.
 rec=$corpus/fuzz_recording
@@ -68,6 +68,12 @@ hidden() {
   for _ in $(seq 300); do printf '<a>'; done
   printf '%s' "$2"
 }
+# Text outside every element, once written back where no reader takes it.
+printf '%s' '<![CDATA[<a>]]><Header format="7"/><Comment>c</Comment>' >"$hdr/cdata-outside.xml"
+printf '<?xml\223"?><![CDATA[<!DOCTYPE h IN<[!ETTYx  "e">]><Header><![CDATA[<a>]]><!-<BOOKMARK>' \
+  >"$hdr/cdata-outside-found.xml"
+printf '%s' '<Cache><PollingDelay>45</PollingDelay></Cache><![CDATA[stray]]>' \
+  >"$corpus/fuzz_settings/cdata-outside.xml"
 hidden '<!x "><Header>' '">' >"$hdr/hidden-declaration.xml"
 hidden '<!DOCTYPE h "><Header>' '">' >"$hdr/hidden-doctype.xml"
 hidden '<Header">' '</Header">' >"$hdr/hidden-name.xml"
@@ -91,6 +97,27 @@ for t in 1 5 9 11 12; do
   printf '<ZelFilter version="1"><TimeFrame type="%s" from="0" to="86400"/></ZelFilter>' "$t" \
     >"$flt/time-$t.xml"
 done
+
+# --- Score pages texts, as the recording keeps them before compression.
+scr=$corpus/fuzz_score_pages
+question() { printf '<Question><Question>%s</Question><Type>%s</Type><Weight>%s</Weight>%s</Question>' "$@"; }
+{
+  printf '<?xml version="1.0" encoding="utf-8"?>\n<Score><Forms><Form><Title>Greeting</Title>'
+  printf '<ScoredBy>alice</ScoredBy><ScoredDate>1704798000</ScoredDate><Questions>'
+  question 'Said the name?' 0 2 '<Answer>0</Answer>'
+  question 'Tone' 1 3 '<Answer>4</Answer>'
+  question 'Closed the call' 0 1 ''
+  printf '</Questions></Form><Form><Title>Second &amp; last</Title><ScoredBy/><ScoredDate>0</ScoredDate>'
+  printf '<Questions>'
+  question 'Asked' 1 1 '<Answer>2</Answer>'
+  printf '</Questions></Form></Forms></Score>\n'
+} >"$scr/two-pages.xml"
+{
+  printf '<Score><Forms><Form><Title>Odd</Title><ScoredDate>-1</ScoredDate><Questions>'
+  question ' spaced ' 7 2147483647 '<Answer>9</Answer>'
+  question 'Negative' 0 -5 '<Answer>0</Answer>'
+  printf '</Questions></Form><Form><Title>No questions</Title></Form></Forms></Score>'
+} >"$scr/odd-values.xml"
 
 # --- Settings files, plain and encrypted under the settings key.
 set_dir=$corpus/fuzz_settings

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:?usage: bench/fuzz/run.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_recording fuzz_header_xml fuzz_filter fuzz_settings)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_recording fuzz_header_xml fuzz_filter fuzz_settings fuzz_score_pages)
 jobs=${FUZZ_BUILD_JOBS:-2}
 
 scripts/install-deps
