@@ -119,6 +119,16 @@ question() { printf '<Question><Question>%s</Question><Type>%s</Type><Weight>%s<
   printf '</Questions></Form><Form><Title>No questions</Title></Form></Forms></Score>'
 } >"$scr/odd-values.xml"
 
+# Weights whose sum once overflowed the score arithmetic: a minimal one and the one found.
+{
+  printf '<Score><Forms><Form><Title>Heavy</Title><Questions>'
+  question 'A' 0 2147483647 '<Answer>0</Answer>'
+  question 'B' 0 2147483647 '<Answer>1</Answer>'
+  printf '</Questions></Form></Forms></Score>'
+} >"$scr/weights-past-int.xml"
+printf '%s' '<Score><Forms><Form><Title>Odd</Title><ScoredDate>-1</ScoredDate><Questions><Question><Quesbbbbbbbbbbbbbbbbbbbbbtion> spaced </Question><Type>7</Type><Weight>2147483647</Weight><Answer>9</Answer></Question><Question><Question>Negative</Question><%Type>0</Type><bbbbbbbbbbbbbbbbbbbbbbbtion> spaced </Question><Type>7</Type><Weight>2147483647</Weight><Answer>9</Answer></Question><Question><Question>Negative</Question><%Type>0</Type><WeWeight><Answer>9</Answer></Quewer></Question></Questions></Form><Iorm><Title>No questions</Title></Form></Forms></Score>' \
+  >"$scr/weights-past-int-found.xml"
+
 # --- Settings files, plain and encrypted under the settings key.
 set_dir=$corpus/fuzz_settings
 printf '%s\n' '<?xml version="1.0" encoding="utf-8"?>' '<Settings>' \
