@@ -10,7 +10,8 @@ cd "$(dirname "$0")/../.."
 seconds=${1:?usage: bench/fuzz/run.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_recording fuzz_header_xml fuzz_filter fuzz_settings fuzz_score_pages)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_recording fuzz_recording_save fuzz_header_xml fuzz_score_pages fuzz_filter
+  fuzz_settings)
 jobs=${FUZZ_BUILD_JOBS:-2}
 
 scripts/install-deps
@@ -23,13 +24,19 @@ work=build-fuzz/fuzz-corpus
 mkdir -p "$out" "$work"
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
-export TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/sonnex-fuzz-run.XXXXXX")
+# Every run writes its input to a file (and the save target flushes it): in memory where the
+# machine has such a folder.
+scratch=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=/dev/shm; fi
+export TMPDIR=$(mktemp -d "$scratch/sonnex-fuzz-run.XXXXXX")
 trap 'rm -rf "$TMPDIR"' EXIT
 
 failed=()
 summary=()
 for target in "${targets[@]}"; do
   seeds=bench/fuzz/corpus/$target
+  # The save target starts from the recordings the reading target starts from.
+  [ "$target" != fuzz_recording_save ] || seeds=bench/fuzz/corpus/fuzz_recording
   # New inputs the fuzzer finds go to the work corpus, never into the committed seeds.
   rm -rf "$out/$target"
   mkdir -p "$work/$target" "$out/$target"
