@@ -6,7 +6,10 @@
 // nested elements would overflow the stack. Every XML text from outside is measured here first.
 inline constexpr int kMaxXmlDepth = 256;
 
-// True when no element of the text nests deeper than `limit`. Follows the XML syntax the reader
-// follows: comments, CDATA sections, processing instructions, the document type (with its
-// internal subset) and quoted attribute values cannot open or close an element.
+// True when no element of the text nests deeper than `limit`. Scans the text exactly as the
+// reader does, since any difference lets elements the reader parses go uncounted: comments,
+// CDATA sections, processing instructions, declarations (the document type with its internal
+// subset) and quoted attribute values cannot open or close an element, and a quote anywhere
+// else is an ordinary character. The reader stops at a zero byte and at a tag it cannot scan,
+// and so does the count.
 bool XmlDepthWithin(std::string_view text, int limit = kMaxXmlDepth);

@@ -79,6 +79,7 @@ void ZelFile::Reset() {
     m_v4PrefixValid = false;
     m_v4KeyChars.clear();
     m_v4KeyType = -1;
+    m_v4PassPhrase.clear();
     m_cutChunk.clear();
     m_readPassPhrase.clear();
     m_readKeyType = 2;

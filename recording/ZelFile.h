@@ -250,6 +250,8 @@ private:
     bool m_v4PrefixValid = false;
     std::string m_v4KeyChars;
     int32_t m_v4KeyType = -1;
+    // The decryption pass phrase whose key opened an encrypted generation-4 file.
+    std::string m_v4PassPhrase;
     // A last chunk whose stored bytes run past the end of the file (a crashed writer): its size
     // was cut to what is there, and its header is corrected before anything is written.
     std::string m_cutChunk;

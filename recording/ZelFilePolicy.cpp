@@ -18,10 +18,15 @@ std::vector<uint8_t> EncPayload(int32_t keyType) {
 
 void ZelFile::SelectWritePassPhrase() {
     const ZelKeyStore::Snapshot keys = ZelKeyStore::Get().Copy();
+    // The pass phrase the modes that keep existing encryption keep. An encrypted older file has
+    // none of the newer kind: it is encrypted under the current pass phrase, or without one
+    // under the pass phrase that opened it, never written in plain.
+    std::string existing = m_readPassPhrase;
+    if (existing.empty() && !m_v4PassPhrase.empty())
+        existing = keys.encryptionPassPhrase.empty() ? m_v4PassPhrase : keys.encryptionPassPhrase;
     switch (keys.policyMode) {
         case 1:
-            m_writePassPhrase =
-                m_readPassPhrase.empty() ? keys.encryptionPassPhrase : m_readPassPhrase;
+            m_writePassPhrase = existing.empty() ? keys.encryptionPassPhrase : existing;
             break;
         case 2:
             m_writePassPhrase = keys.encryptionPassPhrase;
@@ -30,7 +35,7 @@ void ZelFile::SelectWritePassPhrase() {
             m_writePassPhrase.clear();
             break;
         default:
-            m_writePassPhrase = m_readPassPhrase;
+            m_writePassPhrase = existing;
             break;
     }
     m_writeKeyType = zelcrypto::kWriteKeyType;

@@ -96,6 +96,7 @@ void ZelFile::CheckPassword() {
     for (const auto& passPhrase : ZelKeyStore::Get().GetDecryptionPassPhrases()) {
         if (cipher.KeyString(passPhrase).compare(0, m_v4KeyChars.size(), m_v4KeyChars) == 0) {
             ZelKeyStore::Get().PromoteDecryptionPassPhrase(passPhrase);
+            m_v4PassPhrase = passPhrase;
             return;
         }
     }

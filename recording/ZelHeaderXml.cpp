@@ -8,6 +8,13 @@
 namespace zelheader {
 
 std::string ToXml(const ZelHeaderTree& tree) {
+    // Text of the root itself would be written outside every element, and the header could not
+    // be read again: it is left out.
+    if (!tree.data().empty()) {
+        ZelHeaderTree copy = tree;
+        copy.data().clear();
+        return ToXml(copy);
+    }
     std::ostringstream out;
     boost::property_tree::write_xml(
         out, tree, boost::property_tree::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
@@ -21,6 +28,9 @@ bool FromXml(const std::string& text, ZelHeaderTree& tree) {
         std::istringstream in(text);
         ZelHeaderTree parsed;
         boost::property_tree::read_xml(in, parsed);
+        // A CDATA section outside every element lands in the root's own text, which no save
+        // could write back; it is no part of the header.
+        parsed.data().clear();
         tree.swap(parsed);
         return true;
     } catch (const std::exception&) {

@@ -1,6 +1,8 @@
 #include "scoring/ZelScoreArithmetic.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/StringTable.h"
@@ -50,8 +52,11 @@ float ScorePoints(const ZelScoreForm& form) {
     return points;
 }
 
-int ScoreMaximum(const ZelScoreForm& form) {
-    int maximum = 0;
+namespace {
+
+// Weights come from files: their sum may pass the range of an int, and is kept whole here.
+int64_t ExactMaximum(const ZelScoreForm& form) {
+    int64_t maximum = 0;
     for (const auto& question : form.GetQuestions()) {
         if (question->IsAnswered())
             maximum += question->GetWeight();
@@ -59,8 +64,14 @@ int ScoreMaximum(const ZelScoreForm& form) {
     return maximum;
 }
 
+}  // namespace
+
+int ScoreMaximum(const ZelScoreForm& form) {
+    return static_cast<int>(std::clamp<int64_t>(ExactMaximum(form), INT_MIN, INT_MAX));
+}
+
 float ScoreRatio(const ZelScoreForm& form) {
-    const int maximum = ScoreMaximum(form);
+    const int64_t maximum = ExactMaximum(form);
     return maximum == 0 ? 0.0f : ScorePoints(form) / static_cast<float>(maximum);
 }
 
@@ -73,11 +84,12 @@ bool IsComplete(const ZelScoreForm& form) {
 std::string ScoreSummary(const ZelScoreForm& form) {
     const std::string state =
         IsComplete(form) ? Text(kTextComplete, "Complete") : Text(kTextIncomplete, "Incomplete");
-    const int maximum = ScoreMaximum(form);
+    const int64_t maximum = ExactMaximum(form);
     std::string score = "-/- (-%)";
     if (maximum != 0) {
         const float points = ScorePoints(form);
-        score = Format("%.1f/%d (%.1f%%)", static_cast<double>(points), maximum,
+        score = Format("%.1f/%lld (%.1f%%)", static_cast<double>(points),
+                       static_cast<long long>(maximum),
                        static_cast<double>(points * 100.0f / static_cast<float>(maximum)));
     }
     const std::string summary = Text(kTextSummary, "%s. Score: %s");

@@ -11,7 +11,8 @@ namespace zelscore {
 // earn a quarter per step. Unanswered questions earn nothing.
 float EarnedFraction(const ZelScoreQuestion& question);
 float ScorePoints(const ZelScoreForm& form);
-// Sum of the weights of the answered questions only.
+// Sum of the weights of the answered questions only, held within the range of an int (the ratio
+// and the summary use the whole sum).
 int ScoreMaximum(const ZelScoreForm& form);
 // Points over maximum as a fraction (1.0 = every point); 0 when the maximum is 0.
 float ScoreRatio(const ZelScoreForm& form);

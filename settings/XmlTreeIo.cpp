@@ -37,11 +37,19 @@ Tree Parse(const std::string& text) {
     std::istringstream in(text);
     Tree tree;
     boost::property_tree::read_xml(in, tree);
+    // A CDATA section outside every element lands in the root's own text, which a save would
+    // write outside every element, leaving a file that no longer reads.
+    tree.data().clear();
     TrimTexts(tree);
     return tree;
 }
 
 std::string Format(const Tree& tree) {
+    if (!tree.data().empty()) {  // see Parse
+        Tree copy = tree;
+        copy.data().clear();
+        return Format(copy);
+    }
     std::ostringstream out;
     boost::property_tree::write_xml(
         out, tree, boost::property_tree::xml_writer_make_settings<std::string>(' ', 2, "utf-8"));

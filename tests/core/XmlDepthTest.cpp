@@ -37,6 +37,13 @@ TEST(XmlDepthTest, CountsOnlyWhatOpensAnElement) {
         {"document type with an internal subset",
          "<!DOCTYPE a [<!ENTITY e \"<b><c><d>\">]><a><b/></a>", true},
         {"unclosed comment hides the rest", "<a><!--" + Nested(10), true},
+        // The reader ends declarations at a '>' whatever quotes come before it, and takes a
+        // quote outside an attribute value as part of a name: neither may hide elements.
+        {"a quote in a declaration hides nothing", "<!x \">" + Nested(4) + "\">", false},
+        {"a quote in the document type hides nothing", "<!DOCTYPE a \">" + Nested(4) + "\">",
+         false},
+        {"brackets of another declaration hide nothing", "<!DOCTYPEa [>" + Nested(4) + "]>", false},
+        {"a quote in an element name hides nothing", "<a\">" + Nested(4) + "</a\">", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(XmlDepthWithin(c.text, 3), c.within) << c.what;

@@ -84,6 +84,13 @@ TEST_F(ZelContainerTest, DamagedFilesFailToOpenWithTheirReason) {
         {"key record past any real one",
          V6({Chunk("ENC1", std::string(8192, '\2')), Chunk("HDR1", kHeader)}),
          "LoadHeader - Can't read ENC header."},
+        // So did a quote, which the reader ignores outside attribute values.
+        {"nesting hidden behind a quote in a declaration",
+         V6({Chunk("HDR1", "<!x \">" + Nested(200000) + "\">")}),
+         "LoadHeader - Can't read XML header."},
+        {"nesting hidden behind a quote in an element name",
+         V6({Chunk("HDR1", "<h\">" + Nested(200000) + "</h\">")}),
+         "LoadHeader - Can't read XML header."},
     };
     for (const auto& c : cases) {
         const std::string path = Write(c.bytes);

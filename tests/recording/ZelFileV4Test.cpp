@@ -205,6 +205,47 @@ TEST_F(ZelV4Test, EncryptedFileOpensAndConvertsUnderTheCurrentPassPhrase) {
     EXPECT_EQ(Str(raw).substr(0, 69984), audio.substr(0, 69984));
 }
 
+// Without a current pass phrase, the modes that keep existing encryption once wrote an
+// encrypted older file in plain at its first save (a file-log line is enough); they keep it
+// under the pass phrase that opened it, as they do for a newer file.
+TEST_F(ZelV4Test, EncryptedFileSavedWithoutACurrentPassPhraseFollowsThePolicy) {
+    V4Header h;
+    h.audioFormat = 6;
+    h.comment = "old encrypted";
+    const std::string audio = Audio(4096);
+    const std::string key = KeyString("legacy").substr(0, 32);
+    const std::string bytes =
+        V4Prefix("legacy", 2) + Encrypt(key, 2, h.Bytes(), 66560) + Encrypt(key, 2, audio, 66560);
+    const struct {
+        int mode;
+        bool encrypted;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}};
+    for (const auto& c : cases) {
+        const std::string label = "mode " + std::to_string(c.mode);
+        const std::string path = Write(bytes, "mode" + std::to_string(c.mode) + ".zel");
+        Keys({"other", "legacy"}, "", c.mode);
+        {
+            ZelFile file;
+            ASSERT_TRUE(file.Open(path)) << label;
+            ASSERT_TRUE(file.AddLogEntry("played")) << label;
+        }
+        const std::string saved = ReadWholeFile(path);
+        EXPECT_EQ(saved.find("old encrypted") == std::string::npos, c.encrypted) << label;
+        EXPECT_EQ(saved.find(audio) == std::string::npos, c.encrypted) << label;
+
+        Keys({}, "", 0);
+        EXPECT_EQ(OpenError(path).empty(), !c.encrypted) << label;
+        Keys({"legacy"}, "", 0);
+        ZelFile file;
+        ASSERT_TRUE(file.Open(path)) << label;
+        EXPECT_EQ(file.IsEncrypted(), c.encrypted) << label;
+        std::vector<uint8_t> raw;
+        file.GetRawAudio(raw);
+        EXPECT_EQ(Str(raw), audio) << label;
+        EXPECT_EQ(file.GetComment(), "old encrypted") << label;
+    }
+}
+
 TEST_F(ZelV4Test, DamagedEncryptionPrefixes) {
     V4Header h;
     const std::string key = KeyString("legacy").substr(0, 32);

@@ -146,6 +146,31 @@ TEST_F(ZelHeaderTest, HeaderXmlKeepsTopLevelNodesSideBySide) {
         << text;
 }
 
+// The reader takes a CDATA section outside every element as text of no element; written back
+// as it was, it left a header no open could read, and the recording with it.
+TEST_F(ZelHeaderTest, TextOutsideEveryElementIsDroppedSoTheSavedHeaderReadsAgain) {
+    const std::string header = "<Header time=\"5\" format=\"7\"/>";
+    const std::string comment = "<Comment>c</Comment>";
+    const std::string stray = "<![CDATA[stray]]>";
+    const std::string texts[] = {stray + header + comment, header + stray + comment,
+                                 header + comment + stray};
+    for (const std::string& xml : texts) {
+        const std::string path = Write(V6({Chunk("HDR1", xml), kWave}));
+        ZelFile file;
+        ASSERT_TRUE(file.Open(path)) << xml;
+        file.SetImportant(1);
+        ASSERT_TRUE(file.Save()) << xml;
+        file.Close(false);
+
+        ASSERT_TRUE(file.Open(path)) << xml;
+        EXPECT_EQ(file.GetImportant(), 1u) << xml;
+        EXPECT_EQ(file.GetComment(), "c") << xml;
+        std::vector<uint8_t> hdr;
+        file.GetChunkData("HDR1", hdr);
+        EXPECT_EQ(Str(hdr).find("stray"), std::string::npos) << Str(hdr);
+    }
+}
+
 TEST_F(ZelHeaderTest, CreateMakesANewRecordingThatOpensAgain) {
     const std::string path = dir.File("new.zel");
     std::vector<int16_t> samples(800);

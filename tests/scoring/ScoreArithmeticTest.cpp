@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ScoreTestSupport.h"
 #include "scoring/ZelScoreArithmetic.h"
 
@@ -38,6 +40,10 @@ TEST(ScoreArithmetic, FormsScoreAsTheirAnsweredQuestions) {
         {"Yes/No answer 3", MakeForm("", {{Y, 2, 3}}), 0.0f, 2, 0.0f,
          "Complete. Score: 0.0/2 (0.0%)"},
         {"grade 9", MakeForm("", {{G, 4, 9}}), 4.0f, 4, 1.0f, "Complete. Score: 4.0/4 (100.0%)"},
+        // Weights whose sum passes the range of an int: the score stays right, the maximum
+        // stops at the largest int.
+        {"weights past int", MakeForm("", {{Y, INT_MAX, 0}, {Y, INT_MAX, 1}}), 2147483648.0f,
+         INT_MAX, 0.5f, "Complete. Score: 2147483648.0/4294967294 (50.0%)"},
     };
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(ScorePoints(*c.form), c.points) << c.what;

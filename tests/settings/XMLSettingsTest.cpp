@@ -56,6 +56,22 @@ TEST_F(XMLSettingsTest, EveryValueKindRoundTripsThroughTheFile) {
     EXPECT_EQ(ReadWholeFile(path), file);
 }
 
+// A CDATA section outside every element is text of no element; written back as it was, it
+// left a file that no longer loaded, and every setting in it was lost at the next start.
+TEST_F(XMLSettingsTest, TextOutsideEveryElementIsDroppedSoTheSavedFileLoadsAgain) {
+    const std::string path = dir.File("global.xml");
+    WriteWholeFile(path, "<![CDATA[stray]]><Cache><PollingDelay>45</PollingDelay></Cache>");
+    XMLSettings settings;
+    settings.Load(path);
+    ASSERT_EQ(settings.GetInt("Cache.PollingDelay", 30), 45);
+    settings.Save();
+
+    XMLSettings again;
+    again.Load(path);
+    EXPECT_EQ(again.GetInt("Cache.PollingDelay", 30), 45);
+    EXPECT_EQ(ReadWholeFile(path).find("stray"), std::string::npos) << ReadWholeFile(path);
+}
+
 TEST_F(XMLSettingsTest, PathsIgnoreCaseButListChildNamesDoNot) {
     const std::string path = dir.File("global.xml");
     WriteWholeFile(path,
@@ -127,6 +143,8 @@ TEST_F(XMLSettingsTest, FailedLoadLogsAndKeepsThePathForALaterSave) {
     std::string deep = "<Cache>";
     for (int i = 0; i < 30000; ++i)
         deep += "<a>";
+    // The reader ends a declaration at its first '>', quotes or not.
+    const std::string hidden = "<!x \">" + deep;
     struct Case {
         const char* name;
         const char* content;  // nullptr: no file
@@ -137,6 +155,7 @@ TEST_F(XMLSettingsTest, FailedLoadLogsAndKeepsThePathForALaterSave) {
         {"broken.xml", "<Cache><PollingDelay>abc</Cache>", "XMLSettings - *** ERROR *** Error '"},
         {"text.xml", "not xml at all", "XMLSettings - *** ERROR *** Error '"},
         {"deep.xml", deep.c_str(), "elements nested too deeply"},
+        {"hidden.xml", hidden.c_str(), "elements nested too deeply"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.File(c.name);
