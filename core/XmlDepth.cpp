@@ -54,7 +54,7 @@ enum class StartTag { kOpens, kCloses, kBroken };
 // A start tag from just after its '<', as the reader scans it: a name, attributes whose values
 // are quoted (the only place a quote matters), then '>' or "/>". `at` ends past the tag. A tag
 // the reader cannot scan ends the reading there.
-StartTag ScanStartTag(std::string_view text, size_t& at) {
+StartTag ScanStartTag(std::string_view text, size_t& at, size_t& attributes) {
     const size_t name = at;
     while (at < text.size() && IsElementNameChar(text[at]))
         ++at;
@@ -73,6 +73,7 @@ StartTag ScanStartTag(std::string_view text, size_t& at) {
         const size_t close = text.find(text[at], at + 1);
         if (close == std::string_view::npos)
             return StartTag::kBroken;
+        ++attributes;
         at = SkipSpace(text, close + 1);
     }
     if (at < text.size() && text[at] == '>') {
@@ -88,16 +89,19 @@ StartTag ScanStartTag(std::string_view text, size_t& at) {
 
 }  // namespace
 
-bool XmlDepthWithin(std::string_view text, int limit) {
+bool XmlDepthWithin(std::string_view text, int limit, size_t maxNodes) {
     // The reader stops at the first zero byte.
     text = text.substr(0, text.find('\0'));
     int depth = 0;
+    size_t nodes = 0;
     size_t i = 0;
     while (i < text.size()) {
         const size_t open = text.find('<', i);
         if (open == std::string_view::npos)
             break;
         if (StartsWith(text, open, "<!--")) {
+            if (++nodes > maxNodes)
+                return false;
             i = Past(text, open + 4, "-->");
         } else if (StartsWith(text, open, "<![CDATA[")) {
             i = Past(text, open + 9, "]]>");
@@ -115,16 +119,14 @@ bool XmlDepthWithin(std::string_view text, int limit) {
             i = Past(text, open + 2, ">");
         } else {
             size_t at = open + 1;
-            switch (ScanStartTag(text, at)) {
-                case StartTag::kOpens:
-                    if (++depth > limit)
-                        return false;
-                    break;
-                case StartTag::kCloses:
-                    break;
-                case StartTag::kBroken:
-                    return true;  // the reader fails here, before it nests any deeper
-            }
+            size_t attributes = 0;
+            const StartTag tag = ScanStartTag(text, at, attributes);
+            if (tag == StartTag::kBroken)
+                return true;  // the reader fails here, before it nests any deeper
+            // The element, its attributes and the node that holds them.
+            nodes += 1 + attributes + (attributes > 0 ? 1 : 0);
+            if (nodes > maxNodes || (tag == StartTag::kOpens && ++depth > limit))
+                return false;
             i = at;
         }
     }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/QmLogger.h"
+#include "core/XmlDepth.h"
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelHeaderXml.h"
@@ -27,7 +28,11 @@ bool ReadPagesTree(ZelFile& recording, Tree& tree) {
     if (!zelpayload::Decompress(payload, text, &why))
         throw std::runtime_error(why);
     // The same guarded parser as the header: the text comes from the file.
-    return zelheader::FromXml(text, tree);
+    if (!zelheader::FromXml(text, tree))
+        throw std::runtime_error("the text is not XML within bounds (" +
+                                 std::to_string(kMaxXmlNodes) + " nodes, " +
+                                 std::to_string(kMaxXmlDepth) + " levels)");
+    return true;
 }
 
 }  // namespace

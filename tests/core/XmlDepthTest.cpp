@@ -56,4 +56,26 @@ TEST(XmlDepthTest, TheReportedBombIsRefusedAtTheDefaultLimit) {
     EXPECT_FALSE(XmlDepthWithin(Nested(kMaxXmlDepth + 1)));
 }
 
+// The tree nodes a text makes: elements, attributes with the node that holds them, comments.
+TEST(XmlDepthTest, ManySmallNodesAreRefusedPastTheBudget) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool within;  // budget 10
+    };
+    const Case cases[] = {
+        {"ten empty elements", Repeat("<a/>", 10), true},
+        {"eleven empty elements", Repeat("<a/>", 11), false},
+        {"an element with four attributes", "<a b='1' c='2' d='3' e='4'/>" + Repeat("<a/>", 4),
+         true},
+        {"and one attribute more", "<a b='1' c='2' d='3' e='4' f='5'/>" + Repeat("<a/>", 4), false},
+        {"comments count", Repeat("<!--x-->", 6) + Repeat("<a/>", 5), false},
+        {"closing tags and text do not", "<a>text</a><a>more text</a>", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(XmlDepthWithin(c.text, kMaxXmlDepth, 10), c.within) << c.what;
+    EXPECT_TRUE(XmlDepthWithin(Repeat("<a/>", kMaxXmlNodes)));
+    EXPECT_FALSE(XmlDepthWithin(Repeat("<a/>", kMaxXmlNodes + 1)));
+}
+
 }  // namespace
