@@ -5,60 +5,21 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 #include <algorithm>
-#include <cstring>
-
-// Serves the queued buffers to the sink in order.
-class QtSoundOutput::Feed : public QIODevice {
-public:
-    explicit Feed(QtSoundOutput& owner) : m_owner(owner) {}
-
-    void Queue(SoundBuffer* buffer) { m_queue.push_back(buffer); }
-    std::deque<SoundBuffer*> TakeAll() {
-        std::deque<SoundBuffer*> all;
-        all.swap(m_queue);
-        m_offset = 0;
-        return all;
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override {
-        qint64 total = -m_offset;
-        for (const SoundBuffer* buffer : m_queue)
-            total += buffer->bytes;
-        return total + QIODevice::bytesAvailable();
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        qint64 done = 0;
-        while (done < maxSize && !m_queue.empty()) {
-            SoundBuffer* head = m_queue.front();
-            const qint64 left = static_cast<qint64>(head->bytes) - m_offset;
-            const qint64 take = std::min(left, maxSize - done);
-            std::memcpy(data + done, reinterpret_cast<const char*>(head->data.data()) + m_offset,
-                        static_cast<size_t>(take));
-            done += take;
-            m_offset += take;
-            if (m_offset >= static_cast<qint64>(head->bytes)) {
-                m_queue.pop_front();
-                m_offset = 0;
-                m_owner.ReportDone(head);
-            }
-        }
-        return done;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QtSoundOutput& m_owner;
-    std::deque<SoundBuffer*> m_queue;
-    qint64 m_offset = 0;
-};
 
 namespace {
 uint32_t g_nextHandle = 0x2000;
-}
+// The sink's own buffer: small, as the player has at most four buffers (256 ms) in flight and
+// the sink starts playing only once its buffer is filled.
+constexpr qsizetype kSinkBufferBytes = 2048;
+}  // namespace
 
-QtSoundOutput::QtSoundOutput(QObject* parent) : SoundOutput(parent) {}
+QtSoundOutput::QtSoundOutput(QObject* parent) : SoundOutput(parent) {
+    m_clock.setInterval(10);
+    connect(&m_clock, &QTimer::timeout, this, [this] {
+        Push();
+        ReportPlayed();
+    });
+}
 
 QtSoundOutput::~QtSoundOutput() {
     if (m_sink)
@@ -73,7 +34,7 @@ int QtSoundOutput::Open(uint32_t device, const SoundFormat& format) {
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
     if (output.isNull())
         return kBadDeviceId;
-    if (format.formatTag != 1 || format.bitsPerSample != 16)
+    if (format.formatTag != 1 || format.bitsPerSample != 16 || format.averageBytesPerSecond == 0)
         return kInvalidFormat;
     QAudioFormat qformat;
     qformat.setSampleRate(static_cast<int>(format.samplesPerSecond));
@@ -82,17 +43,19 @@ int QtSoundOutput::Open(uint32_t device, const SoundFormat& format) {
     if (!output.isFormatSupported(qformat))
         return kInvalidFormat;
     m_sink = std::make_unique<QAudioSink>(output, qformat);
-    // About a quarter of a second, so that seeks and speed changes are heard soon.
-    m_sink->setBufferSize(static_cast<qsizetype>(format.averageBytesPerSecond / 4));
-    m_feed = std::make_unique<Feed>(*this);
-    m_feed->open(QIODevice::ReadOnly);
-    m_sink->start(m_feed.get());
-    if (m_sink->error() != QAudio::NoError) {
-        const int error = static_cast<int>(m_sink->error());
+    m_sink->setBufferSize(kSinkBufferBytes);
+    m_io = m_sink->start();
+    if (!m_io || m_sink->error() != QAudio::NoError) {
+        const int error =
+            m_sink->error() != QAudio::NoError ? static_cast<int>(m_sink->error()) : kError;
         m_sink.reset();
-        m_feed.reset();
+        m_io = nullptr;
         return error;
     }
+    m_bytesPerSecond = format.averageBytesPerSecond;
+    m_written = 0;
+    m_paused = false;
+    m_clock.start();
     m_handle = g_nextHandle++;
     QMetaObject::invokeMethod(this, &SoundOutput::Opened, Qt::QueuedConnection);
     return kOk;
@@ -117,15 +80,44 @@ int QtSoundOutput::Write(SoundBuffer& buffer) {
         return kNotOpen;
     if (!buffer.prepared)
         return kUnprepared;
+    if (m_sink->error() == QAudio::FatalError)
+        return kError;
     buffer.queued = true;
-    m_feed->Queue(&buffer);
-    return m_sink->error() == QAudio::FatalError ? kError : kOk;
+    m_pending.append(reinterpret_cast<const char*>(buffer.data.data()),
+                     static_cast<qsizetype>(buffer.bytes));
+    m_written += buffer.bytes;
+    m_queued.push_back({&buffer, m_written});
+    Push();
+    return kOk;
+}
+
+void QtSoundOutput::Push() {
+    if (!m_sink || !m_io || m_paused || m_pending.isEmpty())
+        return;
+    const qsizetype room = std::min<qsizetype>(m_sink->bytesFree(), m_pending.size());
+    if (room <= 0)
+        return;
+    const qint64 taken = m_io->write(m_pending.constData(), room);
+    if (taken > 0)
+        m_pending.remove(0, static_cast<qsizetype>(taken));
+}
+
+void QtSoundOutput::ReportPlayed() {
+    if (!m_sink)
+        return;
+    const qint64 played = m_sink->processedUSecs() * m_bytesPerSecond / 1000000;
+    while (!m_queued.empty() && m_queued.front().end <= played) {
+        SoundBuffer* buffer = m_queued.front().buffer;
+        m_queued.pop_front();
+        ReportDone(buffer);
+    }
 }
 
 int QtSoundOutput::Pause() {
     if (!m_sink)
         return kNotOpen;
     m_sink->suspend();
+    m_paused = true;
     return m_sink->error() == QAudio::FatalError ? kError : kOk;
 }
 
@@ -133,25 +125,33 @@ int QtSoundOutput::Restart() {
     if (!m_sink)
         return kNotOpen;
     m_sink->resume();
+    m_paused = false;
+    Push();
     return m_sink->error() == QAudio::FatalError ? kError : kOk;
+}
+
+void QtSoundOutput::ReportAll() {
+    for (const Queued& queued : m_queued)
+        ReportDone(queued.buffer);
+    m_queued.clear();
+    m_pending.clear();
 }
 
 int QtSoundOutput::Reset() {
     if (!m_sink)
         return kNotOpen;
-    for (SoundBuffer* buffer : m_feed->TakeAll())
-        ReportDone(buffer);
+    ReportAll();
     return kOk;
 }
 
 int QtSoundOutput::Close() {
     if (!m_sink)
         return kNotOpen;
+    m_clock.stop();
     m_sink->stop();
-    for (SoundBuffer* buffer : m_feed->TakeAll())
-        ReportDone(buffer);
+    ReportAll();
     m_sink.reset();
-    m_feed.reset();
+    m_io = nullptr;
     QMetaObject::invokeMethod(this, &SoundOutput::Closed, Qt::QueuedConnection);
     return kOk;
 }

@@ -238,7 +238,8 @@ void AudioWaveCtrl::Compose() {
         const int a = std::max(0, XOf(m_selStart));
         const int b = std::min(width(), XOf(m_selEnd));
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.fillRect(QRect(a, 0, std::max(1, b - a), h), Qt::white);
+        if (b > a)  // a zoomed view may hold none of it
+            painter.fillRect(QRect(a, 0, b - a, h), Qt::white);
     }
 }
 
