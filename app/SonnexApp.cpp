@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "app/HandOff.h"
 #include "app/InstanceChecker.h"
 #include "app/LoadingDlg.h"
+#include "audio/panes/AudioPlayerPane.h"
 #include "core/AppFolders.h"
 #include "core/AppLogs.h"
 #include "core/QmLogger.h"
@@ -133,6 +135,9 @@ bool CSonnexApp::InitInstance() {
 
     m_mainFrame = new CMainFrame();
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
+    m_playerPane = new AudioPlayerPane(m_mainFrame);
+    m_mainFrame->addDockWidget(Qt::BottomDockWidgetArea, m_playerPane);
+    m_mainFrame->menuBar()->addMenu(m_playerPane->PlayerMenu());
     connect(m_mainFrame, &CMainFrame::fileNewRequested, this, &CSonnexApp::OnFileNew);
     connect(m_mainFrame, &CMainFrame::fileOpenRequested, this, &CSonnexApp::OnFileOpen);
     connect(m_mainFrame, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
@@ -160,6 +165,8 @@ bool CSonnexApp::InitInstance() {
     connect(idle, &QTimer::timeout, this, [this] {
         if (m_mainFrame)
             m_mainFrame->UpdateCallCountPane();
+        if (m_playerPane)
+            m_playerPane->UpdateCommands();
     });
     idle->start(250);
 
@@ -333,7 +340,7 @@ CSonnexApp::DocumentKind CSonnexApp::DocumentKindForPath(const QString& path,
                                                          bool haveReportTemplate) {
     const QString kind = path.right(3).toLower();
     if (kind == QLatin1String("zel"))
-        return DocumentKind::None;  // recordings play from a list
+        return DocumentKind::None;  // recordings go to the player
     if (kind == QLatin1String("rpt") && haveReportTemplate)
         return DocumentKind::Report;
     return DocumentKind::CallList;
@@ -342,6 +349,9 @@ CSonnexApp::DocumentKind CSonnexApp::DocumentKindForPath(const QString& path,
 void CSonnexApp::OpenDocumentByType(const QString& path) {
     switch (DocumentKindForPath(path, m_reportTemplate != nullptr)) {
         case DocumentKind::None:
+            // A recording is the player's current call.
+            if (m_playerPane && IsUserLoggedIn())
+                m_playerPane->OnCallSelected(path);
             break;
         case DocumentKind::Report:
             m_reportTemplate->OpenDocumentFile(QFileInfo(path).completeBaseName() +

@@ -17,6 +17,7 @@
 #include "settings/XMLGlobal.h"
 #include "ui/MainFrame.h"
 
+class AudioPlayerPane;
 class CInstanceChecker;
 
 // The application object: one running copy per user, the folders, the logs, the document
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<CInstanceChecker> m_instance;
     IndexNotifier* m_indexNotifier = nullptr;
     QPointer<CMainFrame> m_mainFrame;
+    QPointer<AudioPlayerPane> m_playerPane;
     QPointer<LoadingDlg> m_loading;
     std::unique_ptr<CDocTemplate> m_callListTemplate;
     std::vector<std::unique_ptr<CDocTemplate>> m_extraTemplates;

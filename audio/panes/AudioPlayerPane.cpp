@@ -1,0 +1,395 @@
+#include "AudioPlayerPane.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "audio/NullSoundOutput.h"
+#include "audio/PlayerTime.h"
+#include "audio/QtSoundOutput.h"
+#include "audio/panes/AudioWaveCtrl.h"
+#include "core/AppLogs.h"
+#include "core/QmLogger.h"
+#include "core/StringTable.h"
+#include "recording/ZelFile.h"
+#include "recording/ZelFileErase.h"
+#include "recording/ZelFileLog.h"
+#include "security/ZelRights.h"
+#include "security/ZelSecurity.h"
+
+namespace {
+
+QString Text(int id) {
+    return QString::fromStdString(LoadString(id));
+}
+
+}  // namespace
+
+AudioPlayerPane::Hooks AudioPlayerPane::DefaultHooks() {
+    Hooks hooks;
+    hooks.hasRight = [](uint32_t mask) { return ZelSecurity::Instance()->HasRight(mask); };
+    hooks.hasFieldAccess = [](const std::string& field) {
+        return ZelSecurity::Instance()->HasDataFieldAccess(field);
+    };
+    hooks.confirm = [](const QString& question) {
+        return QMessageBox::question(nullptr, QString(), question,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    hooks.askBookmarkName = []() -> std::optional<QString> {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getText(nullptr, Text(219), Text(218), QLineEdit::Normal, QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return name;
+    };
+    hooks.showError = [](const QString& text) { QMessageBox::warning(nullptr, QString(), text); };
+    // SONNEX_SOUND_OUTPUT=null plays into nothing at real-time pace (machines without sound).
+    if (qEnvironmentVariable("SONNEX_SOUND_OUTPUT") == QLatin1String("null"))
+        hooks.device = [] { return std::make_unique<NullSoundOutput>(); };
+    else
+        hooks.device = [] { return std::make_unique<QtSoundOutput>(); };
+    return hooks;
+}
+
+AudioPlayerPane::AudioPlayerPane(QWidget* parent, Hooks hooks)
+    : QDockWidget(QStringLiteral("Player"), parent), m_hooks(std::move(hooks)) {
+    setObjectName(QStringLiteral("AudioPlayerPane"));
+    m_engine = std::make_unique<PlaybackEngine>(m_hooks.device, [this] { return MayPlay(); });
+    BuildLayout();
+    Connect();
+    UpdateTimeText();
+    UpdateCommands();
+}
+
+AudioPlayerPane::~AudioPlayerPane() {
+    m_engine->Stop();
+}
+
+bool AudioPlayerPane::MayPlay() const {
+    return m_hooks.hasRight && m_hooks.hasRight(ZelRight::kListenToCalls);
+}
+
+QAction* AudioPlayerPane::AddCommand(int command, const QString& text,
+                                     QStyle::StandardPixmap icon) {
+    auto* action = new QAction(style()->standardIcon(icon), text, this);
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    m_actions[command] = action;
+    return action;
+}
+
+QAction* AudioPlayerPane::Action(int command) const {
+    const auto found = m_actions.find(command);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void AudioPlayerPane::BuildLayout() {
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    m_wave = new AudioWaveCtrl(body);
+    m_wave->setMinimumHeight(80);
+    layout->addWidget(m_wave, 1);
+    m_scroll = new QScrollBar(Qt::Horizontal, body);
+    layout->addWidget(m_scroll);
+    m_time = new QLabel(body);
+    m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(m_time);
+
+    auto* controls = new QHBoxLayout;
+    m_toolBar = new QToolBar(body);
+    m_toolBar->addAction(AddCommand(kBack, QStringLiteral("Back"), QStyle::SP_MediaSkipBackward));
+    m_toolBar->addAction(AddCommand(kPlay, QStringLiteral("Play"), QStyle::SP_MediaPlay));
+    m_toolBar->addAction(AddCommand(kPause, QStringLiteral("Pause"), QStyle::SP_MediaPause));
+    m_toolBar->addAction(AddCommand(kStop, QStringLiteral("Stop"), QStyle::SP_MediaStop));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(AddCommand(kErase, QStringLiteral("Erase"), QStyle::SP_TrashIcon));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(
+        AddCommand(kAddBookmark, QStringLiteral("Add Bookmark"), QStyle::SP_FileDialogNewFolder));
+    Action(kPlay)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    Action(kPlay)->setShortcutContext(Qt::WindowShortcut);
+    controls->addWidget(m_toolBar);
+    controls->addStretch(1);
+
+    m_speed = new QSlider(Qt::Horizontal, body);
+    m_speed->setRange(5, 20);  // tenths of normal speed
+    m_speed->setSingleStep(1);
+    m_speed->setPageStep(1);
+    m_speed->setValue(10);
+    m_speed->setMinimumWidth(120);
+    m_speedText = new QLabel(body);
+    controls->addWidget(m_speedText);
+    controls->addWidget(m_speed);
+    layout->addLayout(controls);
+    setWidget(body);
+
+    m_menu = new QMenu(QStringLiteral("Player"), this);
+    for (int command : {kBack, kPlay, kPause, kStop, kErase, kAddBookmark})
+        m_menu->addAction(Action(command));
+    OnSpeedChanged(m_speed->value());
+}
+
+void AudioPlayerPane::Connect() {
+    PlaybackEngine* engine = m_engine.get();
+    connect(engine, &PlaybackEngine::Started, this, [this](qint64 start, qint64 end) {
+        m_wave->SetPlayRange(start, end);
+        m_wave->SetShowPlayRange(true);
+        m_wave->SetPlayPhase(AudioWaveCtrl::kPlayPlaying);
+        m_wave->SetPlayPosition(start);
+    });
+    connect(engine, &PlaybackEngine::RangeChanged, m_wave, &AudioWaveCtrl::SetPlayRange);
+    connect(engine, &PlaybackEngine::PositionChanged, this, [this](qint64 position) {
+        m_wave->SetPlayPosition(position);
+        UpdateTimeText();
+    });
+    connect(engine, &PlaybackEngine::Stopped, this, [this] {
+        m_wave->SetPlayPhase(AudioWaveCtrl::kPlayStopped);
+        m_wave->SetShowPlayRange(false);
+        UpdateTimeText();
+    });
+    connect(engine, &PlaybackEngine::StateChanged, this, [this] {
+        // A paused position blinks with the cursor.
+        if (m_engine->GetState() == PlaybackEngine::State::Paused)
+            m_wave->SetPlayPhase(AudioWaveCtrl::kPlayBlinking);
+        else if (m_engine->GetState() == PlaybackEngine::State::Playing)
+            m_wave->SetPlayPhase(AudioWaveCtrl::kPlayPlaying);
+        UpdateCommands();
+        UpdateTimeText();
+    });
+
+    connect(m_wave, &AudioWaveCtrl::CursorClicked, this, [this](qint64 sample) {
+        if (m_engine->GetState() != PlaybackEngine::State::Stopped)
+            m_engine->Seek(sample);
+    });
+    connect(m_wave, &AudioWaveCtrl::CursorChanged, this, &AudioPlayerPane::UpdateTimeText);
+    connect(m_wave, &AudioWaveCtrl::PlayRangeChanged, this, &AudioPlayerPane::UpdateTimeText);
+    connect(m_wave, &AudioWaveCtrl::SelectionChanged, this, &AudioPlayerPane::UpdateCommands);
+    connect(m_wave, &AudioWaveCtrl::ViewChanged, this, &AudioPlayerPane::OnViewChanged);
+    connect(m_scroll, &QScrollBar::valueChanged, this,
+            [this](int value) { m_wave->SetViewStart(value); });
+    connect(m_speed, &QSlider::valueChanged, this, &AudioPlayerPane::OnSpeedChanged);
+}
+
+void AudioPlayerPane::OnViewChanged(qint64 start, qint64 length, qint64 count) {
+    const QSignalBlocker blocker(m_scroll);
+    m_scroll->setRange(0, static_cast<int>(std::max<qint64>(0, count - length)));
+    m_scroll->setPageStep(static_cast<int>(std::max<qint64>(1, length)));
+    m_scroll->setSingleStep(static_cast<int>(std::max<qint64>(1, length / 10)));
+    m_scroll->setValue(static_cast<int>(start));
+    m_scroll->setVisible(length < count);
+}
+
+void AudioPlayerPane::OnSpeedChanged(int position) {
+    const int percent = PlaybackFeed::SpeedFromSliderPosition(position);
+    m_engine->SetSpeed(percent);
+    m_speedText->setText(QString::fromStdString(FormatPlaybackSpeed(percent)));
+}
+
+QString AudioPlayerPane::SpeedText() const {
+    return m_speedText->text();
+}
+
+QString AudioPlayerPane::TimeText() const {
+    return m_time->text();
+}
+
+void AudioPlayerPane::UpdateTimeText() {
+    const bool stopped = m_engine->GetState() == PlaybackEngine::State::Stopped;
+    const int64_t position = stopped ? m_wave->Cursor() : m_wave->PlayPosition();
+    m_time->setText(QString::fromStdString(
+        FormatPlayerTimeText(std::max<int64_t>(0, position), m_wave->SampleCount())));
+}
+
+void AudioPlayerPane::UpdateCommands() {
+    const PlaybackEngine::State state = m_engine->GetState();
+    const bool play = MayPlay();
+    const bool stopped = state == PlaybackEngine::State::Stopped;
+    const bool playing = state == PlaybackEngine::State::Playing;
+    const bool paused = state == PlaybackEngine::State::Paused;
+    const bool loaded = m_wave->SampleCount() > 0;
+    const bool selected = loaded && m_wave->HasSelection();
+    Action(kBack)->setEnabled(play && stopped);
+    Action(kPlay)->setEnabled(play && loaded && (stopped || paused));
+    Action(kPause)->setEnabled(play && playing);
+    Action(kStop)->setEnabled(play && (playing || paused));
+    Action(kErase)->setEnabled(m_hooks.hasRight && m_hooks.hasRight(ZelRight::kEraseAudio) &&
+                               selected && !m_path.isEmpty());
+    Action(kAddBookmark)
+        ->setEnabled(m_hooks.hasFieldAccess && m_hooks.hasFieldAccess("Bookmark") && selected &&
+                     !m_path.isEmpty());
+}
+
+void AudioPlayerPane::RunCommand(int command) {
+    UpdateCommands();
+    switch (command) {
+        case kBack:
+            if (MayPlay() && m_engine->GetState() == PlaybackEngine::State::Stopped) {
+                m_wave->ClearSelection();
+                m_wave->SetCursor(0);
+            }
+            break;
+        case kPlay:
+            OnPlay();
+            break;
+        case kPause:
+            if (MayPlay())
+                m_engine->Pause();
+            break;
+        case kStop:
+            if (MayPlay())
+                m_engine->Stop();
+            break;
+        case kErase:
+            if (Action(kErase)->isEnabled())
+                OnErase();
+            break;
+        case kAddBookmark:
+            if (Action(kAddBookmark)->isEnabled())
+                OnAddBookmark();
+            break;
+        default:
+            break;
+    }
+    UpdateCommands();
+}
+
+void AudioPlayerPane::OnPlay() {
+    if (!MayPlay())
+        return;
+    switch (m_engine->GetState()) {
+        case PlaybackEngine::State::Playing:
+            m_engine->Stop();
+            break;
+        case PlaybackEngine::State::Paused:
+            m_engine->Resume();
+            break;
+        case PlaybackEngine::State::Stopped:
+            if (m_wave->HasSelection())
+                m_engine->Play(m_wave->SelectionStart(), m_wave->SelectionEnd());
+            else
+                m_engine->Play(m_wave->Cursor(), m_wave->SampleCount());
+            break;
+    }
+}
+
+void AudioPlayerPane::OnCallSelected(const QString& path) {
+    m_engine->Stop();
+    m_path.clear();
+    std::vector<int16_t> samples;
+    std::vector<Bookmark> bookmarks;
+    bool loaded = false;
+    const std::string file = path.toStdString();
+    try {
+        ZelFile recording;
+        if (recording.Open(file) && recording.GetAudio(samples)) {
+            recording.GetBookmarks(bookmarks);
+            loaded = true;
+        }
+        if (recording.IsOpen())
+            recording.Close(false);
+    } catch (const std::exception&) {
+        MainLog()->Log("Player - *** ERROR *** Cannot open file '%s'.\n", file.c_str());
+    }
+    if (!loaded) {
+        OnCallCleared();
+        return;
+    }
+    m_path = path;
+    m_wave->SetSamples(samples.data(), static_cast<int64_t>(samples.size()));
+    m_wave->SetBookmarks(bookmarks);
+    m_engine->Load(std::move(samples), file);
+    UpdateTimeText();
+    UpdateCommands();
+}
+
+void AudioPlayerPane::OnCallCleared() {
+    m_engine->Clear();
+    m_path.clear();
+    m_wave->SetBookmarks({});
+    m_wave->SetSamples(nullptr, 0);
+    UpdateTimeText();
+    UpdateCommands();
+}
+
+void AudioPlayerPane::OnErase() {
+    if (!m_hooks.confirm || !m_hooks.confirm(Text(344)))
+        return;
+    const std::string path = m_path.toStdString();
+    m_engine->Stop();
+    ZelFile file;
+    try {
+        if (!file.Open(path)) {
+            MainLog()->Log("Player - *** ERROR ** Cannot open file while erasing audio in %s.\n",
+                           path.c_str());
+            return;
+        }
+        std::vector<int16_t> samples = m_wave->Samples();
+        if (!EraseAudioSegment(file, samples, m_wave->SelectionStart(), m_wave->SelectionEnd())) {
+            file.Close(false);
+            return;
+        }
+        const int64_t cursor = m_wave->Cursor();
+        m_wave->SetSamples(samples.data(), static_cast<int64_t>(samples.size()));
+        m_wave->SetCursor(cursor);
+        m_engine->ReplaceSamples(std::move(samples));
+        file.Close(false);
+    } catch (const std::exception&) {
+        MainLog()->Log("Player - *** ERROR ** Cannot open file while erasing audio in %s.\n",
+                       path.c_str());
+        return;
+    }
+    emit AudioErased(m_path);
+}
+
+void AudioPlayerPane::OnAddBookmark() {
+    if (!m_hooks.askBookmarkName)
+        return;
+    const std::optional<QString> name = m_hooks.askBookmarkName();
+    if (!name)
+        return;
+    const std::string path = m_path.toStdString();
+    const std::string text = name->toStdString();
+    std::vector<Bookmark> bookmarks;
+    try {
+        ZelFile file;
+        if (!file.Open(path)) {
+            MainLog()->Log("Player - *** ERROR *** Cannot open file '%s'.\n", path.c_str());
+            return;
+        }
+        file.GetBookmarks(bookmarks);
+        bookmarks.push_back({text, m_wave->SelectionStart(), m_wave->SelectionEnd()});
+        file.SetBookmarks(bookmarks);
+        MainLog()->Log("Player - Adding bookmark to file '%s'.\n", path.c_str());
+        LogSecurity("Player - Adding bookmark to file '%s'.\n", path.c_str());
+        LogToFile(file, "Added bookmark '%s'.", text.c_str());
+        if (!file.Save())
+            throw std::runtime_error("save failed");
+        m_wave->SetBookmarks(bookmarks);
+        file.Close(true);
+    } catch (const std::exception&) {
+        if (m_hooks.showError)
+            m_hooks.showError(Text(220));
+        MainLog()->Log("Player - Could not add bookmark to file '%s'.\n", path.c_str());
+        return;
+    }
+    emit BookmarksChanged(m_path, bookmarks);
+}
+
+void AudioPlayerPane::closeEvent(QCloseEvent* event) {
+    m_engine->Stop();
+    QDockWidget::closeEvent(event);
+}

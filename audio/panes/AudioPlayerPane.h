@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QDockWidget>
+#include <QString>
+#include <QStyle>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/PlaybackEngine.h"
+#include "recording/Bookmark.h"
+
+class AudioWaveCtrl;
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollBar;
+class QSlider;
+class QToolBar;
+
+// The player: the current call's waveform, the playback commands, the speed and the time.
+class AudioPlayerPane : public QDockWidget {
+    Q_OBJECT
+public:
+    // Command numbers of the player.
+    static constexpr int kBack = 32806;
+    static constexpr int kPlay = 32807;
+    static constexpr int kPause = 32808;
+    static constexpr int kStop = 32809;
+    static constexpr int kErase = 32814;
+    static constexpr int kAddBookmark = 32815;
+
+    // What the pane asks the rest of the program; tests give their own answers.
+    struct Hooks {
+        std::function<bool(uint32_t mask)> hasRight;
+        std::function<bool(const std::string& field)> hasFieldAccess;
+        std::function<bool(const QString& question)> confirm;     // Yes/No, No default
+        std::function<std::optional<QString>()> askBookmarkName;  // empty: cancelled
+        std::function<void(const QString& text)> showError;
+        PlaybackEngine::DeviceFactory device;
+    };
+    // The logged-in user's rights, dialog boxes and the system's default sound output.
+    static Hooks DefaultHooks();
+
+    explicit AudioPlayerPane(QWidget* parent = nullptr, Hooks hooks = DefaultHooks());
+    ~AudioPlayerPane() override;
+
+    // A call was selected: its audio and bookmarks are loaded (an unreadable file leaves the
+    // pane empty). A call was cleared: the pane is emptied.
+    void OnCallSelected(const QString& path);
+    void OnCallCleared();
+
+    // Runs a command by number, as the toolbar, the menu or another window would.
+    void RunCommand(int command);
+    // Recomputes which commands are enabled (also run on every change of state).
+    void UpdateCommands();
+    QAction* Action(int command) const;
+    QMenu* PlayerMenu() const { return m_menu; }
+
+    AudioWaveCtrl* Wave() const { return m_wave; }
+    PlaybackEngine* Engine() const { return m_engine.get(); }
+    QString TimeText() const;
+    QString SpeedText() const;
+    QSlider* SpeedSlider() const { return m_speed; }
+    QScrollBar* ScrollBar() const { return m_scroll; }
+    const QString& CurrentPath() const { return m_path; }
+
+signals:
+    // The recording's bookmarks or audio were changed and saved.
+    void BookmarksChanged(const QString& path, const std::vector<Bookmark>& bookmarks);
+    void AudioErased(const QString& path);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout();
+    void Connect();
+    QAction* AddCommand(int command, const QString& text, QStyle::StandardPixmap icon);
+    void OnBack();
+    void OnPlay();
+    void OnErase();
+    void OnAddBookmark();
+    void UpdateTimeText();
+    void OnSpeedChanged(int position);
+    void OnViewChanged(qint64 start, qint64 length, qint64 count);
+    bool MayPlay() const;
+
+    Hooks m_hooks;
+    std::unique_ptr<PlaybackEngine> m_engine;
+    AudioWaveCtrl* m_wave = nullptr;
+    QScrollBar* m_scroll = nullptr;
+    QLabel* m_time = nullptr;
+    QSlider* m_speed = nullptr;
+    QLabel* m_speedText = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QMenu* m_menu = nullptr;
+    std::map<int, QAction*> m_actions;
+    QString m_path;
+};

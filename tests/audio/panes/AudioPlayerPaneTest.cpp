@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include "audio/NullSoundOutput.h"
+#include "audio/panes/AudioPlayerPane.h"
+#include "audio/panes/AudioWaveCtrl.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
+#include "recording/ZelFile.h"
+#include "security/ZelRights.h"
+#include "tests/audio/AudioFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using State = PlaybackEngine::State;
+
+class AudioPlayerPaneTest : public ::testing::Test {
+protected:
+    static constexpr int64_t kCount = 16000;  // two seconds
+
+    void SetUp() override {
+        MainLog()->SetFolder(dir.path());
+        SetLoggedInUserName("anna");
+        path = dir.File("call.zel");
+        samples = audio_fixture::Ramp(kCount, 13);
+        audio_fixture::WriteRecording(path, samples, {{"greeting", 800, 4000}});
+        pane = std::make_unique<AudioPlayerPane>(nullptr, Hooks());
+        pane->resize(600, 250);
+    }
+    void TearDown() override {
+        pane.reset();
+        SetLoggedInUserName("");
+    }
+
+    AudioPlayerPane::Hooks Hooks() {
+        AudioPlayerPane::Hooks hooks;
+        hooks.hasRight = [this](uint32_t mask) { return ZelRight::Holds(rights, mask); };
+        hooks.hasFieldAccess = [this](const std::string& field) {
+            return field == "Bookmark" && fieldAccess;
+        };
+        hooks.confirm = [this](const QString& question) {
+            asked = question;
+            return answerYes;
+        };
+        hooks.askBookmarkName = [this]() -> std::optional<QString> { return bookmarkName; };
+        hooks.showError = [this](const QString& text) { shownError = text; };
+        hooks.device = [this] {
+            auto device = std::make_unique<NullSoundOutput>();
+            last = device.get();
+            return device;
+        };
+        return hooks;
+    }
+
+    bool Enabled(int command) const { return pane->Action(command)->isEnabled(); }
+    AudioWaveCtrl& Wave() const { return *pane->Wave(); }
+    bool WaitForStop() {
+        if (pane->Engine()->GetState() == State::Stopped)
+            return true;
+        QSignalSpy stopped(pane->Engine(), &PlaybackEngine::Stopped);
+        return stopped.wait(10000);
+    }
+
+    int argc = 1;
+    char name[8] = "test";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+    TempDir dir;
+    std::string path;
+    std::vector<int16_t> samples;
+    uint32_t rights = ZelRight::kFullAccess;
+    bool fieldAccess = true;
+    bool answerYes = true;
+    QString asked, shownError;
+    std::optional<QString> bookmarkName = QStringLiteral("promise");
+    QPointer<NullSoundOutput> last;
+    std::unique_ptr<AudioPlayerPane> pane;
+};
+
+TEST_F(AudioPlayerPaneTest, ASelectedCallIsLoadedAndAnUnreadableOneLeavesThePaneEmpty) {
+    EXPECT_FALSE(Enabled(AudioPlayerPane::kPlay));
+    pane->OnCallSelected(QString::fromStdString(path));
+    EXPECT_EQ(Wave().SampleCount(), kCount);
+    ASSERT_EQ(Wave().Bookmarks().size(), 1u);
+    EXPECT_EQ(Wave().Bookmarks()[0].name, "greeting");
+    EXPECT_EQ(pane->TimeText(), QStringLiteral("00:00.0 / 00:02.0"));
+    EXPECT_TRUE(Enabled(AudioPlayerPane::kPlay));
+
+    Wave().SetCursor(12000);
+    EXPECT_EQ(pane->TimeText(), QStringLiteral("00:01.5 / 00:02.0"));
+
+    const std::string broken = dir.File("broken.zel");
+    audio_fixture::WriteRecording(dir.File("unused.zel"), samples);
+    FILE* f = std::fopen(broken.c_str(), "wb");
+    std::fputs("not a recording", f);
+    std::fclose(f);
+    pane->OnCallSelected(QString::fromStdString(broken));
+    EXPECT_EQ(Wave().SampleCount(), 0);
+    EXPECT_TRUE(Wave().Bookmarks().empty());
+    EXPECT_TRUE(pane->CurrentPath().isEmpty());
+    EXPECT_FALSE(Enabled(AudioPlayerPane::kPlay));
+    EXPECT_EQ(pane->TimeText(), QStringLiteral("00:00.0 / 00:00.0"));
+}
+
+struct EnableCase {
+    const char* what;
+    uint32_t rights;
+    State state;
+    bool back, play, pause, stop;
+};
+
+TEST_F(AudioPlayerPaneTest, CommandsAreEnabledByThePlayRightAndTheState) {
+    pane->OnCallSelected(QString::fromStdString(path));
+    const EnableCase cases[] = {
+        {"stopped", ZelRight::kListenToCalls, State::Stopped, true, true, false, false},
+        {"playing", ZelRight::kListenToCalls, State::Playing, false, false, true, true},
+        {"paused", ZelRight::kListenToCalls, State::Paused, false, true, false, true},
+        {"no right", ZelRight::kFullDataAccess, State::Stopped, false, false, false, false},
+    };
+    for (const EnableCase& c : cases) {
+        rights = ZelRight::kFullAccess;
+        pane->Engine()->Stop();
+        if (c.state != State::Stopped)
+            pane->RunCommand(AudioPlayerPane::kPlay);
+        if (c.state == State::Paused)
+            pane->RunCommand(AudioPlayerPane::kPause);
+        ASSERT_EQ(pane->Engine()->GetState(), c.state) << c.what;
+        rights = c.rights;
+        pane->UpdateCommands();
+        EXPECT_EQ(Enabled(AudioPlayerPane::kBack), c.back) << c.what;
+        EXPECT_EQ(Enabled(AudioPlayerPane::kPlay), c.play) << c.what;
+        EXPECT_EQ(Enabled(AudioPlayerPane::kPause), c.pause) << c.what;
+        EXPECT_EQ(Enabled(AudioPlayerPane::kStop), c.stop) << c.what;
+    }
+    // Without the right the commands do nothing, whoever sends them.
+    pane->Engine()->Stop();
+    rights = 0;
+    pane->RunCommand(AudioPlayerPane::kPlay);
+    EXPECT_EQ(pane->Engine()->GetState(), State::Stopped);
+}
+
+TEST_F(AudioPlayerPaneTest, PlayWhilePlayingStopsAndBackReturnsToTheStart) {
+    pane->OnCallSelected(QString::fromStdString(path));
+    Wave().SetCursor(8000);
+    pane->RunCommand(AudioPlayerPane::kPlay);
+    ASSERT_EQ(pane->Engine()->GetState(), State::Playing);
+    EXPECT_EQ(Wave().PlayRangeStart(), 8000);  // from the cursor
+    EXPECT_EQ(Wave().PlayRangeEnd(), kCount);  // to the end
+    EXPECT_EQ(Wave().PlayPhase(), AudioWaveCtrl::kPlayPlaying);
+    pane->RunCommand(AudioPlayerPane::kPlay);
+    EXPECT_EQ(pane->Engine()->GetState(), State::Stopped);
+    EXPECT_EQ(Wave().PlayPhase(), AudioWaveCtrl::kPlayStopped);
+
+    Wave().SetSelection(100, 900);
+    pane->RunCommand(AudioPlayerPane::kBack);
+    EXPECT_FALSE(Wave().HasSelection());
+    EXPECT_EQ(Wave().Cursor(), 0);
+}
+
+TEST_F(AudioPlayerPaneTest, ASelectionIsPlayedAloneAndTheTimeFollowsPlayback) {
+    pane->OnCallSelected(QString::fromStdString(path));
+    Wave().SetSelection(8000, 10400);
+    std::vector<int16_t> played;
+    QObject::connect(pane->Engine(), &PlaybackEngine::Stopped, [&] {
+        if (last)
+            played = last->Played();
+    });
+    pane->RunCommand(AudioPlayerPane::kPlay);
+    EXPECT_EQ(Wave().PlayRangeStart(), 8000);
+    EXPECT_EQ(Wave().PlayRangeEnd(), 10400);
+    QTest::qWait(120);
+    const QString during = pane->TimeText();
+    EXPECT_TRUE(during.startsWith(QStringLiteral("00:01."))) << during.toStdString();
+    EXPECT_NE(during, QStringLiteral("00:00.0 / 00:02.0"));
+    ASSERT_TRUE(WaitForStop());
+    const std::vector<int16_t>& decoded = Wave().Samples();
+    EXPECT_EQ(played, std::vector<int16_t>(decoded.begin() + 8000, decoded.begin() + 10400));
+    EXPECT_EQ(Wave().PlayPosition(), 10400);
+}
+
+TEST_F(AudioPlayerPaneTest, AClickWhilePlayingSeeksAndTheRangeBecomesTheWholeCall) {
+    pane->OnCallSelected(QString::fromStdString(path));
+    Wave().resize(400, 80);
+    Wave().SetSelection(0, 2000);
+    pane->RunCommand(AudioPlayerPane::kPlay);
+    ASSERT_EQ(pane->Engine()->GetState(), State::Playing);
+    QTest::mouseClick(&Wave(), Qt::LeftButton, {}, QPoint(300, 40));  // sample 12000
+    EXPECT_EQ(pane->Engine()->FeedPosition(), 12000);
+    EXPECT_EQ(Wave().PlayRangeStart(), 0);
+    EXPECT_EQ(Wave().PlayRangeEnd(), kCount);
+    EXPECT_EQ(pane->Engine()->GetState(), State::Playing);
+}
+
+TEST_F(AudioPlayerPaneTest, TheSpeedSliderMovesInTenthsBetweenHalfAndDouble) {
+    QSlider* slider = pane->SpeedSlider();
+    EXPECT_EQ(pane->SpeedText(), QStringLiteral("Playback speed: 100%"));
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(pane->Engine()->Speed(), 110);
+    slider->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(pane->Engine()->Speed(), 50);
+    EXPECT_EQ(pane->SpeedText(), QStringLiteral("Playback speed: 50%"));
+    slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(pane->Engine()->Speed(), 200);
+    slider->setValue(13);
+    EXPECT_EQ(pane->SpeedText(), QStringLiteral("Playback speed: 130%"));
+}
+
+TEST_F(AudioPlayerPaneTest, AddBookmarkStoresTheSelectionInTheRecording) {
+    pane->OnCallSelected(QString::fromStdString(path));
+    EXPECT_FALSE(Enabled(AudioPlayerPane::kAddBookmark));  // no selection yet
+    Wave().SetSelection(6000, 9000);
+    fieldAccess = false;
+    pane->UpdateCommands();
+    EXPECT_FALSE(Enabled(AudioPlayerPane::kAddBookmark));
+    fieldAccess = true;
+    pane->UpdateCommands();
+    ASSERT_TRUE(Enabled(AudioPlayerPane::kAddBookmark));
+
+    bookmarkName.reset();  // cancelled
+    pane->RunCommand(AudioPlayerPane::kAddBookmark);
+    EXPECT_EQ(Wave().Bookmarks().size(), 1u);
+
+    bookmarkName = QStringLiteral("promise");
+    QSignalSpy changed(pane.get(), &AudioPlayerPane::BookmarksChanged);
+    pane->RunCommand(AudioPlayerPane::kAddBookmark);
+    const std::vector<Bookmark> expected = {{"greeting", 800, 4000}, {"promise", 6000, 9000}};
+    EXPECT_EQ(Wave().Bookmarks(), expected);
+    EXPECT_EQ(changed.count(), 1);
+    ZelFile file;
+    ASSERT_TRUE(file.Open(path));
+    std::vector<Bookmark> stored;
+    ASSERT_TRUE(file.GetBookmarks(stored));
+    EXPECT_EQ(stored, expected);
+    file.Close(false);
+    EXPECT_NE(audio_fixture::FileLog(path).find("User 'anna': Added bookmark 'promise'."),
+              std::string::npos);
+}
+
+TEST_F(AudioPlayerPaneTest, EraseSilencesTheSelectionOnlyWhenConfirmed) {
+    pane->OnCallSelected(QString::fromStdString(path));
+    Wave().SetSelection(4000, 8000);
+    rights = ZelRight::kListenToCalls | ZelRight::kModifyCallFiles;  // not the erase right
+    pane->UpdateCommands();
+    EXPECT_FALSE(Enabled(AudioPlayerPane::kErase));
+    rights = ZelRight::kEraseAudio;
+    pane->UpdateCommands();
+    ASSERT_TRUE(Enabled(AudioPlayerPane::kErase));
+
+    answerYes = false;
+    pane->RunCommand(AudioPlayerPane::kErase);
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("You are about to erase audio data")));
+    const auto decoded = [&] {
+        ZelFile file;
+        std::vector<int16_t> audio;
+        EXPECT_TRUE(file.Open(path));
+        EXPECT_TRUE(file.GetAudio(audio));
+        return audio;
+    };
+    const std::vector<int16_t> before = decoded();
+    EXPECT_EQ(Wave().Samples(), before);
+
+    answerYes = true;
+    pane->RunCommand(AudioPlayerPane::kErase);
+    const std::vector<int16_t> after = decoded();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        const bool erased = i >= 4000 && i < 8000;
+        ASSERT_EQ(after[i], erased ? 0 : before[i]) << i;
+    }
+    EXPECT_EQ(Wave().Samples(), after);
+    EXPECT_EQ(pane->Engine()->Samples(), after);
+    EXPECT_NE(audio_fixture::FileLog(path).find("Erased autio segment 0-1 s."), std::string::npos);
+}
+
+}  // namespace
