@@ -17,26 +17,26 @@ PlaybackEngine::~PlaybackEngine() {
     Stop();
 }
 
-void PlaybackEngine::Load(std::vector<int16_t> samples, std::string path) {
+void PlaybackEngine::Load(SharedSamples samples, std::string path) {
     Stop();
-    m_samples = std::move(samples);
+    m_samples = samples ? std::move(samples) : MakeSharedSamples({});
     m_path = std::move(path);
     m_logged = false;
     m_position = {};
 }
 
 void PlaybackEngine::Clear() {
-    Load({}, {});
+    Load(SharedSamples{}, {});
 }
 
-void PlaybackEngine::ReplaceSamples(std::vector<int16_t> samples) {
+void PlaybackEngine::ReplaceSamples(SharedSamples samples) {
     Stop();
-    m_samples = std::move(samples);
+    m_samples = samples ? std::move(samples) : MakeSharedSamples({});
     m_position = {};
 }
 
 bool PlaybackEngine::Play(int64_t start, int64_t end) {
-    const int64_t count = static_cast<int64_t>(m_samples.size());
+    const int64_t count = static_cast<int64_t>(m_samples->size());
     if (m_state != State::Stopped || count == 0)
         return false;
     start = std::clamp<int64_t>(start, 0, count);
@@ -112,7 +112,7 @@ void PlaybackEngine::FillOne() {
     SoundBuffer& buffer = m_buffers[m_nextBuffer];
     if (buffer.queued)
         return;
-    const int n = PlaybackFeed::Fill(m_samples, m_rangeEnd, m_speed, m_position, buffer.data);
+    const int n = PlaybackFeed::Fill(*m_samples, m_rangeEnd, m_speed, m_position, buffer.data);
     if (n == 0)
         return;
     buffer.bytes = static_cast<uint32_t>(n) * 2;
@@ -138,7 +138,7 @@ bool PlaybackEngine::AnyQueued() const {
 void PlaybackEngine::OnTimer() {
     if (!m_device || m_state == State::Stopped)
         return;
-    const int64_t count = static_cast<int64_t>(m_samples.size());
+    const int64_t count = static_cast<int64_t>(m_samples->size());
     // The range is over once everything of it was fed and the device has played it out; closing
     // at the last feed would cut off up to four buffers of sound.
     if (m_position.feed >= m_rangeEnd && !AnyQueued()) {
@@ -216,7 +216,7 @@ void PlaybackEngine::CloseDevice() {
 void PlaybackEngine::Seek(int64_t sample) {
     if (m_state == State::Stopped)
         return;
-    const int64_t count = static_cast<int64_t>(m_samples.size());
+    const int64_t count = static_cast<int64_t>(m_samples->size());
     m_position.feed = std::clamp<int64_t>(sample, 0, count);
     m_rangeStart = 0;
     m_rangeEnd = count;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/PlaybackFeed.h"
+#include "audio/SharedSamples.h"
 #include "audio/SoundOutput.h"
 
 // Plays a decoded call through a sound device: four rotating buffers of 512 samples, refilled
@@ -31,13 +32,16 @@ public:
 
     // Stops and takes a new call; `path` is its recording, which gets an "Audio playback" line
     // in its file log the first time the call is played (none when empty).
-    void Load(std::vector<int16_t> samples, std::string path);
+    void Load(SharedSamples samples, std::string path);
+    void Load(std::vector<int16_t> samples, std::string path) {
+        Load(MakeSharedSamples(std::move(samples)), std::move(path));
+    }
     // Stops and drops the call.
     void Clear();
     // New audio for the loaded call (after erasing a segment); stops first.
-    void ReplaceSamples(std::vector<int16_t> samples);
+    void ReplaceSamples(SharedSamples samples);
 
-    const std::vector<int16_t>& Samples() const { return m_samples; }
+    const std::vector<int16_t>& Samples() const { return *m_samples; }
     const std::string& Path() const { return m_path; }
 
     // Plays samples [start, end) from the stopped state. False when nothing was started.
@@ -79,7 +83,7 @@ private:
 
     DeviceFactory m_factory;
     PlayRight m_mayPlay;
-    std::vector<int16_t> m_samples;
+    SharedSamples m_samples = MakeSharedSamples({});
     std::string m_path;
     bool m_logged = false;
 

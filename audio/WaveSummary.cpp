@@ -6,10 +6,16 @@ WaveSummary::WaveSummary(std::span<const int16_t> samples) : m_samples(samples) 
     const int64_t count = Count();
     m_blocks.reserve(static_cast<size_t>((count + kBlock - 1) / kBlock));
     for (int64_t begin = 0; begin < count; begin += kBlock) {
-        const auto first = m_samples.begin() + begin;
-        const auto last = m_samples.begin() + std::min(count, begin + kBlock);
-        const auto [lo, hi] = std::minmax_element(first, last);
-        m_blocks.push_back({*lo, *hi});
+        const int16_t* sample = m_samples.data() + begin;
+        const int64_t n = std::min(count - begin, kBlock);
+        // Plain value reductions, which the compiler turns into vector instructions.
+        int16_t lo = sample[0];
+        int16_t hi = sample[0];
+        for (int64_t i = 1; i < n; ++i) {
+            lo = std::min(lo, sample[i]);
+            hi = std::max(hi, sample[i]);
+        }
+        m_blocks.push_back({lo, hi});
     }
 }
 

@@ -255,8 +255,10 @@ bool ZelFile::GetAudio(std::vector<int16_t>& out) {
     std::lock_guard lock(m_lock);
     out.clear();
     try {
-        std::vector<uint8_t> raw;
-        GetRawAudio(raw);
+        // Decoded straight from the loaded chunk: an hour of audio is tens of megabytes.
+        Require(zelchunk::kAudio, "GetRawAudio - no WAVE chunk");
+        LoadChunk(zelchunk::kAudio);
+        const std::vector<uint8_t>& raw = m_chunks[zelchunk::kAudio].data;
         CodecPtr codec = GetCodec();
         const size_t blocks = raw.size() / codec->BytesPerBlock();
         if (blocks == 0)

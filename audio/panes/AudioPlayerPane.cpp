@@ -68,6 +68,7 @@ AudioPlayerPane::AudioPlayerPane(QWidget* parent, Hooks hooks)
     m_engine = std::make_unique<PlaybackEngine>(m_hooks.device, [this] { return MayPlay(); });
     BuildLayout();
     Connect();
+    connect(&m_loader, &CallLoader::Loaded, this, &AudioPlayerPane::OnLoaded);
     UpdateTimeText();
     UpdateCommands();
 }
@@ -104,6 +105,7 @@ void AudioPlayerPane::BuildLayout() {
     m_wave->setMinimumHeight(80);
     layout->addWidget(m_wave, 1);
     m_scroll = new QScrollBar(Qt::Horizontal, body);
+    m_scroll->setVisible(false);  // shown only while zoomed in
     layout->addWidget(m_scroll);
     m_time = new QLabel(body);
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -287,36 +289,27 @@ void AudioPlayerPane::OnPlay() {
 }
 
 void AudioPlayerPane::OnCallSelected(const QString& path) {
-    m_engine->Stop();
-    m_path.clear();
-    std::vector<int16_t> samples;
-    std::vector<Bookmark> bookmarks;
-    bool loaded = false;
-    const std::string file = path.toStdString();
-    try {
-        ZelFile recording;
-        if (recording.Open(file) && recording.GetAudio(samples)) {
-            recording.GetBookmarks(bookmarks);
-            loaded = true;
-        }
-        if (recording.IsOpen())
-            recording.Close(false);
-    } catch (const std::exception&) {
-        MainLog()->Log("Player - *** ERROR *** Cannot open file '%s'.\n", file.c_str());
-    }
-    if (!loaded) {
+    OnCallCleared();
+    m_loader.Request(path);
+}
+
+void AudioPlayerPane::OnLoaded(const CallLoader::Call& call) {
+    if (!call.ok) {
         OnCallCleared();
+        emit CallLoaded(call.path, false);
         return;
     }
-    m_path = path;
-    m_wave->SetSamples(samples.data(), static_cast<int64_t>(samples.size()));
-    m_wave->SetBookmarks(bookmarks);
-    m_engine->Load(std::move(samples), file);
+    m_path = call.path;
+    m_wave->SetSamples(call.samples, *call.summary);
+    m_wave->SetBookmarks(call.bookmarks);
+    m_engine->Load(call.samples, call.path.toStdString());
     UpdateTimeText();
     UpdateCommands();
+    emit CallLoaded(call.path, true);
 }
 
 void AudioPlayerPane::OnCallCleared() {
+    m_loader.Cancel();
     m_engine->Clear();
     m_path.clear();
     m_wave->SetBookmarks({});
@@ -343,9 +336,10 @@ void AudioPlayerPane::OnErase() {
             return;
         }
         const int64_t cursor = m_wave->Cursor();
-        m_wave->SetSamples(samples.data(), static_cast<int64_t>(samples.size()));
+        SharedSamples erased = MakeSharedSamples(std::move(samples));
+        m_wave->SetSamples(erased);
         m_wave->SetCursor(cursor);
-        m_engine->ReplaceSamples(std::move(samples));
+        m_engine->ReplaceSamples(std::move(erased));
         file.Close(false);
     } catch (const std::exception&) {
         MainLog()->Log("Player - *** ERROR ** Cannot open file while erasing audio in %s.\n",

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/CallLoader.h"
 #include "audio/PlaybackEngine.h"
 #include "recording/Bookmark.h"
 
@@ -49,8 +50,9 @@ public:
     explicit AudioPlayerPane(QWidget* parent = nullptr, Hooks hooks = DefaultHooks());
     ~AudioPlayerPane() override;
 
-    // A call was selected: its audio and bookmarks are loaded (an unreadable file leaves the
-    // pane empty). A call was cleared: the pane is emptied.
+    // A call was selected: its audio and bookmarks are loaded off this thread and shown when
+    // ready (an unreadable file leaves the pane empty); a later selection replaces one still
+    // loading. A call was cleared: the pane is emptied.
     void OnCallSelected(const QString& path);
     void OnCallCleared();
 
@@ -73,11 +75,14 @@ signals:
     // The recording's bookmarks or audio were changed and saved.
     void BookmarksChanged(const QString& path, const std::vector<Bookmark>& bookmarks);
     void AudioErased(const QString& path);
+    // A selected call was loaded into the pane, or could not be (the pane is empty).
+    void CallLoaded(const QString& path, bool ok);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void OnLoaded(const CallLoader::Call& call);
     void BuildLayout();
     void Connect();
     QAction* AddCommand(int command, const QString& text, QStyle::StandardPixmap icon);
@@ -92,6 +97,7 @@ private:
 
     Hooks m_hooks;
     std::unique_ptr<PlaybackEngine> m_engine;
+    CallLoader m_loader;
     AudioWaveCtrl* m_wave = nullptr;
     QScrollBar* m_scroll = nullptr;
     QLabel* m_time = nullptr;

@@ -39,8 +39,22 @@ int AudioWaveCtrl::XOf(int64_t sample) const {
 // ---- Operations ----
 
 void AudioWaveCtrl::SetSamples(const int16_t* samples, int64_t count) {
-    m_samples.assign(samples, samples + std::max<int64_t>(count, 0));
-    m_summary = WaveSummary(m_samples);
+    SetSamples(MakeSharedSamples(count > 0 ? std::vector<int16_t>(samples, samples + count)
+                                           : std::vector<int16_t>{}));
+}
+
+void AudioWaveCtrl::SetSamples(SharedSamples samples) {
+    if (!samples)
+        samples = MakeSharedSamples({});
+    const WaveSummary summary(*samples);
+    SetSamples(std::move(samples), summary);
+}
+
+void AudioWaveCtrl::SetSamples(SharedSamples samples, const WaveSummary& summary) {
+    m_samples = samples ? std::move(samples) : MakeSharedSamples({});
+    m_summary = summary.Count() == static_cast<int64_t>(m_samples->size())
+                    ? summary
+                    : WaveSummary(*m_samples);
     m_view = {0, SampleCount()};
     m_stale = true;
     m_selStart = m_selEnd = -1;
@@ -174,7 +188,7 @@ void AudioWaveCtrl::DrawBrackets(QPainter& painter, int startX, int endX,
 void AudioWaveCtrl::RebuildPicture() {
     m_picture.fill(kBackground);
     m_stale = false;
-    if (m_samples.empty())
+    if (m_samples->empty())
         return;
     QPainter painter(&m_picture);
     const WaveShape shape = BuildWaveShape(m_summary, m_bookmarks, m_view, width(), height());
@@ -223,7 +237,7 @@ void AudioWaveCtrl::Compose() {
     if (m_stale)
         RebuildPicture();
     m_composition = m_picture.copy();
-    if (m_samples.empty())
+    if (m_samples->empty())
         return;
     QPainter painter(&m_composition);
     const int h = height();
@@ -339,7 +353,7 @@ void AudioWaveCtrl::keyPressEvent(QKeyEvent* event) {
 
 void AudioWaveCtrl::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y() / 120;
-    if (steps == 0 || m_samples.empty()) {
+    if (steps == 0 || m_samples->empty()) {
         event->ignore();
         return;
     }

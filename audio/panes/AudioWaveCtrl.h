@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/SharedSamples.h"
 #include "audio/WaveShape.h"
 #include "audio/WaveSummary.h"
 #include "recording/Bookmark.h"
@@ -33,6 +34,9 @@ public:
     explicit AudioWaveCtrl(QWidget* parent = nullptr);
 
     void SetSamples(const int16_t* samples, int64_t count);
+    void SetSamples(SharedSamples samples);
+    // `summary` was made over *samples (by the call loader, off this thread).
+    void SetSamples(SharedSamples samples, const WaveSummary& summary);
     void SetBookmarks(const std::vector<Bookmark>& bookmarks);
     void SetCursor(int64_t sample);
     void SetPlayPosition(int64_t sample);
@@ -43,8 +47,8 @@ public:
     void SetShowPlayRange(bool show);
     void SetShowBookmarkNames(bool show);
 
-    int64_t SampleCount() const { return static_cast<int64_t>(m_samples.size()); }
-    const std::vector<int16_t>& Samples() const { return m_samples; }
+    int64_t SampleCount() const { return static_cast<int64_t>(m_samples->size()); }
+    const std::vector<int16_t>& Samples() const { return *m_samples; }
     const std::vector<Bookmark>& Bookmarks() const { return m_bookmarks; }
     int64_t Cursor() const { return m_cursor; }
     int64_t PlayPosition() const { return m_playPosition; }
@@ -100,7 +104,7 @@ private:
     void SetView(WaveView view);
     void Changed();
 
-    std::vector<int16_t> m_samples;
+    SharedSamples m_samples = MakeSharedSamples({});
     WaveSummary m_summary;
     std::vector<Bookmark> m_bookmarks;
     WaveView m_view;

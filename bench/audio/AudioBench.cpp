@@ -5,16 +5,33 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "audio/NullSoundOutput.h"
 #include "audio/PlaybackFeed.h"
 #include "audio/WaveShape.h"
 #include "audio/WaveSummary.h"
+#include "audio/panes/AudioPlayerPane.h"
 #include "audio/panes/AudioWaveCtrl.h"
 
 namespace {
+
+// Resident memory now, in KiB.
+long ResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
 
 constexpr int64_t kHourSamples = 28'800'000;
 
@@ -94,6 +111,52 @@ void BM_WaveCtrlRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WaveCtrlRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A recording of one hour in the given format, written once by the zelgen tool of this build.
+std::string HourRecording(int format) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hour%1.zel").arg(format));
+    if (!QFile::exists(path)) {
+        const QString zelgen =
+            QCoreApplication::applicationDirPath() + "/../../tools/zelgen/zelgen";
+        QProcess::execute(zelgen,
+                          {"file", path, "--seconds", "3600", "--format", QString::number(format)});
+    }
+    return path.toStdString();
+}
+
+// What a reviewer waits for on selecting an hour-long call: open, decode, summary, and the
+// first picture of the pane at 1920 pixels. Memory is the resident growth over the decoded
+// samples (2 bytes each).
+void BM_LoadAndFirstPaint(benchmark::State& state) {
+    const std::string path = HourRecording(static_cast<int>(state.range(0)));
+    AudioPlayerPane::Hooks hooks;
+    hooks.device = [] { return std::make_unique<NullSoundOutput>(); };
+    AudioPlayerPane pane(nullptr, hooks);
+    pane.resize(1920, 240);
+    pane.grab();
+    const long before = ResidentKiB();
+    long peak = 0;
+    for (auto _ : state) {
+        QSignalSpy loaded(&pane, &AudioPlayerPane::CallLoaded);
+        pane.OnCallSelected(QString::fromStdString(path));
+        loaded.wait(60000);
+        pane.grab();
+        peak = std::max(peak, ResidentKiB());
+        state.PauseTiming();
+        pane.OnCallCleared();
+        state.ResumeTiming();
+    }
+    if (QFile::exists(QString::fromStdString(path)))
+        state.counters["mem_x_samples"] =
+            static_cast<double>(peak - before) * 1024 / (2.0 * kHourSamples);
+}
+BENCHMARK(BM_LoadAndFirstPaint)
+    ->ArgName("format")
+    ->Arg(7)
+    ->Arg(17)
+    ->Arg(49)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -173,7 +173,7 @@ TEST_F(PlaybackEngineTest, WithoutADeviceOrThePlayRightNothingPlays) {
     EXPECT_TRUE(Logged(
         "Player - *** ERROR *** Cannot open audio device 0xFFFFFFFF for playback, result: 2.\n"));
     // Nothing to play is no playback either.
-    engine->Load({}, "");
+    engine->Load(std::vector<int16_t>{}, "");
     EXPECT_FALSE(engine->Play(0, 0));
 }
 

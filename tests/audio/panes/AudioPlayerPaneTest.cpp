@@ -59,6 +59,13 @@ protected:
         return hooks;
     }
 
+    // Selects a call and waits until the pane has it (loading runs off the window's thread).
+    bool Select(const std::string& file) {
+        QSignalSpy loaded(pane.get(), &AudioPlayerPane::CallLoaded);
+        pane->OnCallSelected(QString::fromStdString(file));
+        return loaded.wait(10000) && loaded.takeFirst().at(1).toBool();
+    }
+
     bool Enabled(int command) const { return pane->Action(command)->isEnabled(); }
     AudioWaveCtrl& Wave() const { return *pane->Wave(); }
     bool WaitForStop() {
@@ -86,7 +93,7 @@ protected:
 
 TEST_F(AudioPlayerPaneTest, ASelectedCallIsLoadedAndAnUnreadableOneLeavesThePaneEmpty) {
     EXPECT_FALSE(Enabled(AudioPlayerPane::kPlay));
-    pane->OnCallSelected(QString::fromStdString(path));
+    ASSERT_TRUE(Select(path));
     EXPECT_EQ(Wave().SampleCount(), kCount);
     ASSERT_EQ(Wave().Bookmarks().size(), 1u);
     EXPECT_EQ(Wave().Bookmarks()[0].name, "greeting");
@@ -101,12 +108,34 @@ TEST_F(AudioPlayerPaneTest, ASelectedCallIsLoadedAndAnUnreadableOneLeavesThePane
     FILE* f = std::fopen(broken.c_str(), "wb");
     std::fputs("not a recording", f);
     std::fclose(f);
-    pane->OnCallSelected(QString::fromStdString(broken));
+    EXPECT_FALSE(Select(broken));
     EXPECT_EQ(Wave().SampleCount(), 0);
     EXPECT_TRUE(Wave().Bookmarks().empty());
     EXPECT_TRUE(pane->CurrentPath().isEmpty());
     EXPECT_FALSE(Enabled(AudioPlayerPane::kPlay));
     EXPECT_EQ(pane->TimeText(), QStringLiteral("00:00.0 / 00:00.0"));
+}
+
+TEST_F(AudioPlayerPaneTest, OnlyTheLatestSelectionIsLoaded) {
+    const std::string other = dir.File("other.zel");
+    audio_fixture::WriteRecording(other, audio_fixture::Ramp(kCount / 2, 5));
+    QSignalSpy loaded(pane.get(), &AudioPlayerPane::CallLoaded);
+    // Clicked through quickly: the first call may be loading already when the second comes.
+    pane->OnCallSelected(QString::fromStdString(path));
+    pane->OnCallSelected(QString::fromStdString(other));
+    ASSERT_TRUE(loaded.wait(10000));
+    QTest::qWait(50);
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.at(0).at(0).toString(), QString::fromStdString(other));
+    EXPECT_EQ(Wave().SampleCount(), kCount / 2);
+    EXPECT_EQ(pane->Engine()->Samples().size(), static_cast<size_t>(kCount / 2));
+
+    // A call cleared while one loads stays cleared.
+    pane->OnCallSelected(QString::fromStdString(path));
+    pane->OnCallCleared();
+    EXPECT_FALSE(loaded.wait(300));
+    EXPECT_EQ(Wave().SampleCount(), 0);
+    EXPECT_TRUE(pane->CurrentPath().isEmpty());
 }
 
 struct EnableCase {
@@ -117,7 +146,7 @@ struct EnableCase {
 };
 
 TEST_F(AudioPlayerPaneTest, CommandsAreEnabledByThePlayRightAndTheState) {
-    pane->OnCallSelected(QString::fromStdString(path));
+    ASSERT_TRUE(Select(path));
     const EnableCase cases[] = {
         {"stopped", ZelRight::kListenToCalls, State::Stopped, true, true, false, false},
         {"playing", ZelRight::kListenToCalls, State::Playing, false, false, true, true},
@@ -147,7 +176,7 @@ TEST_F(AudioPlayerPaneTest, CommandsAreEnabledByThePlayRightAndTheState) {
 }
 
 TEST_F(AudioPlayerPaneTest, PlayWhilePlayingStopsAndBackReturnsToTheStart) {
-    pane->OnCallSelected(QString::fromStdString(path));
+    ASSERT_TRUE(Select(path));
     Wave().SetCursor(8000);
     pane->RunCommand(AudioPlayerPane::kPlay);
     ASSERT_EQ(pane->Engine()->GetState(), State::Playing);
@@ -165,7 +194,7 @@ TEST_F(AudioPlayerPaneTest, PlayWhilePlayingStopsAndBackReturnsToTheStart) {
 }
 
 TEST_F(AudioPlayerPaneTest, ASelectionIsPlayedAloneAndTheTimeFollowsPlayback) {
-    pane->OnCallSelected(QString::fromStdString(path));
+    ASSERT_TRUE(Select(path));
     Wave().SetSelection(8000, 10400);
     std::vector<int16_t> played;
     QObject::connect(pane->Engine(), &PlaybackEngine::Stopped, [&] {
@@ -186,7 +215,7 @@ TEST_F(AudioPlayerPaneTest, ASelectionIsPlayedAloneAndTheTimeFollowsPlayback) {
 }
 
 TEST_F(AudioPlayerPaneTest, AClickWhilePlayingSeeksAndTheRangeBecomesTheWholeCall) {
-    pane->OnCallSelected(QString::fromStdString(path));
+    ASSERT_TRUE(Select(path));
     Wave().resize(400, 80);
     Wave().SetSelection(0, 2000);
     pane->RunCommand(AudioPlayerPane::kPlay);
@@ -213,7 +242,7 @@ TEST_F(AudioPlayerPaneTest, TheSpeedSliderMovesInTenthsBetweenHalfAndDouble) {
 }
 
 TEST_F(AudioPlayerPaneTest, AddBookmarkStoresTheSelectionInTheRecording) {
-    pane->OnCallSelected(QString::fromStdString(path));
+    ASSERT_TRUE(Select(path));
     EXPECT_FALSE(Enabled(AudioPlayerPane::kAddBookmark));  // no selection yet
     Wave().SetSelection(6000, 9000);
     fieldAccess = false;
@@ -244,7 +273,7 @@ TEST_F(AudioPlayerPaneTest, AddBookmarkStoresTheSelectionInTheRecording) {
 }
 
 TEST_F(AudioPlayerPaneTest, EraseSilencesTheSelectionOnlyWhenConfirmed) {
-    pane->OnCallSelected(QString::fromStdString(path));
+    ASSERT_TRUE(Select(path));
     Wave().SetSelection(4000, 8000);
     rights = ZelRight::kListenToCalls | ZelRight::kModifyCallFiles;  // not the erase right
     pane->UpdateCommands();
