@@ -6,6 +6,7 @@
 #include "codecs/CodecFactory.h"
 #include "core/QmLogger.h"
 #include "direction/DirectionRules.h"
+#include "recording/LargeBuffer.h"
 #include "recording/ZelChunkNames.h"
 
 namespace {
@@ -263,7 +264,7 @@ bool ZelFile::GetAudio(std::vector<int16_t>& out) {
         const size_t blocks = raw.size() / codec->BytesPerBlock();
         if (blocks == 0)
             return true;
-        out.resize(blocks * codec->SamplesPerBlock());
+        out = MakeLargeBuffer<int16_t>(blocks * codec->SamplesPerBlock());
         uint32_t bytes = static_cast<uint32_t>(blocks * codec->BytesPerBlock());
         uint32_t samples = static_cast<uint32_t>(out.size());
         if (!codec->Decode(bytes, raw.data(), samples, out.data()))

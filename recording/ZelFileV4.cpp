@@ -6,6 +6,7 @@
 #include "crypto/ZelCryptoConstants.h"
 #include "crypto/ZelKeyStore.h"
 #include "direction/DirectionRules.h"
+#include "recording/LargeBuffer.h"
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelPayload.h"
@@ -117,7 +118,7 @@ void ZelFile::LoadHeaderFromFile() {
 void ZelFile::LoadChunkV4(ChunkInfo& entry) {
     if (entry.name != zelchunk::kAudio)
         return;
-    std::vector<uint8_t> bytes(entry.size, 0);
+    std::vector<uint8_t> bytes = MakeLargeBuffer<uint8_t>(entry.size);
     ReadAt(entry.offset, bytes.data(), entry.size);
     if (m_v4PrefixValid)
         CQmAESCipher().DecryptSegments(m_v4KeyChars, m_v4KeyType, bytes.data(), bytes.size(),

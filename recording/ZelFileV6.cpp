@@ -5,6 +5,7 @@
 #include "crypto/CQmAESCipher.h"
 #include "crypto/ZelCryptoConstants.h"
 #include "crypto/ZelKeyStore.h"
+#include "recording/LargeBuffer.h"
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelPayload.h"
@@ -137,7 +138,8 @@ void ZelFile::LoadChunkV6(ChunkInfo& entry) {
         return;
     try {
         const bool encrypted = m_encrypted && entry.name != zelchunk::kEncryption;
-        std::vector<uint8_t> stored(encrypted ? Pad16(entry.size) : entry.size, 0);
+        std::vector<uint8_t> stored =
+            MakeLargeBuffer<uint8_t>(encrypted ? Pad16(entry.size) : entry.size);
         // A short read leaves zeros: only a cut last chunk can be short, and it is cut to the
         // bytes present.
         ReadAt(entry.offset + 8, stored.data(), static_cast<uint32_t>(stored.size()));
