@@ -25,7 +25,7 @@ LoadingDlg::LoadingDlg(const QString& versionText, QWidget* parent)
     layout->addWidget(m_itemLine);
     m_progress->setTextVisible(false);
     layout->addWidget(m_progress);
-    auto* version = new QLabel(tr("Version %1").arg(versionText), this);
+    auto* version = new QLabel(versionText, this);
     version->setAlignment(Qt::AlignRight);
     layout->addWidget(version);
     connect(m_timer, &QTimer::timeout, this, &LoadingDlg::ShowValues);

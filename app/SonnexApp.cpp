@@ -47,15 +47,12 @@ void OnQuitSignal(int) {
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
 }
 
-// The command line as one text again, each argument a word of it.
-QString JoinArguments(const QStringList& arguments) {
-    QStringList words;
-    for (const QString& argument : arguments) {
-        const bool needsQuotes = argument.isEmpty() || argument.contains(QLatin1Char(' ')) ||
-                                 argument.contains(QLatin1Char('\t'));
-        words << (needsQuotes ? QLatin1Char('"') + argument + QLatin1Char('"') : argument);
-    }
-    return words.join(QLatin1Char(' '));
+// The program's arguments as the words of a command line, exactly as given.
+std::vector<std::string> ArgumentWords(const QStringList& arguments) {
+    std::vector<std::string> words;
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    return words;
 }
 
 QByteArray Local(const QString& text) {
@@ -95,7 +92,8 @@ bool CSonnexApp::InitInstance() {
         return false;
     }
     if (m_instance->IsOtherRunning()) {
-        m_instance->ActivateOther(JoinArguments(arguments().mid(1)));
+        m_instance->ActivateOther(
+            QString::fromStdString(JoinCommandLine(ArgumentWords(arguments().mid(1)))));
         m_instance->ReleaseLock();
         return false;
     }
@@ -122,6 +120,7 @@ bool CSonnexApp::InitInstance() {
     WriteBanner(kAsterisks);
     mainLog->Log("Sonnex 2 Version %s starting up.\n", version.constData());
     LogSecurity("Sonnex 2 Version %s starting up.\n", version.constData());
+    m_startBannerWritten = true;
 
     if (!LoadGlobalSettings())
         return false;
@@ -153,8 +152,7 @@ bool CSonnexApp::InitInstance() {
                 *result = HandleCommandLine(identifier, data);
             });
 
-    const CommandLineInfo info =
-        ParseCommandLine(SplitCommandLine(JoinArguments(arguments().mid(1)).toStdString()));
+    const CommandLineInfo info = ParseCommandLine(ArgumentWords(arguments().mid(1)));
     ProcessShellCommand(info);
     m_pendingDocument = QString::fromStdString(info.fileName);
 
@@ -414,12 +412,15 @@ void CSonnexApp::InstallQuitOnSignals() {
 }
 
 int CSonnexApp::ExitInstance(int exitCode) {
+    // A start-up that failed after its banner still closes it in both logs.
+    if (m_startBannerWritten) {
+        MainLog()->Log("Sonnex 2 application ended.\n");
+        MainLog()->Log("%s", kAsterisks);
+        LogSecurity("Sonnex 2 application ended.\n");
+        LogSecurity("%s", kAsterisks);
+    }
     if (!m_initialised)
         return exitCode;
-    MainLog()->Log("Sonnex 2 application ended.\n");
-    MainLog()->Log("%s", kAsterisks);
-    LogSecurity("Sonnex 2 application ended.\n");
-    LogSecurity("%s", kAsterisks);
     DropClipboardTable();
     StopIndexService();
     delete m_mainFrame;

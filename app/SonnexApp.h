@@ -116,4 +116,5 @@ private:
     bool m_cacheReady = false;
     bool m_loginShown = false;
     bool m_initialised = false;
+    bool m_startBannerWritten = false;
 };

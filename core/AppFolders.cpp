@@ -73,14 +73,22 @@ std::string ProductBase(const std::string& company, const std::string& product) 
     return base;
 }
 
-// A user name is one folder level: it never climbs out of the data folder.
-std::string UserFolderName(std::string name) {
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
+// A user name is one folder level: it never climbs out of the data folder, and two names never
+// share a folder ("/" and "%" are written as "%2F" and "%25", "." and ".." as "%2E" and
+// "%2E%2E"; other names stay as they are).
+std::string UserFolderName(const std::string& name) {
     if (name == "." || name == "..")
-        name = "_";
-    return name;
+        return name == "." ? "%2E" : "%2E%2E";
+    std::string folder;
+    for (const char c : name) {
+        if (c == '/')
+            folder += "%2F";
+        else if (c == '%')
+            folder += "%25";
+        else
+            folder += c;
+    }
+    return folder;
 }
 
 }  // namespace

@@ -8,9 +8,12 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
     std::string word;
     bool inWord = false;
     bool quoted = false;
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (quoted) {
-            if (c == '"') {
+            if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+                word += text[++i];
+            } else if (c == '"') {
                 words.push_back(word);  // kept even when empty
                 word.clear();
                 quoted = false;
@@ -36,6 +39,26 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
     if (quoted || inWord)
         words.push_back(word);
     return words;
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty())
+            line += ' ';
+        if (!word.empty() && word.find_first_of(" \t\"\\") == std::string::npos) {
+            line += word;
+            continue;
+        }
+        line += '"';
+        for (const char c : word) {
+            if (c == '"' || c == '\\')
+                line += '\\';
+            line += c;
+        }
+        line += '"';
+    }
+    return line;
 }
 
 namespace {

@@ -5,8 +5,13 @@
 
 // Splits a command line into words: outside quotes, space and tab end a word (empty words are
 // dropped) and a double quote starts a quoted word; inside quotes every character but the
-// double quote is taken as it is, and the closing quote ends the word even when it is empty.
+// double quote is taken as it is, except that a backslash before a double quote or another
+// backslash stands for that character, and the closing quote ends the word even when it is
+// empty.
 std::vector<std::string> SplitCommandLine(const std::string& text);
+
+// The words as one command line that SplitCommandLine gives back exactly.
+std::string JoinCommandLine(const std::vector<std::string>& words);
 
 // What a command line asks for, after the words have been parsed.
 struct CommandLineInfo {

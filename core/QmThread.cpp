@@ -1,5 +1,6 @@
 #include "core/QmThread.h"
 
+#include <future>
 #include <system_error>
 
 #include "core/QmLogger.h"
@@ -22,18 +23,24 @@ void CQmThread::Start() {
         Stop();
     m_stopEvent.Reset();
     std::lock_guard lock(m_handleLock);
+    m_threadId = 0;
     try {
-        m_thread = std::thread(&CQmThread::Entry, this);
+        // The id is the kernel's, known only inside the new thread: wait for it, so that a
+        // Stop right after Start names the thread it waits for.
+        std::promise<uint32_t> started;
+        std::future<uint32_t> id = started.get_future();
+        m_thread = std::thread(&CQmThread::Entry, this, std::move(started));
+        m_threadId = id.get();
     } catch (const std::system_error&) {
         // No thread: Stop finds no handle and only logs.
         m_stopEvent.Set();
     }
 }
 
-void CQmThread::Entry() {
+void CQmThread::Entry(std::promise<uint32_t> started) {
     const std::string name = m_name;
     const uint32_t id = CurrentThreadId();
-    m_threadId = id;
+    started.set_value(id);
     MainLog()->Log("Thread: Entered thread:%s id:0x%04x.\n", name.c_str(), id);
     const int32_t result = Run();
     MainLog()->Log("Thread: Exiting thread: %s id:0x%04x. result:%d\n", name.c_str(), id, result);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,7 +37,7 @@ protected:
     virtual int32_t Run() = 0;
 
 private:
-    void Entry();
+    void Entry(std::promise<uint32_t> started);
 
     const std::string m_name;
     std::atomic<uint32_t> m_threadId{0};

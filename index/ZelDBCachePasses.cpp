@@ -59,7 +59,7 @@ bool ZelDBCache::FullScan() {
             connected = false;
         }
         if (!connected) {
-            MainLog()->Log("ZelDBCache - *** ERRROR *** Could ,not open database.");
+            MainLog()->Log("ZelDBCache - *** ERRROR *** Could ,not open database.\n");
             {
                 std::lock_guard lock(m_statusLock);
                 m_fatalError = error;

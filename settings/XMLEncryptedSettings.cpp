@@ -38,9 +38,19 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 }  // namespace
 
 XMLEncryptedSettings::XMLEncryptedSettings() {
-    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    m_tree.put("salt", std::to_string(ticks.count()));
+    PutNewSalt();
+}
+
+// The clock's tick count, and never the value already there: a file saved again with the same
+// content must not give the same ciphertext.
+void XMLEncryptedSettings::PutNewSalt() {
+    long long ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+    const std::string old = m_tree.get<std::string>("salt", "");
+    if (old == std::to_string(ticks))
+        ++ticks;
+    m_tree.put("salt", std::to_string(ticks));
 }
 
 void XMLEncryptedSettings::Load(const std::string& path) {
@@ -73,6 +83,7 @@ void XMLEncryptedSettings::Load(const std::string& path) {
 void XMLEncryptedSettings::Save(const std::string& path) {
     const std::string target = SavePath(path);
     try {
+        PutNewSalt();
         const std::string text = XmlTreeIo::Format(m_tree);
         std::vector<uint8_t> bytes(text.begin(), text.end());
         bytes.resize((bytes.size() + 15) / 16 * 16, 0);

@@ -22,5 +22,7 @@ public:
     void Save(const std::string& path = {}) override;
 
 private:
+    void PutNewSalt();
+
     std::string m_key;
 };

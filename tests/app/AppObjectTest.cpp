@@ -2,6 +2,11 @@
 
 #include <string>
 
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include "app/LoadingDlg.h"
 #include "app/SonnexApp.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
@@ -54,6 +59,52 @@ TEST(AppObjectTest, ReportListSkipsUnderscoreNamesAndFoldersAndIsRebuiltNotAppen
     EXPECT_NE(ReadWholeFile(MainLog()->GetCurrentPath())
                   .find("Adding report '" + reports + "/Daily calls.rpt' to reports list\n"),
               std::string::npos);
+}
+
+TEST(AppObjectTest, LoadingBoxShowsTheBareVersionText) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const LoadingDlg box(QStringLiteral("2.0.0.1"));
+    QStringList texts;
+    for (const QLabel* label : box.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("2.0.0.1"))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.join('|').contains(QStringLiteral("Version")))
+        << texts.join('|').toStdString();
+}
+
+TEST(AppObjectTest, AStartThatFailsAfterItsBannerEndsItInBothLogs) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TempDir root;
+    setenv("SONNEX_DATA_ROOT", root.path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", root.path().c_str(), 1);
+    CreateFolderChain(root.path() + "/Quillmoor/Sonnex/Configuration");
+    WriteWholeFile(root.path() + "/Quillmoor/Sonnex/Configuration/install.xml", "<broken");
+    int argc = 1;
+    char name[] = "sonnex";
+    char* argv[] = {name, nullptr};
+    CSonnexApp app(argc, argv);
+    // Answers the box that reports the damaged file.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    closer.start(20);
+    EXPECT_FALSE(app.InitInstance());
+    app.ExitInstance(0);
+    const std::string logs = root.path() + "/Quillmoor/Sonnex/Log/";
+    for (const std::string& log :
+         {ReadWholeFile(logs + "SNX_Debug.txt"), ReadWholeFile(logs + "SNX_Sec.txt")}) {
+        const auto started = log.find("starting up.\n");
+        ASSERT_NE(started, std::string::npos) << log;
+        const auto ended = log.find("Sonnex 2 application ended.\n", started);
+        ASSERT_NE(ended, std::string::npos) << log;
+        EXPECT_NE(log.find(std::string(80, '*') + "\n", ended), std::string::npos) << log;
+    }
 }
 
 }  // namespace

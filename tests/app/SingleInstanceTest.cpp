@@ -123,6 +123,14 @@ TEST_F(SingleInstanceTest, SecondCopyHandsItsCommandLineToTheFirstAndEnds) {
     EXPECT_TRUE(WaitForMainLog("System - Got command line: '\"" + list + "\" /p'.\n")) << MainLog();
     EXPECT_EQ(first.state(), QProcess::Running);
 
+    // A quote in a name travels escaped, so the first copy gets the whole name back.
+    QProcess third;
+    Start(third, {QString::fromStdString(root.path() + "/q\"x.zll")});
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_TRUE(
+        WaitForMainLog("System - Got command line: '\"" + root.path() + "/q\\\"x.zll\"'.\n"))
+        << MainLog();
+
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);

@@ -25,9 +25,24 @@ TEST(CommandLineTest, SplitsWordsAsTheHandOffRulesSay) {
         {R"("unterminated word)", {"unterminated word"}},
         {R"(x" )", {"x", " "}},
         {"\"tab\tinside\"", {"tab\tinside"}},
+        {R"("q\"x.zll")", {"q\"x.zll"}},
+        {R"("a\\" b)", {"a\\", "b"}},
+        {R"(C:\dir\ "\d")", {"C:\\dir\\", "\\d"}},  // other backslashes are kept
     };
     for (const auto& c : cases)
         EXPECT_EQ(SplitCommandLine(c.text), c.words) << c.text;
+}
+
+TEST(CommandLineTest, JoinedWordsSplitBackExactly) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"plain", "/p"},
+        {"q\"x.zll"},
+        {"", "a b", "tab\tword", "end\\", "\\\"", "\"", "x\\\"y z"},
+        {"/rec/it's \"quoted\" \\ here.zel", "-x"},
+    };
+    for (const auto& words : cases)
+        EXPECT_EQ(SplitCommandLine(JoinCommandLine(words)), words) << JoinCommandLine(words);
 }
 
 TEST(CommandLineTest, FirstParameterIsTheFileAndSlashOrDashWordsAreSwitches) {

@@ -47,11 +47,25 @@ TEST(FoldersTest, FoldersLiveBelowTheDataRootAndAreCreated) {
     EXPECT_EQ(GetUserFolder(), base + "/Configuration");
     SetLoggedInUserName("alice");
     EXPECT_EQ(GetUserFolder(), base + "/Configuration/alice");
-    // A user name never leads out of the data folder.
-    SetLoggedInUserName("../../evil");
-    EXPECT_EQ(GetUserFolder(), base + "/Configuration/.._.._evil");
-    SetLoggedInUserName("..");
-    EXPECT_EQ(GetUserFolder(), base + "/Configuration/_");
+    // A user name never leads out of the data folder, and two names never share a folder.
+    const struct {
+        const char* user;
+        const char* folder;
+    } cases[] = {
+        {"../../evil", "..%2F..%2Fevil"},
+        {"..", "%2E%2E"},
+        {".", "%2E"},
+        {"a/b", "a%2Fb"},
+        {"a_b", "a_b"},
+        {"a%2Fb", "a%252Fb"},
+        {"%2E%2E", "%252E%252E"},
+        {"...", "..."},
+        {"alice smith", "alice smith"},
+    };
+    for (const auto& c : cases) {
+        SetLoggedInUserName(c.user);
+        EXPECT_EQ(GetUserFolder(), base + "/Configuration/" + c.folder) << c.user;
+    }
     SetLoggedInUserName("");
 }
 

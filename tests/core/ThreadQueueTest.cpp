@@ -80,6 +80,20 @@ TEST_F(LoggedTest, StopOnANeverStartedThreadOnlyLogsTheTwoWaitingLines) {
     EXPECT_EQ(log.find("Entered thread"), std::string::npos);
 }
 
+TEST_F(LoggedTest, StopRightAfterStartNamesTheThreadItWaitsFor) {
+    WorkerThread worker;
+    worker.Start();
+    const uint32_t id = worker.GetThreadId();
+    EXPECT_NE(id, 0u);
+    worker.Stop();
+    char waiting[128];
+    std::snprintf(waiting, sizeof waiting, "is waiting for thread 'Worker' (0x%04X)\n", id);
+    const std::string log = MainLogText();
+    EXPECT_NE(log.find(waiting), std::string::npos) << log;
+    std::snprintf(waiting, sizeof waiting, "Thread: Entered thread:Worker id:0x%04x.\n", id);
+    EXPECT_NE(log.find(waiting), std::string::npos) << log;
+}
+
 TEST_F(LoggedTest, StopFromInsideRunKeepsTheHandleForALaterStop) {
     WorkerThread worker;
     worker.stopFromInside = true;

@@ -228,6 +228,10 @@ TEST(IndexServiceStartTest, UnopenableDatabaseEndsTheServiceWithItsError) {
     EXPECT_FALSE(cache.FullScan());
     EXPECT_EQ(cache.GetFatalError(), "unrecoverable error: cannot create database");
     EXPECT_EQ(codes, std::vector<int>{ZelDBCache::kServiceFailed});
+    // The line ends, so the next one starts a line of its own.
+    EXPECT_NE(ReadWholeFile(MainLog()->GetCurrentPath())
+                  .find("ZelDBCache - *** ERRROR *** Could ,not open database.\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -47,10 +47,21 @@ TEST_F(XMLEncryptedSettingsTest, WholeFileIsEncryptedAndReadsBack) {
     EXPECT_TRUE(read.IsLoaded());
     EXPECT_EQ(read.GetString("Users.User.Username"), "Sonnex");
     EXPECT_TRUE(read.GetBool("LoginRequired", false));
-    EXPECT_EQ(read.GetString("salt"), salt);
+    EXPECT_EQ(read.GetString("salt"), written.GetString("salt"));
 
-    read.Save();
-    EXPECT_EQ(ReadWholeFile(path), file);
+    // Each save takes a new salt, so the same users never give the same ciphertext twice.
+    for (int i = 0; i < 2; ++i) {
+        const std::string before = ReadWholeFile(path);
+        const std::string oldSalt = read.GetString("salt");
+        read.Save();
+        EXPECT_NE(read.GetString("salt"), oldSalt);
+        EXPECT_NE(ReadWholeFile(path), before);
+    }
+    XMLEncryptedSettings again;
+    again.SetKey(key);
+    again.Load(path);
+    EXPECT_EQ(again.GetString("Users.User.Username"), "Sonnex");
+    EXPECT_EQ(again.GetString("salt"), read.GetString("salt"));
 }
 
 TEST_F(XMLEncryptedSettingsTest, MissingFileGivesAnEmptyTree) {
