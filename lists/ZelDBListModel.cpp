@@ -788,7 +788,10 @@ std::string ZelDBListModel::GetCurrentPath() const {
 void ZelDBListModel::SetCurrentItem(int item) {
     if (item < 0 || item >= m_count) {
         m_focused = -1;
-        m_selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+        {
+            const QSignalBlocker quiet(m_selection);
+            m_selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+        }
         emit callCleared(0);
         return;
     }

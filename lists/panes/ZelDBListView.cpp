@@ -353,6 +353,15 @@ void ZelDBListView::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
+QModelIndex ZelDBListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int column = std::max(currentIndex().column(), 0);
+    if (action == MoveHome && m_model->rowCount() > 0)
+        return m_model->index(0, column);
+    if (action == MoveEnd && m_model->rowCount() > 0)
+        return m_model->index(m_model->rowCount() - 1, column);
+    return QTableView::moveCursor(action, modifiers);
+}
+
 QMenu* ZelDBListView::CreateHeaderMenu() {
     auto* menu = new QMenu(this);
     const auto& columns = m_model->Columns();

@@ -45,6 +45,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Home and End go to the first and last call, as in a list.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 

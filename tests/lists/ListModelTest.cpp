@@ -18,7 +18,7 @@ namespace {
 class ListModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        config.Load(index.dir.File("Config.xml"));
+        config.Load();
         document = index.MakeList();
         model = MakeModel();
     }
@@ -115,6 +115,7 @@ TEST_F(ListModelTest, EveryKindOfColumnSortsBothWays) {
 // directions, and every row shows its own call.
 TEST_F(ListModelTest, PagingAcrossWindowEdgesShowsEveryRowInPlace) {
     model->SetRowsPerPage(1);
+    model->ShowColumn(ColumnById(*model, kFileName));
     const auto expected = index.Query(
         "SELECT [file_name] FROM [calls] WHERE [call_id] IN "
         "(SELECT [call_id] FROM [" +
@@ -142,6 +143,8 @@ TEST_F(ListModelTest, PagingAcrossWindowEdgesShowsEveryRowInPlace) {
 
 TEST_F(ListModelTest, ACallThatLeftTheIndexShowsEmptyAndItsNeighboursStayInPlace) {
     const auto before = ShownNames(*model);
+    const int direction = model->GetItemImage(6, kDirection);
+    ASSERT_GE(direction, ZelDBListModel::kIncomingImage);
     const std::string gone = before[5];
     index.Query("DELETE FROM [calls] WHERE [file_name]='" + gone + "'");
     emit document->updateAllViews(CSonnexDoc::kHintValuesChanged);
@@ -151,7 +154,7 @@ TEST_F(ListModelTest, ACallThatLeftTheIndexShowsEmptyAndItsNeighboursStayInPlace
     EXPECT_EQ(model->GetItemImage(5, kDirection), ZelDBListModel::kRowNotAvailable);
     EXPECT_EQ(model->GetItemText(4, kFileName), before[4]);
     EXPECT_EQ(model->GetItemText(6, kFileName), before[6]);
-    EXPECT_EQ(model->GetItemImage(6, kDirection), ZelDBListModel::kOutgoingImage);
+    EXPECT_EQ(model->GetItemImage(6, kDirection), direction);
 }
 
 TEST_F(ListModelTest, AfterAResortTheSameCallsAreSelectedAndTheFocusedOneFollows) {
@@ -188,7 +191,7 @@ TEST_F(ListModelTest, ColumnsAndSortAreKeptInTheUserConfiguration) {
     SortBy(kDuration, false);
 
     XMLAppConfig reloaded;
-    reloaded.Load(index.dir.File("Config.xml"));
+    reloaded.Load();
     ZelDBListModel again(document.get(), &reloaded);
     again.Setup();
     ASSERT_TRUE(WaitForView(again));

@@ -19,7 +19,7 @@ namespace {
 class ZelDBListViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        config.Load(index.dir.File("Config.xml"));
+        config.Load();
         view = std::make_unique<ZelDBListView>(index.MakeList().release(), &config);
         view->resize(1400, 600);
         view->show();
@@ -34,6 +34,14 @@ protected:
         const int section = Model()->SectionOf(columnId);
         return {header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
                 header->height() / 2};
+    }
+    // The in-place edit now shown (one that was closed waits for deletion, hidden).
+    QLineEdit* Editor() const {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QLineEdit* editor : view->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
     }
     QPoint CellPoint(int item, int columnId) const {
         return view->visualRect(Model()->index(item, Model()->SectionOf(columnId))).center();
@@ -82,7 +90,7 @@ TEST_F(ZelDBListViewTest, AnInPlaceCommentIsSavedByEnterAndDroppedByEscape) {
     ASSERT_FALSE(path.empty());
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kComment));
-    auto* editor = view->findChild<QLineEdit*>();
+    QLineEdit* editor = Editor();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "not this");
@@ -95,7 +103,7 @@ TEST_F(ZelDBListViewTest, AnInPlaceCommentIsSavedByEnterAndDroppedByEscape) {
     }
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kComment));
-    editor = view->findChild<QLineEdit*>();
+    editor = Editor();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "customer angry");
