@@ -868,7 +868,16 @@ void ZelDBListModel::SaveColumns() {
     if (!m_config)
         return;
     list_columns::Save(*m_config, m_columns);
-    m_config->Save();
+    SaveConfiguration();
+}
+
+void ZelDBListModel::SaveConfiguration() {
+    try {
+        m_config->Save();
+    } catch (const std::exception& error) {
+        MainLog()->Log("SonnexView - *** ERROR *** '%s' while saving the list configuration.\n",
+                       error.what());
+    }
 }
 
 void ZelDBListModel::SortByColumn(int columnId) {
@@ -888,7 +897,7 @@ void ZelDBListModel::SetSort(const ColumnInfoPtr& column, bool descending) {
     CreateView();
     if (m_config) {
         list_columns::SaveSort(*m_config, m_sort);
-        m_config->Save();
+        SaveConfiguration();
     }
     emit headerDataChanged(Qt::Horizontal, 0, std::max(columnCount() - 1, 0));
 }

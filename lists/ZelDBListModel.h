@@ -130,6 +130,8 @@ private:
     void ScheduleRetry() const;
     void ScheduleSave();
     void SaveColumns();
+    // A configuration that cannot be written is logged; the list goes on.
+    void SaveConfiguration();
     std::string RowPath(int item) const;
     std::vector<std::pair<int, int>> SelectedRanges() const;
 

@@ -26,6 +26,7 @@
 #include "lists/ListJobs.h"
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelListColumns.h"
+#include "settings/XMLSettings.h"
 
 namespace {
 
@@ -147,11 +148,19 @@ Wait WaitForView(ZelDBListModel& model, int first, int rows) {
     return wait;
 }
 
+int g_emptyRows = 0;
+
+// The time to answer every cell of a page, as a repaint asks them.
 double PageMs(ZelDBListModel& model, int first, int rows) {
+    const int pathSection = model.SectionOf(list_columns::kFullPath);
     const auto start = Clock::now();
-    for (int item = first; item < std::min(first + rows, model.rowCount()); ++item)
-        for (int column = 0; column < model.columnCount(); ++column)
-            model.data(model.index(item, column), Qt::DisplayRole);
+    for (int item = first; item < std::min(first + rows, model.rowCount()); ++item) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QVariant value = model.data(model.index(item, column), Qt::DisplayRole);
+            if (column == pathSection && value.toString().isEmpty())
+                ++g_emptyRows;
+        }
+    }
     return Ms(Clock::now() - start);
 }
 
@@ -220,6 +229,8 @@ int main(int argc, char** argv) {
     resort(list_columns::kDuration, true, "duration (no index)");
     resort(list_columns::kCallTime, true, "call time desc");
 
+    // Old view tables are dropped on the list thread after a re-sort; rows wait for that.
+    list_jobs::WaitForAll();
     const int count = model.rowCount();
     const int positions[] = {0, count / 2, count - kPage};
     const char* names[] = {"top", "middle", "end"};
@@ -243,6 +254,7 @@ int main(int argc, char** argv) {
     std::printf("scroll 1000 pages             median %.3f ms, p99 %.2f ms, worst %.2f ms\n",
                 scroll.median, scroll.p99, scroll.worst);
 
+    std::printf("rows not shown                %d\n", g_emptyRows);
     std::printf("memory                        peak %ld KiB; list work grew RSS by %ld KiB\n",
                 StatusKb("VmHWM:"), StatusKb("VmRSS:") - rssBefore);
 
