@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -24,6 +26,10 @@
 #include "core/QmLogger.h"
 #include "core/StringTable.h"
 #include "index/ZelDBCache.h"
+#include "lists/CSonnexDoc.h"
+#include "lists/ListJobs.h"
+#include "lists/ZelDBListModel.h"
+#include "lists/panes/ZelDBListView.h"
 #include "security/ZelLoginCredentials.h"
 #include "security/ZelSecurity.h"
 #include "security/dialogs/LoginDlg.h"
@@ -130,6 +136,20 @@ bool CSonnexApp::InitInstance() {
 
     m_callListTemplate =
         std::make_unique<CDocTemplate>(kCallListResource, QString::fromLatin1(kCallListDocStrings));
+    m_callListTemplate->SetOpener([this](const QString& path) {
+        if (!IsUserLoggedIn())
+            return false;
+        if (!path.isEmpty()) {
+            // Saved lists come with the clipboard and saved lists.
+            MainLog()->Log("ZelList - Opening saved call lists is not available yet: '%s'.\n",
+                           path.toLocal8Bit().constData());
+            return false;
+        }
+        ZelFilterConfig filter;
+        filter.name = m_callListTemplate->GetDocString(CDocTemplate::FileNewName).toStdString();
+        OpenCallList(filter);
+        return true;
+    });
     LoadReportModule();
 
     m_mainFrame = new CMainFrame();
@@ -139,6 +159,20 @@ bool CSonnexApp::InitInstance() {
     m_mainFrame->menuBar()->addMenu(m_playerPane->PlayerMenu());
     connect(m_mainFrame, &CMainFrame::fileNewRequested, this, &CSonnexApp::OnFileNew);
     connect(m_mainFrame, &CMainFrame::fileOpenRequested, this, &CSonnexApp::OnFileOpen);
+    connect(m_mainFrame->FolderListMenu(), &QMenu::aboutToShow, this,
+            &CSonnexApp::FillFolderListMenu);
+    connect(m_playerPane, &AudioPlayerPane::BookmarksChanged, this,
+            [this](const QString& path, const std::vector<Bookmark>& bookmarks) {
+                // The list windows show the call's bookmark flag from the index.
+                if (!m_mainFrame)
+                    return;
+                for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList()) {
+                    if (auto* list = qobject_cast<ZelDBListView*>(window->widget())) {
+                        list->Document()->UpdateBookmarks(bookmarks, path.toStdString());
+                        break;
+                    }
+                }
+            });
     connect(m_mainFrame, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         for (const QString& path : paths)
             OpenDocumentByType(path);
@@ -365,6 +399,59 @@ void CSonnexApp::OnFileNew() {
     m_callListTemplate->OpenDocumentFile(QString());
 }
 
+void CSonnexApp::OpenFolderList(const QString& folder) {
+    ZelFilterConfig filter;
+    filter.name = QFileInfo(folder).fileName().toStdString();
+    filter.folders = {folder.toStdString()};
+    filter.recursive = true;
+    OpenCallList(filter);
+}
+
+void CSonnexApp::FillFolderListMenu() {
+    QMenu* menu = m_mainFrame->FolderListMenu();
+    menu->clear();
+    const std::vector<std::string> folders = m_globalSettings.GetList("Cache.Folders", "Folder");
+    for (const std::string& folder : folders) {
+        const QString path = QString::fromStdString(folder);
+        menu->addAction(path, this, [this, path] { OpenFolderList(path); });
+    }
+    if (folders.empty())
+        menu->addAction(tr("(no watched folders)"))->setEnabled(false);
+    menu->setEnabled(IsUserLoggedIn());
+}
+
+void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
+    if (!m_mainFrame || !IsUserLoggedIn())
+        return;
+    auto* document = new CSonnexDoc(ZelDBCache::Instance());
+    document->SetFilter(filter);
+    document->SetAccess(ListAccess::ForCurrentUser());
+    auto* view = new ZelDBListView(document, &m_appConfig);
+    QMdiSubWindow* window = m_mainFrame->MdiArea()->addSubWindow(view);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(document->GetTitle());
+    connect(view, &ZelDBListView::currentCallChanged, this, [this](const QString& path) {
+        if (m_playerPane && !path.isEmpty() && m_playerPane->CurrentPath() != path)
+            m_playerPane->OnCallSelected(path);
+    });
+    connect(view, &ZelDBListView::callCleared, this, [this] {
+        if (m_playerPane)
+            m_playerPane->OnCallCleared();
+    });
+    connect(view, &ZelDBListView::playRequested, this, [this] {
+        if (m_playerPane)
+            m_playerPane->RunCommand(AudioPlayerPane::kPlay);
+    });
+    connect(view, &QObject::destroyed, this, [this] {
+        if (m_playerPane)
+            m_playerPane->OnCallCleared();
+    });
+    view->Setup(m_globalSettings.GetString("DialingPlan.Country", "United States"),
+                m_globalSettings.GetString("DialingPlan.DialoutPrefix", "89"));
+    window->show();
+    document->CreateCallsListAsync(false);
+}
+
 void CSonnexApp::OnFileOpen() {
     QFileDialog dialog(m_mainFrame);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -422,6 +509,12 @@ int CSonnexApp::ExitInstance(int exitCode) {
     if (!m_initialised)
         return exitCode;
     DropClipboardTable();
+    // List windows drop their tables on the list thread, which must be done before the index
+    // service and its connection go.
+    if (m_mainFrame)
+        for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList())
+            delete window;
+    list_jobs::WaitForAll();
     StopIndexService();
     delete m_mainFrame;
     m_instance.reset();

@@ -12,6 +12,7 @@
 #include "app/IndexNotifier.h"
 #include "app/LoadingDlg.h"
 #include "core/CommandLine.h"
+#include "index/ZelFilterConfig.h"
 #include "settings/InstallSettings.h"
 #include "settings/XMLAppConfig.h"
 #include "settings/XMLGlobal.h"
@@ -55,6 +56,8 @@ public:
     static DocumentKind DocumentKindForPath(const QString& path, bool haveReportTemplate);
     void OpenDocumentByType(const QString& path);
     void OnFileNew();
+    // A list window of the calls of one watched folder and its subfolders.
+    void OpenFolderList(const QString& folder);
     void OnFileOpen();
 
     // A hand-off from a second copy; 1 accepted, 0 refused.
@@ -99,6 +102,9 @@ private:
     void LoadUserConfiguration();
 
     void OnIndexServiceFailed();
+    // Shows a list of the filter's calls (those the user may see) in a new window.
+    void OpenCallList(const ZelFilterConfig& filter);
+    void FillFolderListMenu();
 
     std::unique_ptr<CInstanceChecker> m_instance;
     IndexNotifier* m_indexNotifier = nullptr;

@@ -87,6 +87,11 @@ public:
     std::unique_lock<std::recursive_mutex> UseConnection() {
         return std::unique_lock(m_connectionLock);
     }
+    // The same lock only when it is free now (owns_lock() tells): for the user-interface
+    // thread, which shows what it has rather than wait for a long statement.
+    std::unique_lock<std::recursive_mutex> TryUseConnection() {
+        return std::unique_lock(m_connectionLock, std::try_to_lock);
+    }
 
     // A scan run by the service thread ends early once the thread is asked to stop; a scan run
     // directly by a caller always completes.

@@ -39,6 +39,7 @@ void CMainFrame::CreateMenus() {
     QAction* newList = file->addAction(tr("&New call list"), this, &CMainFrame::fileNewRequested);
     newList->setShortcut(QKeySequence::New);
     newList->setData(Command::FileNew);
+    m_folderLists = file->addMenu(tr("Call list of a &watched folder"));
     QAction* open = file->addAction(tr("&Open..."), this, &CMainFrame::fileOpenRequested);
     open->setShortcut(QKeySequence::Open);
     open->setData(Command::FileOpen);

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QLabel;
+class QMenu;
 class QMdiArea;
 
 // The main window: documents as tabs of one multiple-document area, commands in the menus.
@@ -13,6 +14,8 @@ public:
     explicit CMainFrame(QWidget* parent = nullptr);
 
     QMdiArea* MdiArea() const { return m_mdiArea; }
+    // File menu entry whose submenu lists the watched folders, filled by the application.
+    QMenu* FolderListMenu() const { return m_folderLists; }
 
     // Brings the window forward when another copy of the program asks for it.
     void ActivateFromOtherCopy();
@@ -41,5 +44,6 @@ private:
 
     QMdiArea* m_mdiArea;
     QLabel* m_callCounts;
+    QMenu* m_folderLists = nullptr;
     bool m_closing = false;
 };

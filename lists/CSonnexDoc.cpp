@@ -1,0 +1,523 @@
+#include "lists/CSonnexDoc.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+#include "core/AppLogs.h"
+#include "core/QmLogger.h"
+#include "db/ODBCRowSet.h"
+#include "db/SqlRun.h"
+#include "index/ZelDBCache.h"
+#include "index/ZelSQLFilter.h"
+#include "lists/ListJobs.h"
+#include "recording/ZelFile.h"
+#include "security/ZelRights.h"
+#include "security/ZelSecurity.h"
+
+namespace {
+
+std::atomic<int> g_reportCount{0};
+
+constexpr size_t kMaxPathChars = 4096 + 256;
+
+// Rows of a table; -1 when the query fails.
+int64_t CountRows(const ODBCClient::ConnectionPtr& connection, const std::string& table) {
+    auto statement = sqlrun::NewStatement(connection);
+    std::string text;
+    if (!statement ||
+        !sqlrun::QueryText(*statement, "SELECT Count() FROM [" + table + "];", {}, 32, text))
+        return -1;
+    try {
+        return std::stoll(text);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+bool Exec(const ODBCClient::ConnectionPtr& connection, const std::string& sql) {
+    auto statement = sqlrun::NewStatement(connection);
+    return statement && sqlrun::Exec(*statement, sql);
+}
+
+// Every row's first column as text.
+bool ReadTexts(const ODBCClient::ConnectionPtr& connection, const std::string& sql,
+               std::vector<std::string>& texts) {
+    auto statement = sqlrun::NewStatement(connection);
+    if (!statement || !ODBCClient::Succeeded(ODBCClient::ExecDirect(sql, *statement)))
+        return false;
+    std::string text;
+    while (ODBCClient::Succeeded(SQLFetch(statement->Handle())))
+        if (ODBCClient::GetText(*statement, kMaxPathChars, text))
+            texts.push_back(text);
+    return true;
+}
+
+std::string Trim(const std::string& text) {
+    const char* const space = " \t\r\n\f\v";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace
+
+ListAccess ListAccess::ForCurrentUser() {
+    ListAccess access;
+    const auto security = ZelSecurity::Instance();
+    access.encryptedCalls = security->HasRight(ZelRight::kAccessEncryptedCalls);
+    access.fullFolderAccess = security->HasRight(ZelRight::kFullFolderAccess);
+    if (const auto user = security->CurrentUser())
+        access.folders = user->folders;
+    return access;
+}
+
+// What a build on the list thread shares with the document, which may close meanwhile.
+struct CSonnexDoc::Shared {
+    std::shared_ptr<ZelDBCache> index;
+    uint32_t identity = 0;
+    std::recursive_mutex buildLock;  // held for a whole build
+    mutable std::mutex stateLock;    // short: the fields below
+    ZelFilterConfig filter;
+    ListAccess access;
+    std::string listTable;
+    int32_t count = 0;
+    bool modified = false;
+    bool closed = false;
+};
+
+CSonnexDoc::CSonnexDoc(std::shared_ptr<ZelDBCache> index, QObject* parent)
+    : QObject(parent), m_index(std::move(index)), m_shared(std::make_shared<Shared>()) {
+    m_shared->index = m_index;
+    m_shared->identity = list_jobs::NewIdentity();
+}
+
+CSonnexDoc::~CSonnexDoc() {
+    {
+        std::lock_guard state(m_shared->stateLock);
+        m_shared->closed = true;
+    }
+    // On the list thread, after any build still running: closing never waits for one.
+    const uint32_t identity = m_shared->identity;
+    list_jobs::Run(
+        nullptr,
+        [index = m_index, identity] {
+            auto lock = index->UseConnection();
+            const auto connection = index->GetConnection();
+            Exec(connection, list_jobs::TableName("DROP TABLE IF EXISTS [SNX2_list%X];", identity));
+            Exec(connection,
+                 list_jobs::TableName("DROP TABLE IF EXISTS [SNX2_SearchResult%X]", identity));
+        },
+        {});
+}
+
+void CSonnexDoc::SetFilter(const ZelFilterConfig& filter) {
+    std::lock_guard state(m_shared->stateLock);
+    m_shared->filter = filter;
+    m_title = QString::fromStdString(filter.name);
+}
+
+ZelFilterConfig CSonnexDoc::GetFilter() const {
+    std::lock_guard state(m_shared->stateLock);
+    return m_shared->filter;
+}
+
+void CSonnexDoc::SetAccess(const ListAccess& access) {
+    std::lock_guard state(m_shared->stateLock);
+    m_shared->access = access;
+}
+
+std::string CSonnexDoc::GetListTable() const {
+    std::lock_guard state(m_shared->stateLock);
+    return m_shared->listTable;
+}
+
+int32_t CSonnexDoc::GetCallCount() const {
+    std::lock_guard state(m_shared->stateLock);
+    return m_shared->count;
+}
+
+bool CSonnexDoc::IsModified() const {
+    std::lock_guard state(m_shared->stateLock);
+    return m_shared->modified;
+}
+
+void CSonnexDoc::SetModified(bool modified) {
+    std::lock_guard state(m_shared->stateLock);
+    m_shared->modified = modified;
+}
+
+void CSonnexDoc::SetReportCount(int count) {
+    g_reportCount = count;
+}
+
+bool CSonnexDoc::Build(Shared& shared, bool empty) {
+    std::lock_guard build(shared.buildLock);
+    MainLog()->Log("ZelList - Creating calls list...\n");
+    auto lock = shared.index->UseConnection();
+    const auto connection = shared.index->GetConnection();
+    ZelFilterConfig filter;
+    ListAccess access;
+    std::string oldTable;
+    {
+        std::lock_guard state(shared.stateLock);
+        filter = shared.filter;
+        access = shared.access;
+        oldTable = shared.listTable;
+    }
+    const std::string table = list_jobs::TableName("SNX2_list%X", shared.identity);
+    try {
+        if (!oldTable.empty()) {
+            Exec(connection, "DROP TABLE IF EXISTS [" + oldTable + "];");
+            std::lock_guard state(shared.stateLock);
+            shared.listTable.clear();
+            shared.count = 0;
+            shared.modified = true;
+        }
+
+        ZelSQLFilter sqlFilter(filter, connection);
+        SQLCondition where = sqlFilter.GetWhere();
+        std::string condition = where.Text();
+        if (!access.encryptedCalls) {
+            const std::string restriction = "[calls].[encrypted]='0'";
+            condition = condition.empty() ? restriction : "(" + condition + ") AND " + restriction;
+        }
+        if (!access.fullFolderAccess && !access.folders.empty()) {
+            // Folder paths are the user's own settings but may hold quotes: written as
+            // literals with their quotes doubled.
+            std::string terms;
+            for (const std::string& folder : access.folders) {
+                if (!terms.empty())
+                    terms += " OR ";
+                terms += "[folders].[path]=" +
+                         list_jobs::SqlLiteral(ZelCallsDatabase::NormaliseFolderPath(folder));
+            }
+            condition = condition.empty() ? terms : "(" + condition + ") AND (" + terms + ")";
+        }
+        if (!condition.empty())
+            condition = "WHERE " + condition;
+
+        std::string sql =
+            empty ? "CREATE TEMP TABLE [{{table_name}}] ([call_id] INT PRIMARY KEY);"
+                  : "CREATE TEMP TABLE [{{table_name}}] AS SELECT [calls].[call_id] AS [call_id] "
+                    "FROM [calls] INNER JOIN [folders] ON "
+                    "[folders].[folder_id]=[calls].[folder_id] {{condition}};";
+        sql = sqlrun::Fill(sqlrun::Fill(sql, "table_name", table), "condition", condition);
+        MainLog()->Log("DBList - Querying database. query: %s.\n", sql.c_str());
+
+        auto statement = ODBCClient::AllocStatement(connection);
+        bool ok;
+        if (empty || where.Parameters().empty()) {
+            ok = ODBCClient::Succeeded(ODBCClient::ExecDirect(sql, *statement));
+        } else {
+            ok = ODBCClient::Succeeded(ODBCClient::Prepare(*statement, sql)) &&
+                 where.Bind(*statement) && ODBCClient::Succeeded(ODBCClient::Execute(*statement));
+            if (!ok)
+                ODBCClient::LogBoundValues(*statement, where.Parameters());
+        }
+        if (!ok)
+            throw std::runtime_error("select failed");
+        {
+            std::lock_guard state(shared.stateLock);
+            shared.listTable = table;
+        }
+        if (!Exec(connection, "PRAGMA shrink_memory;"))
+            MainLog()->Log("ZelList - ### WARNING ### \"PRAGMA shrink_memory\"  failed.\n");
+        const int64_t count = CountRows(connection, table);
+        {
+            std::lock_guard state(shared.stateLock);
+            shared.modified = true;
+            shared.count = static_cast<int32_t>(std::max<int64_t>(count, 0));
+        }
+        MainLog()->Log("ZelList - Done creating calls list. %ld matching entries found.\n",
+                       static_cast<long>(std::max<int64_t>(count, 0)));
+    } catch (const ODBCRowSet::Exception& error) {
+        MainLog()->Log(
+            "ZelList - *** ERROR *** Database exception '%s' while creating calls list.\n",
+            error.what());
+    } catch (const std::exception& error) {
+        MainLog()->Log("ZelList - *** ERROR *** std exception '%s' while creating calls list.\n",
+                       error.what());
+    } catch (...) {
+        MainLog()->Log("ZelList - *** ERROR *** while creating calls list.\n");
+    }
+
+    std::lock_guard state(shared.stateLock);
+    return shared.modified;
+}
+
+bool CSonnexDoc::CreateCallsList(bool empty) {
+    const bool modified = Build(*m_shared, empty);
+    if (modified)
+        emit updateAllViews(kHintCallsChanged);
+    return modified;
+}
+
+void CSonnexDoc::CreateCallsListAsync(bool empty) {
+    if (m_building++ == 0)
+        emit buildingChanged(true);
+    list_jobs::Run(
+        this, [shared = m_shared, empty] { Build(*shared, empty); },
+        [this] {
+            if (--m_building == 0)
+                emit buildingChanged(false);
+            if (IsModified())
+                emit updateAllViews(kHintCallsChanged);
+        });
+}
+
+int32_t CSonnexDoc::GetCount(const std::string& table) {
+    auto lock = m_index->UseConnection();
+    const std::string sql = "SELECT Count() FROM [" + table + "];";
+    const int64_t count = CountRows(m_index->GetConnection(), table);
+    if (count < 0) {
+        MainLog()->Log("ZelList - *** ERROR *** while deleting count from list. sql: %s\n",
+                       sql.c_str());
+        return 0;
+    }
+    return static_cast<int32_t>(count);
+}
+
+void CSonnexDoc::Remove(const std::string& table) {
+    const std::string listTable = GetListTable();
+    if (table.empty() || listTable.empty() || GetCount(table) == 0)
+        return;
+    MainLog()->Log("ZelList - Remove...\n");
+    {
+        auto lock = m_index->UseConnection();
+        const std::string sql = "DELETE FROM [" + listTable +
+                                "] WHERE [call_id] IN (SELECT [call_id] FROM [" + table + "]);";
+        if (!Exec(m_index->GetConnection(), sql))
+            MainLog()->Log("ZelList - *** ERROR *** while deleting calls from list. sql: %s\n",
+                           sql.c_str());
+    }
+    MainLog()->Log("ZelList - Remove done.\n");
+    // The count follows the list, so that the status line tells the truth.
+    const int32_t count = GetCount(listTable);
+    {
+        std::lock_guard state(m_shared->stateLock);
+        m_shared->modified = true;
+        m_shared->count = count;
+    }
+    emit updateAllViews(kHintCallsChanged);
+}
+
+void CSonnexDoc::Crop(const std::string& table) {
+    const std::string listTable = GetListTable();
+    if (table.empty() || listTable.empty())
+        return;
+    {
+        auto lock = m_index->UseConnection();
+        const std::string sql = "DELETE FROM [" + listTable +
+                                "] WHERE [call_id] NOT IN (SELECT [call_id] FROM [" + table + "]);";
+        if (!Exec(m_index->GetConnection(), sql))
+            MainLog()->Log("ZelList - *** ERROR *** while cropping list.\n");
+    }
+    const int32_t count = GetCount(listTable);
+    {
+        std::lock_guard state(m_shared->stateLock);
+        m_shared->modified = true;
+        m_shared->count = count;
+    }
+    emit updateAllViews(kHintCallsChanged);
+}
+
+void CSonnexDoc::Paste() {
+    MainLog()->Log("ZelList - Pasting from clipboard...\n");
+    // The clipboard's call list format arrives with the clipboard and saved lists.
+    MainLog()->Log("ZelList - Pasting calls is not available yet.\n");
+}
+
+bool CSonnexDoc::MarkImportant(const std::string& selection, bool value) {
+    MainLog()->Log("ZelList - marking important in calls: value: %s ...\n",
+                   value ? "true" : "false");
+    if (selection.empty())
+        return false;
+    {
+        auto lock = m_index->UseConnection();
+        std::string sql =
+            "UPDATE [calls] SET [important]='{{value}}' WHERE [calls].[call_id] IN [{{table}}]";
+        sql = sqlrun::Fill(sqlrun::Fill(sql, "value", value ? "1" : "0"), "table", selection);
+        if (!Exec(m_index->GetConnection(), sql)) {
+            MainLog()->Log("ZelList - *** ERROR ** SQL: %s\n", sql.c_str());
+            return false;
+        }
+    }
+    SetItemsHeaderField(selection, "important", value ? 1 : 0);
+    MainLog()->Log("ZelList - done writing calls\n");
+    emit updateAllViews(kHintValuesChanged);
+    return true;
+}
+
+void CSonnexDoc::SetItemsHeaderField(const std::string& selection, const std::string& field,
+                                     uint32_t value) {
+    std::vector<std::string> paths;
+    try {
+        auto lock = m_index->UseConnection();
+        const std::string sql =
+            "SELECT ([folders].[path] || '/' || [calls].[file_name]) as [full_path] FROM "
+            "[calls],[folders] WHERE [calls].[call_id] IN (SELECT [call_id] FROM [" +
+            selection + "]) AND [folders].[folder_id] = [calls].[folder_id];";
+        if (!ReadTexts(m_index->GetConnection(), sql, paths))
+            throw std::runtime_error("select failed");
+    } catch (const std::exception& error) {
+        MainLog()->Log("ZelList - *** ERROR *** std exception '%s' while setting a header field.\n",
+                       error.what());
+        paths.clear();
+    }
+    const std::string key = "Header.<xmlattr>." + field;
+    const std::string shown = std::to_string(value);
+    for (const std::string& path : paths) {
+        ZelFile recording;
+        bool ok = false;
+        try {
+            if (recording.Open(path)) {
+                const bool present = !recording.GetHeaderText(key).empty();
+                if (!present || recording.GetHeaderU32(key, value + 1) != value) {
+                    recording.SetHeaderU32(key, value);
+                    ok = recording.AddLogEntry("Set field '%s' to %s", field.c_str(),
+                                               shown.c_str()) &&
+                         recording.Save();
+                } else {
+                    ok = true;
+                }
+            }
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (!ok)
+            MainLog()->Log(
+                "Zel File - *** ERROR *** Could not set header item. File: '%s', Item:'%s'. New "
+                "value was set to be '%s'.\n",
+                path.c_str(), field.c_str(), shown.c_str());
+        recording.Close(false);
+    }
+    emit updateAllViews(kHintValuesChanged);
+}
+
+bool CSonnexDoc::UpdateBookmarks(const std::vector<Bookmark>& bookmarks, const std::string& path) {
+    MainLog()->Log("ZelList - Updating bookmarks for call: %s, n:%d...\n", path.c_str(),
+                   static_cast<int>(bookmarks.size()));
+    auto lock = m_index->UseConnection();
+    const uint64_t callId = m_index->GetCallID(path);
+    if (callId == 0) {
+        MainLog()->Log("ZelList - *** ERROR ** Could not get call id for call: %s\n", path.c_str());
+        return false;
+    }
+    if (!m_index->SetBookmarksFlag(callId, !bookmarks.empty()))
+        return false;
+    lock.unlock();
+    emit updateAllViews(kHintValuesChanged);
+    MainLog()->Log("ZelList - Done updating bookmarks for call: %s\n", path.c_str());
+    return true;
+}
+
+bool CSonnexDoc::SaveScore(const std::string& path, const ZelScoreForm& page) {
+    MainLog()->Log("ZelList - Saving score for call: %s...\n", path.c_str());
+    auto lock = m_index->UseConnection();
+    const uint64_t callId = m_index->GetCallID(path);
+    if (callId == 0) {
+        MainLog()->Log("ZelList - *** ERROR ** Could not get call id for call: %s\n", path.c_str());
+        return false;
+    }
+    if (!m_index->UpdateScore(callId, page)) {
+        MainLog()->Log("ZelList - *** ERROR ** Could not save score info. Database error\n");
+        return false;
+    }
+    lock.unlock();
+    emit updateAllViews(kHintValuesChanged);
+    MainLog()->Log("ZelList - Done saving score for call.\n");
+    return true;
+}
+
+bool CSonnexDoc::SaveComment(const std::string& path, const std::string& text) {
+    MainLog()->Log("ZelList - Saving comment for call: %s...\n", path.c_str());
+    uint64_t callId;
+    {
+        auto lock = m_index->UseConnection();
+        callId = m_index->GetCallID(path);
+    }
+    if (callId == 0) {
+        MainLog()->Log("DBList - *** ERROR ** Could not get call id for call: %s\n", path.c_str());
+        return false;
+    }
+    const std::string comment = Trim(text);
+    ZelFile recording;
+    try {
+        if (!recording.Open(path)) {
+            MainLog()->Log("DBList - *** ERR0R *** Could not open file '%s'.\n", path.c_str());
+            return false;
+        }
+        recording.SetComment(comment);
+        if (!recording.Save()) {
+            MainLog()->Log("DBList - Error while saving comment '%s' to file '%s'.\n",
+                           comment.c_str(), path.c_str());
+            recording.Close(false);
+            return false;
+        }
+        recording.AddLogEntry("Modified comment");
+    } catch (const std::exception&) {
+        MainLog()->Log("DBList - Error while saving comment '%s' to file '%s'.\n", comment.c_str(),
+                       path.c_str());
+        return false;
+    }
+    MainLog()->Log("DBList - Saved comment '%s' to file '%s'.\n", comment.c_str(), path.c_str());
+    LogSecurity("DBList - Saved comment '%s' to file '%s'.\n", comment.c_str(), path.c_str());
+    recording.Close(false);
+    {
+        auto lock = m_index->UseConnection();
+        if (!m_index->SetComment(callId, comment))
+            return false;
+    }
+    emit updateAllViews(kHintValuesChanged);
+    return true;
+}
+
+void CSonnexDoc::Export(const std::string& selection, const char* name) {
+    MainLog()->Log("ZelList - %s()...\n", name);
+    std::string table;
+    try {
+        std::vector<std::string> paths;
+        {
+            auto lock = m_index->UseConnection();
+            table = m_index->MakeFileList(selection);
+            if (!table.empty() && GetCount(table) > 0 &&
+                !ReadTexts(m_index->GetConnection(), "SELECT * FROM [" + table + "];", paths))
+                throw std::runtime_error("query failed");
+        }
+        if (!table.empty()) {
+            // Mail and WAV export arrive with their own subsystems.
+            MainLog()->Log("ZelList - %s() is not available yet; %d calls not handed over.\n", name,
+                           static_cast<int>(paths.size()));
+            MainLog()->Log("ZelList - %s() done.\n", name);
+        }
+    } catch (const std::exception& error) {
+        MainLog()->Log("ZelList - *** ERROR *** %s() failed. exception: %s\n", name, error.what());
+    } catch (...) {
+        MainLog()->Log("ZelList - *** ERROR *** %s() failed.\n", name);
+    }
+    if (!table.empty()) {
+        auto lock = m_index->UseConnection();
+        Exec(m_index->GetConnection(), "DROP TABLE IF EXISTS [" + table + "];");
+    }
+}
+
+void CSonnexDoc::ExportToEmail(const std::string& selection) {
+    Export(selection, "ExportToEmail");
+}
+
+void CSonnexDoc::ExportToWav(const std::string& selection) {
+    Export(selection, "ExportToWav");
+}
+
+void CSonnexDoc::OpenReport(int index) {
+    if (index < 0 || index >= g_reportCount)
+        return;
+    // The report database and viewer arrive with the reports subsystem.
+    MainLog()->Log("ZelList - Report %d is not available yet.\n", index + 1);
+}
+
+void CSonnexDoc::Refresh() {
+    CreateCallsListAsync(false);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "index/ZelFilterConfig.h"
+#include "recording/Bookmark.h"
+
+class ZelDBCache;
+class ZelScoreForm;
+
+// What the current user may see in a list.
+struct ListAccess {
+    bool encryptedCalls = true;    // "Access encrypted calls"
+    bool fullFolderAccess = true;  // "Full folder access"
+    std::vector<std::string> folders;
+
+    // The logged-in user's rights; nobody logged in sees no encrypted call.
+    static ListAccess ForCurrentUser();
+};
+
+// A call list: the ids of its calls in a temporary table of the index connection, made from a
+// filter and then narrowed. Per-call edits go through it: the recording first, then the index,
+// then its views are told (updateAllViews). Used on the user-interface thread; the build can
+// run on the list thread (CreateCallsListAsync).
+class CSonnexDoc : public QObject {
+    Q_OBJECT
+public:
+    enum Hint : int {
+        kHintCallsChanged = 1,   // the set of calls changed: views recount and order again
+        kHintValuesChanged = 2,  // values of some calls changed: views repaint
+    };
+
+    explicit CSonnexDoc(std::shared_ptr<ZelDBCache> index, QObject* parent = nullptr);
+    ~CSonnexDoc() override;
+
+    // Copied into the list, with its name as the title.
+    void SetFilter(const ZelFilterConfig& filter);
+    ZelFilterConfig GetFilter() const;
+    void SetAccess(const ListAccess& access);
+    const QString& GetTitle() const { return m_title; }
+    void SetTitle(const QString& title) { m_title = title; }
+
+    // Builds the list table on this thread; returns the modified flag.
+    bool CreateCallsList(bool empty);
+    // The same on the list thread; views are told when it is done.
+    void CreateCallsListAsync(bool empty);
+    bool IsBuilding() const { return m_building > 0; }
+
+    std::string GetListTable() const;
+    int32_t GetCallCount() const;
+    bool IsModified() const;
+    void SetModified(bool modified);
+    ZelDBCache& Index() const { return *m_index; }
+    const std::shared_ptr<ZelDBCache>& IndexPtr() const { return m_index; }
+
+    // Rows of a table of the connection; 0 on failure.
+    int32_t GetCount(const std::string& table);
+
+    void Remove(const std::string& table);
+    void Crop(const std::string& table);
+    void Paste();
+    bool MarkImportant(const std::string& selection, bool value);
+    void SetItemsHeaderField(const std::string& selection, const std::string& field,
+                             uint32_t value);
+    bool UpdateBookmarks(const std::vector<Bookmark>& bookmarks, const std::string& path);
+    bool SaveScore(const std::string& path, const ZelScoreForm& page);
+    bool SaveComment(const std::string& path, const std::string& text);
+    void ExportToEmail(const std::string& selection);
+    void ExportToWav(const std::string& selection);
+    void OpenReport(int index);
+    void Refresh();
+
+    // How many reports the program offers ("Report 1" to "Report 10").
+    static void SetReportCount(int count);
+
+signals:
+    void updateAllViews(int hint);
+    void buildingChanged(bool building);
+
+private:
+    struct Shared;
+    void Export(const std::string& selection, const char* name);
+    static bool Build(Shared& shared, bool empty);
+
+    std::shared_ptr<ZelDBCache> m_index;
+    std::shared_ptr<Shared> m_shared;
+    QString m_title;
+    int m_building = 0;
+};

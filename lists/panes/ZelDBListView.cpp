@@ -1,0 +1,440 @@
+#include "lists/panes/ZelDBListView.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QUrl>
+
+#include "core/QmLogger.h"
+#include "core/StringTable.h"
+#include "lists/CSonnexDoc.h"
+#include "lists/ZelDBListModel.h"
+#include "security/ZelRights.h"
+#include "security/ZelSecurity.h"
+#include "ui/CommandIds.h"
+
+namespace {
+
+// Column icons, drawn once: the image numbers of the list model.
+QPixmap MakeImage(int image) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor color = Qt::darkGray;
+    QString glyph;
+    switch (image) {
+        case ZelDBListModel::kIncomingImage:
+            color = QColor(0, 128, 0);
+            glyph = QStringLiteral("\u2199");
+            break;
+        case ZelDBListModel::kOutgoingImage:
+            color = QColor(0, 64, 192);
+            glyph = QStringLiteral("\u2197");
+            break;
+        case ZelDBListModel::kImportantImage:
+            color = QColor(200, 0, 0);
+            glyph = QStringLiteral("!");
+            break;
+        case ZelDBListModel::kBookmarksImage:
+            color = QColor(200, 120, 0);
+            glyph = QStringLiteral("\u25C6");
+            break;
+        case ZelDBListModel::kEncryptedImage:
+            color = QColor(120, 0, 160);
+            glyph = QStringLiteral("\u26BF");
+            break;
+        case ZelDBListModel::kScoreImage:
+            color = QColor(0, 128, 128);
+            glyph = QStringLiteral("\u2605");
+            break;
+        case ZelDBListModel::kSilencedImage:
+            glyph = QStringLiteral("\u2205");
+            break;
+        default:
+            return {};
+    }
+    painter.setPen(color);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return pixmap;
+}
+
+class IconDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int image = index.data(ZelDBListModel::ImageRole).toInt();
+        if (image >= 0) {
+            static QHash<int, QPixmap> cache;
+            auto at = cache.find(image);
+            if (at == cache.end())
+                at = cache.insert(image, MakeImage(image));
+            if (!at->isNull()) {
+                option->icon = QIcon(*at);
+                option->features |= QStyleOptionViewItem::HasDecoration;
+                option->decorationSize = QSize(16, 16);
+            }
+        }
+    }
+};
+
+bool HasRight(uint32_t mask) {
+    return ZelSecurity::Instance()->HasRight(mask);
+}
+
+}  // namespace
+
+ZelDBListView::ZelDBListView(CSonnexDoc* document, XMLSettings* config, QWidget* parent)
+    : QTableView(parent), m_document(document) {
+    document->setParent(this);
+    m_model = new ZelDBListModel(document, config, this);
+    setModel(m_model);
+    QItemSelectionModel* own = selectionModel();
+    setSelectionModel(m_model->SelectionModel());
+    delete own;
+
+    setItemDelegate(new IconDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setShowGrid(true);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_busy = new QLabel(QStringLiteral("Sorting calls..."), viewport());
+    m_busy->setAutoFillBackground(true);
+    m_busy->setMargin(6);
+    m_busy->hide();
+
+    connect(header, &QHeaderView::sectionClicked, this, &ZelDBListView::OnHeaderClicked);
+    connect(header, &QHeaderView::sectionResized, this, &ZelDBListView::OnHeaderChanged);
+    connect(header, &QHeaderView::sectionMoved, this, &ZelDBListView::OnHeaderChanged);
+    connect(header, &QHeaderView::customContextMenuRequested, this, &ZelDBListView::ShowHeaderMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &ZelDBListView::ShowItemMenu);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (m_model->flags(index) & Qt::ItemIsEditable)
+            edit(index);
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (m_model->flags(index) & Qt::ItemIsEditable)
+            return;
+        m_model->SetCurrentItem(index.row());
+        emit playRequested();
+    });
+    connect(m_model, &ZelDBListModel::busyChanged, this, &ZelDBListView::OnBusy);
+    connect(m_model, &ZelDBListModel::scrollToItem, this,
+            [this](int item) { scrollTo(m_model->index(item, 0)); });
+    connect(m_model, &ZelDBListModel::currentCallChanged, this,
+            [this](int, const QString& path) { emit currentCallChanged(path); });
+    connect(m_model, &ZelDBListModel::callCleared, this, [this](int) { emit callCleared(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { ApplyColumns(); });
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, [this] { ApplyColumns(); });
+    connect(m_model, &QAbstractItemModel::columnsRemoved, this, [this] { ApplyColumns(); });
+}
+
+ZelDBListView::~ZelDBListView() {
+    m_model->FlushConfiguration();
+}
+
+void ZelDBListView::Setup(const std::string& country, const std::string& dialOutPrefix) {
+    m_model->SetDialingPlan(country, dialOutPrefix);
+    m_model->Setup();
+    ApplyColumns();
+}
+
+void ZelDBListView::ApplyColumns() {
+    m_columnsReady = false;
+    QHeaderView* header = horizontalHeader();
+    // Model sections are kept in view order when loaded; a moved section keeps its place.
+    std::vector<std::pair<int, int>> order;
+    for (int section = 0; section < m_model->columnCount(); ++section)
+        order.emplace_back(m_model->ShownColumn(section)->viewOrder, section);
+    std::stable_sort(order.begin(), order.end());
+    for (int visual = 0; visual < static_cast<int>(order.size()); ++visual) {
+        const int section = order[static_cast<size_t>(visual)].second;
+        const int current = header->visualIndex(section);
+        if (current != visual)
+            header->moveSection(current, visual);
+        const int width = m_model->ShownColumn(section)->width;
+        header->resizeSection(section, width < 0 ? 100 : width);
+    }
+    UpdateSortArrow();
+    m_columnsReady = true;
+}
+
+void ZelDBListView::UpdateSortArrow() {
+    const auto& sort = m_model->GetSort();
+    const int section = sort.column ? m_model->SectionOf(sort.column->id) : -1;
+    horizontalHeader()->setSortIndicator(
+        section, sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void ZelDBListView::OnHeaderClicked(int section) {
+    const ColumnInfoPtr column = m_model->ShownColumn(section);
+    if (!column)
+        return;
+    m_model->SortByColumn(column->id);
+    UpdateSortArrow();
+}
+
+void ZelDBListView::OnHeaderChanged() {
+    if (!m_columnsReady)
+        return;
+    std::vector<std::pair<int, int>> layout;
+    for (int section = 0; section < m_model->columnCount(); ++section)
+        layout.emplace_back(horizontalHeader()->visualIndex(section),
+                            horizontalHeader()->sectionSize(section));
+    m_model->SetColumnLayout(layout);
+}
+
+void ZelDBListView::OnBusy(bool busy) {
+    m_busy->setVisible(busy);
+    if (busy) {
+        m_busy->adjustSize();
+        m_busy->move((viewport()->width() - m_busy->width()) / 2, 8);
+        m_busy->raise();
+        viewport()->setCursor(Qt::BusyCursor);
+    } else {
+        viewport()->unsetCursor();
+        UpdateSortArrow();
+    }
+}
+
+int ZelDBListView::TotalCallCount() const {
+    return m_document ? m_document->GetCallCount() : 0;
+}
+
+int ZelDBListView::SelectedCallCount() const {
+    return m_model->GetSelectedCount();
+}
+
+void ZelDBListView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    const int rowHeight = std::max(verticalHeader()->defaultSectionSize(), 1);
+    m_model->SetRowsPerPage(std::max(viewport()->height() / rowHeight, 1));
+}
+
+void ZelDBListView::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    const int item = m_model->GetFocusedItem();
+    if (item >= 0)
+        emit currentCallChanged(QString::fromStdString(m_model->GetCurrentPath()));
+}
+
+bool ZelDBListView::IsCommandEnabled(int command) const {
+    const bool selected = m_model->GetSelectedCount() > 0;
+    const bool focused = m_model->GetFocusedItem() >= 0;
+    const bool busy = m_model->IsBusy();
+    switch (command) {
+        case Command::EditClear:
+        case Command::EditCopy:
+        case Command::EditCut:
+        case Command::Crop:
+        case Command::MarkImportant:
+        case Command::MarkNotImportant:
+        case Command::MailTo:
+            return selected && !busy;
+        case Command::EditPaste:
+            return false;  // no call list on the clipboard yet
+        case Command::SelectAll:
+        case Command::Search:
+            return m_model->rowCount() > 0;
+        case Command::Play:
+            return focused && HasRight(ZelRight::kListenToCalls);
+        case Command::OpenContainingFolder:
+            return focused && HasRight(ZelRight::kBrowseFolders);
+        case Command::ConvertToWav:
+            return selected && !busy && HasRight(ZelRight::kListenToCalls);
+        case Command::Refresh:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ZelDBListView::RunCommand(int command) {
+    if (!IsCommandEnabled(command) || !m_document)
+        return false;
+    switch (command) {
+        case Command::EditClear:
+            m_document->Remove(m_model->GetSelection());
+            m_model->ClearSelection();
+            emit callCleared();
+            break;
+        case Command::EditCopy:
+        case Command::EditCut:
+            // Cut removes only what Copy has put on the clipboard, which comes later.
+            MainLog()->Log("DBView - The clipboard is not available yet.\n");
+            break;
+        case Command::Crop:
+            m_document->Crop(m_model->GetSelection());
+            connect(
+                m_model, &ZelDBListModel::viewReady, this, [this] { selectAll(); },
+                Qt::SingleShotConnection);
+            break;
+        case Command::SelectAll:
+            selectAll();
+            break;
+        case Command::Play:
+            emit playRequested();
+            break;
+        case Command::OpenContainingFolder: {
+            const QFileInfo file(QString::fromStdString(m_model->GetCurrentPath()));
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+            break;
+        }
+        case Command::MarkImportant:
+        case Command::MarkNotImportant:
+            m_document->MarkImportant(m_model->GetSelection(), command == Command::MarkImportant);
+            break;
+        case Command::MailTo:
+            if (HasRight(ZelRight::kSendByEmail))
+                m_document->ExportToEmail(m_model->GetSelection());
+            break;
+        case Command::ConvertToWav:
+            m_document->ExportToWav(m_model->GetSelection());
+            break;
+        case Command::Refresh:
+            m_document->Refresh();
+            break;
+        case Command::Search:
+            MainLog()->Log("DBView - Search is not available yet.\n");
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+void ZelDBListView::keyPressEvent(QKeyEvent* event) {
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    int command = 0;
+    if (event->key() == Qt::Key_Delete)
+        command = Command::EditClear;
+    else if (event->key() == Qt::Key_F5)
+        command = Command::Refresh;
+    else if (event->key() == Qt::Key_F3 || (control && event->key() == Qt::Key_F))
+        command = Command::Search;
+    else if (control && event->key() == Qt::Key_Space)
+        command = Command::Play;
+    else if (control && event->key() == Qt::Key_C)
+        command = Command::EditCopy;
+    else if (control && event->key() == Qt::Key_X)
+        command = Command::EditCut;
+    else if (control && event->key() == Qt::Key_V)
+        command = Command::EditPaste;
+    if (command != 0) {
+        RunCommand(command);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex ZelDBListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int column = std::max(currentIndex().column(), 0);
+    if (action == MoveHome && m_model->rowCount() > 0)
+        return m_model->index(0, column);
+    if (action == MoveEnd && m_model->rowCount() > 0)
+        return m_model->index(m_model->rowCount() - 1, column);
+    return QTableView::moveCursor(action, modifiers);
+}
+
+QMenu* ZelDBListView::CreateHeaderMenu() {
+    auto* menu = new QMenu(this);
+    const auto& columns = m_model->Columns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ColumnInfoPtr column = columns[i];
+        QAction* action = menu->addAction(QString::fromStdString(column->label));
+        action->setCheckable(true);
+        action->setChecked(column->visible);
+        action->setData(Command::ColumnToggleBase + static_cast<int>(i));
+        connect(action, &QAction::triggered, this, [this, column] {
+            if (column->visible)
+                m_model->HideColumn(column);
+            else
+                m_model->ShowColumn(column);
+        });
+    }
+    return menu;
+}
+
+void ZelDBListView::ShowHeaderMenu(const QPoint& position) {
+    QMenu* menu = CreateHeaderMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(horizontalHeader()->viewport()->mapToGlobal(position));
+}
+
+QMenu* ZelDBListView::CreateItemMenu(int item, int columnId) {
+    auto* menu = new QMenu(this);
+    auto add = [&](int command, const QString& text) {
+        QAction* action = menu->addAction(text);
+        action->setData(command);
+        action->setEnabled(IsCommandEnabled(command));
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    };
+    if (columnId == list_columns::kImportant) {
+        const bool important =
+            m_model->GetItemImage(item, columnId) == ZelDBListModel::kImportantImage;
+        add(important ? Command::MarkNotImportant : Command::MarkImportant,
+            important ? QStringLiteral("Mark as not Important")
+                      : QStringLiteral("Mark as Important"));
+        menu->addSeparator();
+    }
+    add(Command::Play, QString::fromStdString(LoadString(187)));
+    add(Command::OpenContainingFolder, QStringLiteral("Open Containing Folder"));
+    menu->addSeparator();
+    add(Command::EditCut, QStringLiteral("Cut\tCtrl+X"));
+    add(Command::EditCopy, QStringLiteral("Copy\tCtrl+C"));
+    add(Command::EditPaste, QStringLiteral("Paste\tCtrl+V"));
+    add(Command::EditClear, QStringLiteral("Remove\tDel"));
+    add(Command::Crop, QStringLiteral("Crop"));
+    add(Command::SelectAll, QStringLiteral("Select All\tCtrl+A"));
+    menu->addSeparator();
+    if (columnId != list_columns::kImportant) {
+        add(Command::MarkImportant, QStringLiteral("Mark as Important"));
+        add(Command::MarkNotImportant, QStringLiteral("Mark as not Important"));
+    }
+    add(Command::MailTo, QStringLiteral("Mail to..."));
+    add(Command::ConvertToWav, QStringLiteral("Convert to .wav..."));
+    menu->addSeparator();
+    add(Command::Search, QStringLiteral("Search\tCtrl+F"));
+    add(Command::Refresh, QStringLiteral("Refresh\tF5"));
+    return menu;
+}
+
+void ZelDBListView::ShowItemMenu(const QPoint& position) {
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid())
+        return;
+    if (!m_model->SelectionModel()->isRowSelected(index.row(), {}))
+        m_model->SetCurrentItem(index.row());
+    // A row that cannot be read gets no menu.
+    if (m_model->GetCallId(index.row()) == 0)
+        return;
+    QMenu* menu = CreateItemMenu(index.row(), index.data(ZelDBListModel::ColumnIdRole).toInt());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(viewport()->mapToGlobal(position));
+}

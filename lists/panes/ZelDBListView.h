@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QTableView>
+#include <memory>
+
+#include "lists/CSonnexDoc.h"
+#include "ui/CallCountSource.h"
+
+class QLabel;
+class XMLSettings;
+class ZelDBListModel;
+
+// A call-list window: the rows of a list document in a table that pages them from the index,
+// sorted by a header click, with the call's comment edited in place and the list's commands in
+// its context menu. It owns its document.
+class ZelDBListView : public QTableView, public CallCountSource {
+    Q_OBJECT
+public:
+    ZelDBListView(CSonnexDoc* document, XMLSettings* config, QWidget* parent = nullptr);
+    ~ZelDBListView() override;
+
+    ZelDBListModel* Model() const { return m_model; }
+    CSonnexDoc* Document() const { return m_document; }
+
+    // Loads the columns and the sort and orders the list.
+    void Setup(const std::string& country, const std::string& dialOutPrefix);
+
+    int TotalCallCount() const override;
+    int SelectedCallCount() const override;
+
+    // Runs a list command; false when it is not enabled now.
+    bool RunCommand(int command);
+    bool IsCommandEnabled(int command) const;
+
+    // The header's menu of columns, built fresh for each showing.
+    QMenu* CreateHeaderMenu();
+    QMenu* CreateItemMenu(int item, int columnId);
+
+signals:
+    // The current-call and no-call notices, for the player and the other panes.
+    void currentCallChanged(const QString& path);
+    void callCleared();
+    void playRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Home and End go to the first and last call, as in a list.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void ApplyColumns();
+    void UpdateSortArrow();
+    void OnHeaderClicked(int section);
+    void OnHeaderChanged();
+    void OnBusy(bool busy);
+    void ShowItemMenu(const QPoint& position);
+    void ShowHeaderMenu(const QPoint& position);
+
+    QPointer<CSonnexDoc> m_document;
+    ZelDBListModel* m_model;
+    QLabel* m_busy;
+    bool m_columnsReady = false;
+};

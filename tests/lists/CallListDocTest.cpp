@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <algorithm>
+
+#include "lists/CSonnexDoc.h"
+#include "lists/ListJobs.h"
+#include "recording/ZelFile.h"
+#include "tests/lists/ListFixtures.h"
+
+namespace {
+
+class CallListDocTest : public ::testing::Test {
+protected:
+    std::vector<std::string> ListedNames(CSonnexDoc& document) {
+        auto names = index.Query(
+            "SELECT [calls].[file_name] FROM [calls] WHERE [call_id] IN "
+            "(SELECT [call_id] FROM [" +
+            document.GetListTable() + "]) ORDER BY 1");
+        return names;
+    }
+    std::vector<std::string> NamesIn(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const ListCall& call : index.calls)
+            if (folder.empty() || call.folder == folder)
+                names.push_back(call.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A table of the calls with these file names, made as a selection would be.
+    std::string TableOf(const std::vector<std::string>& names, const std::string& table) {
+        std::string list;
+        for (const std::string& name : names)
+            list += (list.empty() ? "'" : ",'") + name + "'";
+        index.Query("CREATE TEMP TABLE [" + table +
+                    "] AS SELECT [call_id] FROM [calls] WHERE [file_name] IN (" + list + ")");
+        return table;
+    }
+
+    int argc = 1;
+    char programName[8] = "test";
+    char* argv[2] = {programName, nullptr};
+    QCoreApplication app{argc, argv};
+    ListIndex index;
+};
+
+// What a user sees: encrypted calls only with their right, folders only from their list (a
+// path holding a quote included), and everything with full access or no folder list.
+TEST_F(CallListDocTest, ListsHoldOnlyTheCallsTheUserMaySee) {
+    index.Query("UPDATE [calls] SET [encrypted]=1 WHERE [file_name] IN ('call03.zel','ob1.zel')");
+    auto without = [](std::vector<std::string> names, const std::vector<std::string>& out) {
+        for (const std::string& name : out)
+            names.erase(std::remove(names.begin(), names.end(), name), names.end());
+        return names;
+    };
+    const std::string quoted = index.Folder("O'Brien's calls");
+    struct Case {
+        const char* what;
+        ListAccess access;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"full access", {true, true, {}}, NamesIn("")},
+        {"no encrypted calls", {false, true, {}}, without(NamesIn(""), {"call03.zel", "ob1.zel"})},
+        {"one folder with a quote", {true, false, {quoted}}, NamesIn("O'Brien's calls")},
+        {"folder and no encrypted", {false, false, {quoted}}, {"ob0.zel", "ob2.zel"}},
+        {"two folders",
+         {true, false, {index.Folder("main/sub"), quoted}},
+         [&] {
+             auto names = NamesIn("main/sub");
+             for (const auto& name : NamesIn("O'Brien's calls"))
+                 names.push_back(name);
+             std::sort(names.begin(), names.end());
+             return names;
+         }()},
+        {"no folder list", {true, false, {}}, NamesIn("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto document = index.MakeList(c.access);
+        EXPECT_EQ(ListedNames(*document), c.expected);
+        EXPECT_EQ(document->GetCallCount(), static_cast<int32_t>(c.expected.size()));
+        EXPECT_TRUE(document->IsModified());
+    }
+    EXPECT_TRUE(Logged("DBList - Querying database. query: CREATE TEMP TABLE [SNX2_list"));
+    EXPECT_TRUE(Logged("WHERE ([calls].[encrypted]='0') AND ([folders].[path]='" +
+                       index.Folder("O''Brien''s calls") + "');."));
+}
+
+TEST_F(CallListDocTest, RemoveTakesTheSelectedCallsOutAndAnEmptySelectionChangesNothing) {
+    auto document = index.MakeList();
+    QSignalSpy hints(document.get(), &CSonnexDoc::updateAllViews);
+    document->SetModified(false);
+    const std::string none = TableOf({"no such call"}, "empty_selection");
+    document->Remove("");
+    document->Remove(none);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(hints.count(), 0);
+    EXPECT_EQ(ListedNames(*document), NamesIn(""));
+
+    document->Remove(TableOf({"call01.zel", "ob2.zel"}, "selection"));
+    EXPECT_TRUE(document->IsModified());
+    ASSERT_EQ(hints.count(), 1);
+    EXPECT_EQ(hints.front().front().toInt(), CSonnexDoc::kHintCallsChanged);
+    auto expected = NamesIn("");
+    std::erase(expected, "call01.zel");
+    std::erase(expected, "ob2.zel");
+    EXPECT_EQ(ListedNames(*document), expected);
+    EXPECT_EQ(document->GetCallCount(), static_cast<int32_t>(expected.size()));
+
+    document->Crop(TableOf({"call05.zel", "call06.zel", "call01.zel"}, "keep"));
+    EXPECT_EQ(ListedNames(*document), (std::vector<std::string>{"call05.zel", "call06.zel"}));
+    EXPECT_EQ(document->GetCallCount(), 2);
+}
+
+TEST_F(CallListDocTest, CommentAndImportantLandInTheRecordingAndTheIndex) {
+    auto document = index.MakeList();
+    const ListCall& call = index.calls[4];
+    const std::string path = index.Path(call);
+    QSignalSpy hints(document.get(), &CSonnexDoc::updateAllViews);
+
+    ASSERT_TRUE(document->SaveComment(path, "  call back 'soon'  \n"));
+    ZelFile recording;
+    ASSERT_TRUE(recording.Open(path));
+    EXPECT_EQ(recording.GetComment(), "call back 'soon'");
+    std::string log;
+    recording.GetLog(log);
+    EXPECT_NE(log.find("Modified comment"), std::string::npos);
+    recording.Close(false);
+    EXPECT_EQ(index.Query("SELECT [comment] FROM [calls] WHERE [file_name]='" + call.name + "'"),
+              std::vector<std::string>{"call back 'soon'"});
+    EXPECT_TRUE(Logged("DBList - Saved comment 'call back 'soon'' to file '" + path + "'.\n"));
+    ASSERT_EQ(hints.count(), 1);
+    EXPECT_EQ(hints.front().front().toInt(), CSonnexDoc::kHintValuesChanged);
+
+    EXPECT_FALSE(document->SaveComment(index.dir.File("main/none.zel"), "x"));
+    EXPECT_TRUE(Logged("DBList - *** ERROR ** Could not get call id for call: "));
+
+    ASSERT_TRUE(document->MarkImportant(TableOf({call.name}, "important_selection"), true));
+    ASSERT_TRUE(recording.Open(path));
+    EXPECT_EQ(recording.GetImportant(), 1u);
+    recording.GetLog(log);
+    EXPECT_NE(log.find("Set field 'important' to 1"), std::string::npos);
+    recording.Close(false);
+    EXPECT_EQ(index.Query("SELECT [important] FROM [calls] WHERE [file_name]='" + call.name + "'"),
+              std::vector<std::string>{"1"});
+}
+
+TEST_F(CallListDocTest, ABuildOnTheListThreadTellsTheViewsWhenDone) {
+    CSonnexDoc document(index.cache);
+    QSignalSpy hints(&document, &CSonnexDoc::updateAllViews);
+    QSignalSpy building(&document, &CSonnexDoc::buildingChanged);
+    document.CreateCallsListAsync(false);
+    EXPECT_TRUE(document.IsBuilding());
+    ASSERT_TRUE(hints.wait(20000));
+    EXPECT_FALSE(document.IsBuilding());
+    EXPECT_EQ(hints.front().front().toInt(), CSonnexDoc::kHintCallsChanged);
+    EXPECT_EQ(document.GetCallCount(), static_cast<int32_t>(index.calls.size()));
+    ASSERT_EQ(building.count(), 2);
+
+    // An empty list is a list with no calls, not all of them.
+    document.CreateCallsList(true);
+    EXPECT_EQ(document.GetCallCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/ZelDBCache.h"
+#include "lists/CSonnexDoc.h"
+#include "lists/ZelDBListModel.h"
+#include "settings/XMLAppConfig.h"
+#include "tests/index/IndexFixtures.h"
+#include "tests/support/TempDir.h"
+
+// One call of the small index the list tests run over.
+struct ListCall {
+    std::string folder;  // below the test folder
+    std::string name;
+    TestCall call;
+};
+
+// The calls: 25 in "main" (with a subfolder) and 3 in a folder whose name holds a quote. Their
+// values differ, so that each column orders them one way only.
+std::vector<ListCall> MakeListCalls();
+
+// A real index over recordings in a temporary folder, scanned by the index service.
+class ListIndex {
+public:
+    ListIndex();
+    ~ListIndex();
+
+    std::string Path(const ListCall& call) const;
+    std::string Folder(const std::string& name) const { return dir.File(name); }
+    // First column of every row, under the connection lock.
+    std::vector<std::string> Query(const std::string& sql);
+    // A new list of every call, built, with the given access.
+    std::unique_ptr<CSonnexDoc> MakeList(const ListAccess& access = {});
+
+    TempDir dir;
+    std::vector<ListCall> calls;
+    std::shared_ptr<ZelDBCache> cache;
+};
+
+// Waits (running events) until the model's ordering is done.
+bool WaitForView(ZelDBListModel& model);
+// The file name shown in every row, in order.
+std::vector<std::string> ShownNames(ZelDBListModel& model);
+bool Logged(const std::string& text);

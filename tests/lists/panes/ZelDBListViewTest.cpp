@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "lists/ZelDBListModel.h"
+#include "lists/ZelListColumns.h"
+#include "lists/panes/ZelDBListView.h"
+#include "recording/ZelFile.h"
+#include "tests/lists/ListFixtures.h"
+
+using namespace list_columns;
+
+namespace {
+
+class ZelDBListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config.Load();
+        view = std::make_unique<ZelDBListView>(index.MakeList().release(), &config);
+        view->resize(1400, 600);
+        view->show();
+        view->Setup("United States", "89");
+        ASSERT_TRUE(WaitForView(*Model()));
+        view->setFocus();
+        QApplication::processEvents();
+    }
+    ZelDBListModel* Model() const { return view->Model(); }
+    QPoint HeaderPoint(int columnId) const {
+        QHeaderView* header = view->horizontalHeader();
+        const int section = Model()->SectionOf(columnId);
+        return {header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                header->height() / 2};
+    }
+    // The in-place edit now shown (one that was closed waits for deletion, hidden).
+    QLineEdit* Editor() const {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QLineEdit* editor : view->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
+    QPoint CellPoint(int item, int columnId) const {
+        return view->visualRect(Model()->index(item, Model()->SectionOf(columnId))).center();
+    }
+    std::string Name(int item) const {
+        Model()->CacheCalls(item, item);
+        return Model()->GetItemText(item, kFileName);
+    }
+
+    int argc = 1;
+    char programName[8] = "test";
+    char* argv[2] = {programName, nullptr};
+    QApplication app{argc, argv};
+    ListIndex index;
+    XMLAppConfig config;
+    std::unique_ptr<ZelDBListView> view;
+};
+
+TEST_F(ZelDBListViewTest, HeaderClicksSortAscendingThenDescendingWithTheArrow) {
+    QHeaderView* header = view->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(kCallerId));
+    ASSERT_TRUE(WaitForView(*Model()));
+    EXPECT_EQ(Model()->GetSort().column->id, kCallerId);
+    EXPECT_FALSE(Model()->GetSort().descending);
+    EXPECT_EQ(header->sortIndicatorSection(), Model()->SectionOf(kCallerId));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    const std::string first = Name(0);
+    const std::string last = Name(Model()->rowCount() - 1);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(kCallerId));
+    ASSERT_TRUE(WaitForView(*Model()));
+    EXPECT_TRUE(Model()->GetSort().descending);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(Name(0), last);
+    EXPECT_EQ(Name(Model()->rowCount() - 1), first);
+    EXPECT_EQ(config.GetString("DBView.Sort.<xmlattr>.field"), "Caller ID");
+    EXPECT_FALSE(config.GetBool("DBView.Sort.<xmlattr>.ascending", true));
+}
+
+TEST_F(ZelDBListViewTest, AnInPlaceCommentIsSavedByEnterAndDroppedByEscape) {
+    const int item = 2;
+    const std::string path = [&] {
+        Model()->SetCurrentItem(item);
+        return Model()->GetCurrentPath();
+    }();
+    ASSERT_FALSE(path.empty());
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kComment));
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "not this");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    {
+        ZelFile recording;
+        ASSERT_TRUE(recording.Open(path));
+        EXPECT_NE(recording.GetComment(), "not this");
+    }
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kComment));
+    editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "customer angry");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+
+    ZelFile recording;
+    ASSERT_TRUE(recording.Open(path));
+    EXPECT_EQ(recording.GetComment(), "customer angry");
+    recording.Close(false);
+    const std::string fileName = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(index.Query("SELECT [comment] FROM [calls] WHERE [file_name]='" + fileName + "'"),
+              std::vector<std::string>{"customer angry"});
+    Model()->CacheCalls(item, item);
+    EXPECT_EQ(Model()->index(item, Model()->SectionOf(kComment)).data().toString(),
+              QStringLiteral("customer angry"));
+}
+
+TEST_F(ZelDBListViewTest, KeysMoveTheCurrentCallAndThePlayerIsTold) {
+    QSignalSpy current(view.get(), &ZelDBListView::currentCallChanged);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(0, kCallerId));
+    ASSERT_GE(current.count(), 1);
+    const struct {
+        Qt::Key key;
+        int item;
+    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1},
+                 {Qt::Key_End, 27}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, -1}};
+    for (const auto& step : steps) {
+        current.clear();
+        QTest::keyClick(view.get(), step.key);
+        ASSERT_EQ(current.count(), 1) << step.key;
+        const int item = Model()->GetFocusedItem();
+        if (step.item >= 0)
+            EXPECT_EQ(item, step.item) << step.key;
+        else
+            EXPECT_GT(item, 1);
+        const std::string path = current.front().front().toString().toStdString();
+        EXPECT_EQ(path.substr(path.rfind('/') + 1), Name(item));
+        EXPECT_TRUE(Model()->SelectionModel()->isRowSelected(item, {}));
+    }
+    EXPECT_EQ(view->SelectedCallCount(), 1);
+    EXPECT_EQ(view->TotalCallCount(), 28);
+}
+
+}  // namespace
