@@ -330,6 +330,10 @@ void CSonnexApp::AfterLogin() {
         m_pendingDocument.clear();
         OpenDocumentByType(path);
     }
+    // A reviewer starts from the calls: with no list asked for, the list of every call the
+    // user may see opens.
+    if (m_mainFrame->MdiArea()->subWindowList().isEmpty())
+        OnFileNew();
     if (m_instance->Register())
         MainLog()->Log("System - Running instance registered at '%s'.\n",
                        Local(m_instance->SocketPath()).constData());

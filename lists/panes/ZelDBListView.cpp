@@ -187,8 +187,10 @@ void ZelDBListView::ApplyColumns() {
 void ZelDBListView::UpdateSortArrow() {
     const auto& sort = m_model->GetSort();
     const int section = sort.column ? m_model->SectionOf(sort.column->id) : -1;
+    // Qt draws an ascending order as a downward arrow; the list shows the up arrow for
+    // ascending and the down arrow for descending.
     horizontalHeader()->setSortIndicator(
-        section, sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        section, sort.descending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void ZelDBListView::OnHeaderClicked(int section) {

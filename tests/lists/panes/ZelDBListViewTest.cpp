@@ -67,14 +67,15 @@ TEST_F(ZelDBListViewTest, HeaderClicksSortAscendingThenDescendingWithTheArrow) {
     EXPECT_EQ(Model()->GetSort().column->id, kCallerId);
     EXPECT_FALSE(Model()->GetSort().descending);
     EXPECT_EQ(header->sortIndicatorSection(), Model()->SectionOf(kCallerId));
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // Qt's descending indicator is the up arrow.
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     const std::string first = Name(0);
     const std::string last = Name(Model()->rowCount() - 1);
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(kCallerId));
     ASSERT_TRUE(WaitForView(*Model()));
     EXPECT_TRUE(Model()->GetSort().descending);
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(Name(0), last);
     EXPECT_EQ(Name(Model()->rowCount() - 1), first);
     EXPECT_EQ(config.GetString("DBView.Sort.<xmlattr>.field"), "Caller ID");
