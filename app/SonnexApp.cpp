@@ -31,11 +31,13 @@
 #include "lists/ZelDBListModel.h"
 #include "lists/panes/ZelDBListView.h"
 #include "security/ZelLoginCredentials.h"
+#include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
 #include "security/dialogs/LoginDlg.h"
 #include "settings/EncryptionKeys.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
+#include "ui/SettingsPropSheet.h"
 
 namespace {
 
@@ -159,6 +161,7 @@ bool CSonnexApp::InitInstance() {
     m_mainFrame->menuBar()->addMenu(m_playerPane->PlayerMenu());
     connect(m_mainFrame, &CMainFrame::fileNewRequested, this, &CSonnexApp::OnFileNew);
     connect(m_mainFrame, &CMainFrame::fileOpenRequested, this, &CSonnexApp::OnFileOpen);
+    connect(m_mainFrame, &CMainFrame::settingsRequested, this, &CSonnexApp::OnEditSettings);
     connect(m_mainFrame->FolderListMenu(), &QMenu::aboutToShow, this,
             &CSonnexApp::FillFolderListMenu);
     connect(m_playerPane, &AudioPlayerPane::BookmarksChanged, this,
@@ -199,6 +202,9 @@ bool CSonnexApp::InitInstance() {
             m_mainFrame->UpdateCallCountPane();
         if (m_playerPane)
             m_playerPane->UpdateCommands();
+        if (m_mainFrame)
+            m_mainFrame->SettingsAction()->setEnabled(
+                IsUserLoggedIn() && ZelSecurity::Instance()->HasRight(ZelRight::kEditSettings));
     });
     idle->start(250);
 
@@ -592,14 +598,37 @@ void CSonnexApp::StartIndexService() {
         if (notifier)
             emit notifier->notice(code);
     });
-    // Read here, on this thread: the settings object is not shared with the service thread.
-    const ZelDBCache::Options options{
-        m_globalSettings.GetBool("Cache.PollingScan", true),
-        static_cast<uint32_t>(std::max(0, m_globalSettings.GetInt("Cache.PollingDelay", 30)))};
-    cache->SetOptionsReader([options] { return options; });
-    cache->SetWatchFolders(m_globalSettings.GetList("Cache.Folders", "Folder"));
+    ApplyLibrarySettings();
     cache->Start();
     cache->RequestScan();
+}
+
+void CSonnexApp::ApplyLibrarySettings() {
+    m_pollingScan = m_globalSettings.GetBool("Cache.PollingScan", true);
+    m_pollingDelay =
+        static_cast<uint32_t>(std::max(0, m_globalSettings.GetInt("Cache.PollingDelay", 30)));
+    if (auto cache = Singleton<ZelDBCache>::Peek()) {
+        // The service asks each time it builds its wait list; the answer is copied from the
+        // settings on this thread, which alone uses the settings object.
+        cache->SetOptionsReader([this] {
+            return ZelDBCache::Options{m_pollingScan.load(), m_pollingDelay.load()};
+        });
+        cache->SetWatchFolders(m_globalSettings.GetList("Cache.Folders", "Folder"));
+        cache->Wake();  // a new scan delay takes effect now, not after the old one ran out
+    }
+    if (m_mainFrame)
+        FillFolderListMenu();
+}
+
+void CSonnexApp::OnEditSettings() {
+    const auto security = ZelSecurity::Instance();
+    if (!security->HasRight(ZelRight::kEditSettings))
+        return;
+    SettingsPropSheet::Options options;
+    options.manageFolders = security->HasRight(ZelRight::kManageCallsFolders);
+    SettingsPropSheet sheet(m_globalSettings, options, m_mainFrame);
+    connect(&sheet, &SettingsPropSheet::libraryChanged, this, &CSonnexApp::ApplyLibrarySettings);
+    sheet.exec();
 }
 
 void CSonnexApp::StopIndexService() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,6 +60,10 @@ public:
     // A list window of the calls of one watched folder and its subfolders.
     void OpenFolderList(const QString& folder);
     void OnFileOpen();
+    // The "Settings" sheet, for users who may edit settings.
+    void OnEditSettings();
+    // Hands the watched folders and scan options of the global settings to the index service.
+    void ApplyLibrarySettings();
 
     // A hand-off from a second copy; 1 accepted, 0 refused.
     int HandleCommandLine(quint32 identifier, const QByteArray& data);
@@ -108,6 +113,9 @@ private:
 
     std::unique_ptr<CInstanceChecker> m_instance;
     IndexNotifier* m_indexNotifier = nullptr;
+    // Scan options as the index service thread reads them.
+    std::atomic<bool> m_pollingScan{true};
+    std::atomic<uint32_t> m_pollingDelay{30};
     QPointer<CMainFrame> m_mainFrame;
     QPointer<AudioPlayerPane> m_playerPane;
     QPointer<LoadingDlg> m_loading;

@@ -56,6 +56,11 @@ void ZelDBCache::SetOptionsReader(OptionsReader reader) {
     m_optionsReader = std::move(reader);
 }
 
+ZelDBCache::Options ZelDBCache::ReadOptions() const {
+    std::lock_guard lock(m_callbackLock);
+    return m_optionsReader ? m_optionsReader() : Options{};
+}
+
 std::string ZelDBCache::GetFatalError() const {
     std::lock_guard lock(m_statusLock);
     return m_fatalError;
@@ -173,12 +178,7 @@ int32_t ZelDBCache::Run() {
     m_serviceThread = std::this_thread::get_id();
     enum Slot { kStop, kRescan, kScan, kWake, kWatchList, kFirstRoot };
     for (;;) {
-        Options options;
-        {
-            std::lock_guard lock(m_callbackLock);
-            if (m_optionsReader)
-                options = m_optionsReader();
-        }
+        const Options options = ReadOptions();
         std::vector<pollfd> waits = {{StopEvent().Fd(), POLLIN, 0},
                                      {m_rescanEvent.Fd(), POLLIN, 0},
                                      {m_scanEvent.Fd(), POLLIN, 0},

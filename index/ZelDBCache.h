@@ -80,6 +80,8 @@ public:
     void SetNotifier(Notifier notifier);
     // Read each time the thread builds its wait list.
     void SetOptionsReader(OptionsReader reader);
+    // The options as the service takes them each time it builds its wait list.
+    Options ReadOptions() const;
 
     Status ReadStatus() const;
 
@@ -147,7 +149,7 @@ private:
     bool m_changed = false;
 
     std::recursive_mutex m_connectionLock;
-    std::mutex m_callbackLock;
+    mutable std::mutex m_callbackLock;
     Notifier m_notifier;
     OptionsReader m_optionsReader;
     std::string m_fatalError;

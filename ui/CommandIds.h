@@ -12,6 +12,7 @@ inline constexpr int DirScanEnd = 32950;
 inline constexpr int CacheScanStart = 32951;
 inline constexpr int CacheScanEnd = 32952;
 inline constexpr int CacheReady = 32953;
+inline constexpr int EditSettings = 32995;
 // Commands of a call list.
 inline constexpr int EditClear = 57632;  // Remove
 inline constexpr int EditCopy = 57634;

@@ -44,6 +44,11 @@ void CMainFrame::CreateMenus() {
     open->setShortcut(QKeySequence::Open);
     open->setData(Command::FileOpen);
     file->addSeparator();
+    // Enabled by the application for users who may edit settings.
+    m_settings = file->addAction(tr("&Settings..."), this, &CMainFrame::settingsRequested);
+    m_settings->setData(Command::EditSettings);
+    m_settings->setEnabled(false);
+    file->addSeparator();
     QAction* quit = file->addAction(tr("E&xit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
     quit->setData(Command::AppExit);

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QMdiArea;
@@ -16,6 +17,7 @@ public:
     QMdiArea* MdiArea() const { return m_mdiArea; }
     // File menu entry whose submenu lists the watched folders, filled by the application.
     QMenu* FolderListMenu() const { return m_folderLists; }
+    QAction* SettingsAction() const { return m_settings; }
 
     // Brings the window forward when another copy of the program asks for it.
     void ActivateFromOtherCopy();
@@ -32,6 +34,7 @@ public:
 signals:
     void fileNewRequested();
     void fileOpenRequested();
+    void settingsRequested();
     void filesDropped(const QStringList& paths);
 
 protected:
@@ -43,6 +46,7 @@ private:
     void CreateMenus();
 
     QMdiArea* m_mdiArea;
+    QAction* m_settings = nullptr;
     QLabel* m_callCounts;
     QMenu* m_folderLists = nullptr;
     bool m_closing = false;

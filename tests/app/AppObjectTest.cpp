@@ -10,6 +10,9 @@
 #include "app/SonnexApp.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
+#include "core/Singleton.h"
+#include "index/ZelDBCache.h"
+#include "settings/XMLGlobal.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -105,6 +108,37 @@ TEST(AppObjectTest, AStartThatFailsAfterItsBannerEndsItInBothLogs) {
         ASSERT_NE(ended, std::string::npos) << log;
         EXPECT_NE(log.find(std::string(80, '*') + "\n", ended), std::string::npos) << log;
     }
+}
+
+TEST(AppObjectTest, LibrarySettingsReachTheRunningIndexServiceAtOnce) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TempDir root;
+    setenv("SONNEX_DATA_ROOT", root.path().c_str(), 1);
+    MainLog()->SetFolder(GetLogFolder());
+    int argc = 1;
+    char name[] = "sonnex";
+    char* argv[] = {name, nullptr};
+    CSonnexApp app(argc, argv);
+    auto cache = ZelDBCache::Instance();
+    XMLGlobal& settings = app.GlobalSettings();
+    struct Case {
+        bool polling;
+        int delay;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {{false, 45, {root.path() + "/a"}},
+                          {true, 3600, {root.path() + "/a", root.path() + "/b"}}};
+    for (const Case& c : cases) {
+        settings.PutBool("Cache.PollingScan", c.polling);
+        settings.PutInt("Cache.PollingDelay", c.delay);
+        settings.PutList("Cache.Folders", "Folder", c.folders);
+        app.ApplyLibrarySettings();
+        const ZelDBCache::Options options = cache->ReadOptions();
+        EXPECT_EQ(options.pollingScan, c.polling);
+        EXPECT_EQ(options.pollingDelay, static_cast<uint32_t>(c.delay));
+        EXPECT_EQ(cache->GetWatchFolders(), c.folders);
+    }
+    Singleton<ZelDBCache>::Release();
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include "core/QmLogger.h"
+#include "settings/XMLSettings.h"
+#include "tests/support/TempDir.h"
+#include "ui/SettingsPropSheet.h"
+
+namespace {
+
+class SettingsSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainLog()->SetFolder(dir.path());
+        path = dir.File("global.xml");
+        WriteWholeFile(path,
+                       "<?xml version=\"1.0\" encoding=\"utf-8\"?><Cache><Folders>"
+                       "<Folder>/rec/a</Folder><Folder>/rec/b</Folder></Folders>"
+                       "<PollingScan>false</PollingScan><PollingDelay>120</PollingDelay>"
+                       "</Cache><Other>kept</Other>");
+        settings.Load(path);
+    }
+
+    std::unique_ptr<SettingsPropSheet> Sheet(bool manageFolders = true) {
+        SettingsPropSheet::Options options;
+        options.manageFolders = manageFolders;
+        options.folderPicker = [this](QWidget*) { return picked; };
+        auto sheet = std::make_unique<SettingsPropSheet>(settings, options);
+        sheet->show();
+        return sheet;
+    }
+
+    static QStringList Texts(const QListWidget& list) {
+        QStringList texts;
+        for (int row = 0; row < list.count(); ++row)
+            texts << list.item(row)->text();
+        return texts;
+    }
+
+    int argc = 1;
+    char name[8] = "test";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+    TempDir dir;
+    std::string path;
+    XMLSettings settings;
+    QString picked;
+};
+
+TEST_F(SettingsSheetTest, TheLibraryPageIsOfferedOnlyToThoseWhoManageFolders) {
+    auto sheet = Sheet(false);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(sheet->Pages()->count(), 0);
+    EXPECT_EQ(sheet->LibraryPage(), nullptr);
+    EXPECT_EQ(Sheet(true)->Pages()->count(), 1);
+}
+
+TEST_F(SettingsSheetTest, FoldersAreAddedOnceRemovedAndWrittenInListOrderOnOk) {
+    auto sheet = Sheet();
+    SettingsLibraryPPage& page = *sheet->LibraryPage();
+    EXPECT_EQ(Texts(*page.Folders()), (QStringList{"/rec/a", "/rec/b"}));
+    EXPECT_FALSE(page.PollingBox()->isChecked());
+    EXPECT_EQ(page.DelayField()->value(), 120);
+    EXPECT_FALSE(page.DelayField()->isEnabled());  // no periodic scan
+    EXPECT_FALSE(page.RemoveButton()->isEnabled());
+
+    // A folder already listed is only selected; a new one goes to the end.
+    picked = "/rec/b";
+    QTest::mouseClick(page.AddButton(), Qt::LeftButton);
+    EXPECT_EQ(page.Folders()->count(), 2);
+    ASSERT_NE(page.Folders()->currentItem(), nullptr);
+    EXPECT_EQ(page.Folders()->currentItem()->text(), QStringLiteral("/rec/b"));
+    picked = "/rec/c d";
+    QTest::mouseClick(page.AddButton(), Qt::LeftButton);
+    EXPECT_EQ(Texts(*page.Folders()), (QStringList{"/rec/a", "/rec/b", "/rec/c d"}));
+    picked.clear();  // cancelled
+    QTest::mouseClick(page.AddButton(), Qt::LeftButton);
+    EXPECT_EQ(page.Folders()->count(), 3);
+
+    page.Folders()->setCurrentRow(0);
+    ASSERT_TRUE(page.RemoveButton()->isEnabled());
+    QTest::mouseClick(page.RemoveButton(), Qt::LeftButton);
+    EXPECT_EQ(Texts(*page.Folders()), (QStringList{"/rec/b", "/rec/c d"}));
+
+    QTest::mouseClick(page.PollingBox(), Qt::LeftButton, {},
+                      QPoint(8, page.PollingBox()->height() / 2));  // on the box itself
+    EXPECT_TRUE(page.DelayField()->isEnabled());
+    page.DelayField()->setValue(5000);  // the field keeps to its range
+    EXPECT_EQ(page.DelayField()->value(), SettingsLibraryPPage::kMaxDelay);
+
+    QSignalSpy changed(sheet.get(), &SettingsPropSheet::libraryChanged);
+    sheet->accept();
+    EXPECT_TRUE(sheet->Saved());
+    EXPECT_EQ(changed.size(), 1);
+
+    XMLSettings reread;
+    reread.Load(path);
+    EXPECT_EQ(reread.GetList("Cache.Folders", "Folder"),
+              (std::vector<std::string>{"/rec/b", "/rec/c d"}));
+    EXPECT_TRUE(reread.GetBool("Cache.PollingScan", false));
+    EXPECT_EQ(reread.GetInt("Cache.PollingDelay", 0), 3600);
+    EXPECT_EQ(reread.GetString("Other"), "kept");
+}
+
+TEST_F(SettingsSheetTest, CancelWritesNothingAndUnreadableValuesShowTheirDefaults) {
+    {
+        auto sheet = Sheet();
+        picked = "/rec/new";
+        QTest::mouseClick(sheet->LibraryPage()->AddButton(), Qt::LeftButton);
+        sheet->reject();
+    }
+    XMLSettings reread;
+    reread.Load(path);
+    EXPECT_EQ(reread.GetList("Cache.Folders", "Folder").size(), 2u);
+
+    WriteWholeFile(path, "<Cache><PollingDelay>abc</PollingDelay></Cache>");
+    settings.Load(path);
+    auto sheet = Sheet();
+    EXPECT_EQ(sheet->LibraryPage()->Folders()->count(), 0);
+    EXPECT_TRUE(sheet->LibraryPage()->PollingBox()->isChecked());
+    EXPECT_EQ(sheet->LibraryPage()->DelayField()->value(), 30);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "SettingsPropSheet.h"
+
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+SettingsPropSheet::SettingsPropSheet(XMLSettings& settings, Options options, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("SettingsPropSheet"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_pages = new QTabWidget(this);
+    // The dialing plan and WAV export pages come before this one as they are built.
+    if (options.manageFolders) {
+        m_library = new SettingsLibraryPPage(settings, std::move(options.folderPicker), m_pages);
+        m_pages->addTab(m_library, m_library->windowTitle());
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsPropSheet::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsPropSheet::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages, 1);
+    layout->addWidget(buttons);
+    resize(520, 380);
+}
+
+void SettingsPropSheet::accept() {
+    m_saved = true;
+    if (m_library) {
+        if (m_library->Apply())
+            emit libraryChanged();
+        else
+            m_saved = false;
+    }
+    if (!m_saved)
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("The settings could not be saved; the log says why."));
+    QDialog::accept();
+}
