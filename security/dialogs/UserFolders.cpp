@@ -4,6 +4,7 @@
 
 #include "db/ODBCClient.h"
 #include "index/ZelCallsDatabase.h"
+#include "index/ZelDBCache.h"
 
 namespace {
 
@@ -12,6 +13,10 @@ constexpr size_t kLongestPath = ZelCallsDatabase::kPathBytes;
 std::vector<std::string> RunFolderQuery(ZelCallsDatabase& database, const std::string& sql,
                                         const std::vector<std::string>& values) {
     std::vector<std::string> folders;
+    // The index service's connection is shared: a statement on it waits for the service's pass.
+    std::unique_lock<std::recursive_mutex> connection;
+    if (auto* service = dynamic_cast<ZelDBCache*>(&database))
+        connection = service->UseConnection();
     try {
         auto statement = ODBCClient::AllocStatement(database.GetConnection());
         std::vector<SQLLEN> indicators(values.size());

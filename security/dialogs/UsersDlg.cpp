@@ -425,9 +425,9 @@ void CUsersDlg::OnNew() {
         MainLog()->Log("UsersDlg - *** ERROR *** %s.\n", error.what());
         return;
     }
-    m_security.AddOrUpdateUser(record);
+    const bool saved = m_security.AddOrUpdateUser(record);
     const auto user = m_security.FindUser(record.name);
-    if (!user) {
+    if (!saved || !user) {
         QMessageBox::critical(this, ProductCaption(), SecurityText(kAddFailed));
         return;
     }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +19,7 @@
 #include "core/AppFolders.h"
 #include "core/StringTable.h"
 #include "index/ZelCallsDatabase.h"
+#include "index/ZelDBCache.h"
 #include "security/ZelRights.h"
 #include "security/dialogs/EditPasswordDlg.h"
 #include "security/dialogs/LoginDlg.h"
@@ -248,6 +254,24 @@ TEST_F(SecurityDialogsTest, NewUserChecksComeInOrderAndTheUserGetsTheDefaultRigh
     EXPECT_EQ(bob->rights, 0x31u);
     EXPECT_EQ(dialog->UserCombo()->currentText(), QStringLiteral("bob"));
     EXPECT_EQ(dialog->WorkingCopy().name, "bob");
+
+    // A users file that cannot be written is reported, not passed over.
+    const std::string file = security.Settings().Path();
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);  // nothing can replace it
+    driver.Then([](QWidget* modal) {
+        auto* newUser = qobject_cast<NewUserDlg*>(modal);
+        ASSERT_TRUE(newUser);
+        newUser->NameEdit()->setText(QStringLiteral("carol"));
+        newUser->PasswordEdit()->setText(QStringLiteral("Pw-carol-36"));
+        newUser->ConfirmEdit()->setText(QStringLiteral("Pw-carol-36"));
+        newUser->accept();
+    });
+    secrets.push_back("Pw-carol-36");
+    dialog->OnNew();
+    EXPECT_EQ(driver.texts.value(driver.texts.size() - 1), Text(226));
+    EXPECT_EQ(dialog->UserCombo()->findText(QStringLiteral("carol")), -1);
+    EXPECT_EQ(dialog->UserCombo()->currentText(), QStringLiteral("bob"));
 }
 
 TEST_F(SecurityDialogsTest, ChangesAreAskedForSavedAndTheLayoutIsKept) {
@@ -326,6 +350,27 @@ TEST(UserFoldersTest, PathsNestUnderTheirNearestListedAncestor) {
     ASSERT_EQ(tree[1].children[0].children.size(), 1u);
     EXPECT_EQ(tree[1].children[0].children[0].label, "b/c");
     EXPECT_EQ(tree[2].label, "/rec-x");
+}
+
+TEST(UserFoldersTest, TheFolderQueryWaitsForTheIndexServicesPass) {
+    TempDir dir;
+    MainLog()->SetFolder(dir.path());
+    ZelDBCache cache;
+    ASSERT_TRUE(cache.Connect(dir.File("calls.db")));
+    cache.AddFolder("/rec");
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread service([&] {
+        auto connection = cache.UseConnection();  // as during a pass of the service
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto folders = std::async(std::launch::async, [&] { return ReadIndexFolders(cache); });
+    EXPECT_EQ(folders.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    release.set_value();
+    service.join();
+    EXPECT_EQ(folders.get(), std::vector<std::string>{"/rec"});
 }
 
 }  // namespace
