@@ -33,6 +33,7 @@
 #include "security/ZelLoginCredentials.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
+#include "security/dialogs/FirstStart.h"
 #include "security/dialogs/LoginDlg.h"
 #include "settings/EncryptionKeys.h"
 #include "ui/CommandIds.h"
@@ -300,6 +301,7 @@ bool CSonnexApp::IsUserLoggedIn() const {
 bool CSonnexApp::RunLogin() {
     const auto security = ZelSecurity::Instance();
     std::string name = security->LastLoginUserName();
+    m_loggedInAtTheDesktop = false;
 
     // "--login-file=<path>" names a private file with a user name and password, for a start
     // without a person at the desktop. It serves the first login of the run only; a login that
@@ -324,6 +326,13 @@ bool CSonnexApp::RunLogin() {
     }
     credentialsTried = true;
 
+    if (m_installation.WasCreated() && !m_firstStartShown) {
+        m_firstStartShown = true;
+        FirstStartDlg(QString::fromLatin1(ZelSecurity::kAdministrator),
+                      QString::fromStdString(InstallSettings::DefaultPath()), m_mainFrame)
+            .exec();
+    }
+    m_loggedInAtTheDesktop = true;
     LoginDlg dialog(*security, m_mainFrame);
     dialog.SetUserName(QString::fromStdString(name));
     return dialog.exec() == QDialog::Accepted;
@@ -331,6 +340,11 @@ bool CSonnexApp::RunLogin() {
 
 void CSonnexApp::AfterLogin() {
     LoadUserConfiguration();
+    // Nobody at the desktop to ask when the login came from a credentials file.
+    if (m_loggedInAtTheDesktop &&
+        UsesInitialPassword(*ZelSecurity::Instance(),
+                            m_installation.InitialAdministratorPassword()))
+        OfferNewPassword(*ZelSecurity::Instance(), m_mainFrame);
     if (!m_pendingDocument.isEmpty()) {
         const QString path = m_pendingDocument;
         m_pendingDocument.clear();

@@ -131,4 +131,6 @@ private:
     bool m_loginShown = false;
     bool m_initialised = false;
     bool m_startBannerWritten = false;
+    bool m_firstStartShown = false;
+    bool m_loggedInAtTheDesktop = false;
 };
