@@ -10,6 +10,7 @@
 #include "db/SqlRun.h"
 #include "index/ZelDBCache.h"
 #include "index/ZelSQLFilter.h"
+#include "lists/ListCoverage.h"
 #include "lists/ListJobs.h"
 #include "recording/ZelFile.h"
 #include "security/ZelRights.h"
@@ -82,6 +83,7 @@ struct CSonnexDoc::Shared {
     ZelFilterConfig filter;
     ListAccess access;
     std::string listTable;
+    std::shared_ptr<ListCoverage> coverage = std::make_shared<ListCoverage>();
     int32_t count = 0;
     bool modified = false;
     bool closed = false;
@@ -128,6 +130,10 @@ void CSonnexDoc::SetAccess(const ListAccess& access) {
     m_shared->access = access;
 }
 
+std::shared_ptr<ListCoverage> CSonnexDoc::Coverage() const {
+    return m_shared->coverage;
+}
+
 std::string CSonnexDoc::GetListTable() const {
     std::lock_guard state(m_shared->stateLock);
     return m_shared->listTable;
@@ -168,6 +174,7 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
     }
     const std::string table = list_jobs::TableName("SNX2_list%X", shared.identity);
     try {
+        shared.coverage->Forget();
         if (!oldTable.empty()) {
             Exec(connection, "DROP TABLE IF EXISTS [" + oldTable + "];");
             std::lock_guard state(shared.stateLock);
@@ -198,14 +205,22 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
         if (!condition.empty())
             condition = "WHERE " + condition;
 
+        // The call id is the table's row id: a view looks a call up in the list by key, with
+        // no index of the list to build first.
+        const std::string create =
+            sqlrun::Fill("CREATE TEMP TABLE [{{table_name}}] ([call_id] INTEGER PRIMARY KEY);",
+                         "table_name", table);
         std::string sql =
-            empty ? "CREATE TEMP TABLE [{{table_name}}] ([call_id] INT PRIMARY KEY);"
-                  : "CREATE TEMP TABLE [{{table_name}}] AS SELECT [calls].[call_id] AS [call_id] "
-                    "FROM [calls] INNER JOIN [folders] ON "
+            empty ? create
+                  : "INSERT INTO [{{table_name}}] ([call_id]) SELECT [calls].[call_id] AS "
+                    "[call_id] FROM [calls] INNER JOIN [folders] ON "
                     "[folders].[folder_id]=[calls].[folder_id] {{condition}};";
         sql = sqlrun::Fill(sqlrun::Fill(sql, "table_name", table), "condition", condition);
-        MainLog()->Log("DBList - Querying database. query: %s.\n", sql.c_str());
+        MainLog()->Log("DBList - Querying database. query: %s.\n",
+                       (empty ? sql : create + " " + sql).c_str());
 
+        if (!empty && !Exec(connection, create))
+            throw std::runtime_error("create failed");
         auto statement = ODBCClient::AllocStatement(connection);
         bool ok;
         if (empty || where.Parameters().empty()) {
@@ -216,12 +231,16 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
             if (!ok)
                 ODBCClient::LogBoundValues(*statement, where.Parameters());
         }
-        if (!ok)
+        if (!ok) {
+            Exec(connection, "DROP TABLE IF EXISTS [" + table + "];");
             throw std::runtime_error("select failed");
+        }
         {
             std::lock_guard state(shared.stateLock);
             shared.listTable = table;
         }
+        if (!empty)
+            shared.coverage->Measure(connection, table);
         if (!Exec(connection, "PRAGMA shrink_memory;"))
             MainLog()->Log("ZelList - ### WARNING ### \"PRAGMA shrink_memory\"  failed.\n");
         const int64_t count = CountRows(connection, table);

@@ -11,6 +11,7 @@
 #include "index/ZelFilterConfig.h"
 #include "recording/Bookmark.h"
 
+class ListCoverage;
 class ZelDBCache;
 class ZelScoreForm;
 
@@ -53,6 +54,8 @@ public:
     bool IsBuilding() const { return m_building > 0; }
 
     std::string GetListTable() const;
+    // Whether the list table holds the whole index; shared with the list thread's jobs.
+    std::shared_ptr<ListCoverage> Coverage() const;
     int32_t GetCallCount() const;
     bool IsModified() const;
     void SetModified(bool modified);

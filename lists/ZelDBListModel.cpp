@@ -11,6 +11,7 @@
 #include "index/ZelCallsDatabase.h"
 #include "index/ZelDBCache.h"
 #include "lists/CSonnexDoc.h"
+#include "lists/ListCoverage.h"
 #include "lists/ListJobs.h"
 #include "lists/ZelListFormat.h"
 #include "settings/XMLSettings.h"
@@ -334,16 +335,22 @@ bool ZelDBListModel::CreateView() {
     const std::vector<std::pair<int, int>> selected = SelectedRanges();
     const uint64_t focusedCall = m_focused >= 0 ? GetCallId(m_focused) : 0;
     const std::string backup = m_selectionBackup;
+    const std::shared_ptr<ListCoverage> coverage = m_document->Coverage();
+    // Whether the order needs a value of a folder or an extension row.
+    const bool joinedSort = sortText.find("[folders]") != std::string::npos ||
+                            sortText.find("[extensions]") != std::string::npos;
     auto result = std::make_shared<BuildResult>();
 
     list_jobs::Run(
         this,
         [shared = m_shared, result, docTable, oldView, newView, sortText, selected, focusedCall,
-         backup] {
+         backup, coverage, joinedSort] {
             auto lock = shared->index->UseConnection();
             const auto connection = shared->index->GetConnection();
             try {
                 MainLog()->Log("DBView - Creating view...\n");
+                // Asked before this job changes tables of its own.
+                const bool whole = coverage->Whole(connection, docTable);
                 // The selection as call ids, read from the order it was made in.
                 Exec(connection, "DROP TABLE IF EXISTS [" + backup + "];");
                 if (!selected.empty() && !oldView.empty()) {
@@ -366,10 +373,17 @@ bool ZelDBListModel::CreateView() {
                 }
 
                 Exec(connection, "DROP TABLE IF EXISTS " + newView + ";");
-                const std::string create = "CREATE TEMP TABLE [" + newView +
-                                           "] AS SELECT [calls].[call_id] FROM " + kJoin +
-                                           " WHERE ([call_id] IN (SELECT [call_id] FROM [" +
-                                           docTable + "])) ORDER BY " + sortText + ";";
+                // A list of the whole index has the same rows as the calls table, each of them
+                // with its folder and extension: ordered from the calls table alone, SQLite
+                // walks the index of an indexed column instead of sorting, and looks nothing up.
+                const std::string create =
+                    whole
+                        ? "CREATE TEMP TABLE [" + newView + "] AS SELECT [calls].[call_id] FROM " +
+                              (joinedSort ? std::string(kJoin) : std::string("[calls]")) +
+                              " ORDER BY " + sortText + ";"
+                        : "CREATE TEMP TABLE [" + newView + "] AS SELECT [calls].[call_id] FROM " +
+                              kJoin + " WHERE ([call_id] IN (SELECT [call_id] FROM [" + docTable +
+                              "])) ORDER BY " + sortText + ";";
                 {
                     std::lock_guard tables(shared->lock);
                     shared->tables.insert(newView);
@@ -414,6 +428,9 @@ bool ZelDBListModel::CreateView() {
                             result->selected.emplace_back(item, item);
                     }
                 }
+                // Only this job's own temporary tables changed since the list was known whole.
+                if (whole)
+                    coverage->Remark(connection, docTable);
                 result->ok = true;
             } catch (const std::exception& error) {
                 MainLog()->Log("DBView - *** ERROR *** std::exception in query. message: %s.\n",

@@ -111,6 +111,118 @@ TEST_F(ListModelTest, EveryKindOfColumnSortsBothWays) {
     }
 }
 
+// The call ids in the view's order, as the model shows them.
+std::vector<uint64_t> ShownIds(ZelDBListModel& model) {
+    std::vector<uint64_t> ids;
+    for (int item = 0; item < model.rowCount(); ++item) {
+        model.CacheCalls(item, item);
+        ids.push_back(model.GetCallId(item));
+    }
+    return ids;
+}
+
+// Equal values and missing ones: a list of the whole index (ordered from the calls table,
+// along an index where there is one) and a list with a call removed (ordered through the list
+// table) both put ties in call id order and missing values first when ascending.
+TEST_F(ListModelTest, TiesAndMissingValuesOrderByCallIdInEveryKindOfList) {
+    index.Query(
+        "UPDATE [calls] SET [callerid]=NULL, [date_time]=NULL WHERE [file_name] IN "
+        "('call03.zel','call11.zel','call17.zel')");
+    // Three calls take the values of a fourth.
+    index.Query(
+        "UPDATE [calls] SET [callerid]=(SELECT [callerid] FROM [calls] WHERE "
+        "[file_name]='call04.zel'), [date_time]=(SELECT [date_time] FROM [calls] WHERE "
+        "[file_name]='call04.zel'), [duration]=(SELECT [duration] FROM [calls] WHERE "
+        "[file_name]='call04.zel') WHERE [file_name] IN ('call09.zel','call20.zel','call21.zel')");
+    const struct {
+        int id;
+        const char* column;
+    } cases[] = {{kCallerId, "callerid"}, {kCallTime, "date_time"}, {kDuration, "duration"}};
+    for (const bool narrowed : {false, true}) {
+        document = index.MakeList();
+        if (narrowed) {
+            const std::string removed = "removed_call";
+            index.Query("CREATE TEMP TABLE [" + removed +
+                        "] AS SELECT [call_id] FROM [calls] WHERE [file_name]='call00.zel'");
+            document->Remove(removed);
+            index.Query("DROP TABLE [" + removed + "]");
+        }
+        model = MakeModel();
+        for (const auto& c : cases) {
+            for (const bool descending : {false, true}) {
+                SCOPED_TRACE(std::string(c.column) + (descending ? " descending" : " ascending") +
+                             (narrowed ? " narrowed" : " whole"));
+                SortBy(c.id, descending);
+                // Values as text sort like the stored ones here (same-width numbers and times);
+                // a missing value sorts before every other.
+                std::vector<std::pair<std::pair<bool, std::string>, uint64_t>> rows;
+                for (const std::string& row :
+                     index.Query(std::string("SELECT [call_id] || '|' || ([") + c.column +
+                                 "] IS NOT NULL) || '|' || IFNULL(printf('%020s', [" + c.column +
+                                 "]),'') FROM [calls] WHERE [file_name]<>'" +
+                                 (narrowed ? "call00.zel" : "") + "'")) {
+                    const size_t bar = row.find('|');
+                    rows.push_back({{row[bar + 1] == '1', row.substr(bar + 3)},
+                                    std::stoull(row.substr(0, bar))});
+                }
+                std::sort(rows.begin(), rows.end());
+                if (descending)
+                    std::reverse(rows.begin(), rows.end());
+                std::vector<uint64_t> expected;
+                for (const auto& row : rows)
+                    expected.push_back(row.second);
+                EXPECT_EQ(ShownIds(*model), expected);
+            }
+        }
+    }
+}
+
+// A list of the whole index keeps its own calls: a call added to the index after the list was
+// made stays out of it, and a call without its extension row stays out as the joins leave it.
+TEST_F(ListModelTest, AResortOfAWholeIndexListShowsOnlyTheListsCalls) {
+    const struct {
+        const char* what;
+        const char* change;
+        bool beforeList;
+    } cases[] = {
+        {"call added after the list",
+         "INSERT INTO [calls] ([folder_id],[file_name],[extension_id],[callerid],[date_time],"
+         "[duration],[file_modified_date],[file_create_date],[last_seen],[read_status]) SELECT "
+         "[folder_id],'late.zel',[extension_id],[callerid],[date_time],[duration],"
+         "[file_modified_date],[file_create_date],[last_seen],[read_status] FROM [calls] WHERE "
+         "[file_name]='call05.zel'",
+         false},
+        {"call without its extension",
+         "UPDATE [calls] SET [extension_id]=NULL WHERE [file_name]='call05.zel'", true},
+        {"call whose extension row is gone",
+         "UPDATE [calls] SET [extension_id]=(SELECT Max([extension_id])+1 FROM [extensions]) "
+         "WHERE [file_name]='call05.zel'",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListIndex fresh;
+        if (c.beforeList)
+            fresh.Query(c.change);
+        auto list = fresh.MakeList();
+        ZelDBListModel view(list.get(), &config);
+        view.Setup();
+        ASSERT_TRUE(WaitForView(view));
+        if (!c.beforeList)
+            fresh.Query(c.change);
+        view.ShowColumn(ColumnById(view, kFileName));
+        for (const int id : {kCallTime, kDuration, kTerminal}) {
+            view.SetSort(ColumnById(view, id), false);
+            ASSERT_TRUE(WaitForView(view));
+            const auto names = ShownNames(view);
+            EXPECT_EQ(view.rowCount(), c.beforeList ? 27 : 28) << id;
+            EXPECT_EQ(std::count(names.begin(), names.end(), "late.zel"), 0) << id;
+            EXPECT_EQ(std::count(names.begin(), names.end(), "call05.zel"), c.beforeList ? 0 : 1)
+                << id;
+        }
+    }
+}
+
 // A window of ten one-row pages: walking down and back up crosses its edges in both
 // directions, and every row shows its own call.
 TEST_F(ListModelTest, PagingAcrossWindowEdgesShowsEveryRowInPlace) {
