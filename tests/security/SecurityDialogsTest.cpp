@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <future>
-#include <thread>
-
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +8,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
 
 #include "ModalDriver.h"
 #include "SecurityFixture.h"
@@ -22,6 +20,7 @@
 #include "index/ZelDBCache.h"
 #include "security/ZelRights.h"
 #include "security/dialogs/EditPasswordDlg.h"
+#include "security/dialogs/FirstStart.h"
 #include "security/dialogs/LoginDlg.h"
 #include "security/dialogs/NewUserDlg.h"
 #include "security/dialogs/UserFolders.h"
@@ -338,6 +337,50 @@ TEST_F(SecurityDialogsTest, OnlyUsersWhoManageUsersCanOpenTheDialog) {
     EXPECT_FALSE(dialog.IsAllowed());
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_FALSE(Audited("is editing user configuration"));
+}
+
+TEST_F(SecurityDialogsTest, FirstStartNamesTheAdministratorAndTheInitialPasswordIsReplaced) {
+    const FirstStartDlg box(QStringLiteral("Sonnex"), QStringLiteral("/data/install.xml"));
+    EXPECT_TRUE(box.Text().contains(QStringLiteral("\"Sonnex\"")));
+    EXPECT_EQ(box.PathLabel()->text(), QStringLiteral("/data/install.xml"));
+
+    ASSERT_TRUE(security.Login("keeper", "Pw-keeper-32"));
+    EXPECT_FALSE(UsesInitialPassword(security, "Pw-keeper-32"));  // not the administrator
+    ASSERT_TRUE(security.Login("Sonnex", "Pw-admin-31"));
+    EXPECT_FALSE(UsesInitialPassword(security, "another"));
+    EXPECT_FALSE(UsesInitialPassword(security, ""));
+    ASSERT_TRUE(UsesInitialPassword(security, "Pw-admin-31"));
+
+    // "Later" keeps the password, and the question comes again next time.
+    ModalDriver driver;
+    driver.Then([](QWidget* modal) {
+        auto* ask = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(ask);
+        for (QAbstractButton* button : ask->buttons())
+            if (button->text() == QStringLiteral("Later"))
+                button->click();
+    });
+    EXPECT_FALSE(OfferNewPassword(security));
+    EXPECT_TRUE(UsesInitialPassword(security, "Pw-admin-31"));
+
+    driver.Then([](QWidget* modal) {
+        auto* ask = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(ask);
+        ask->defaultButton()->click();  // "Change Password..."
+    });
+    driver.Then([](QWidget* modal) {
+        auto* edit = qobject_cast<EditPasswordDlg*>(modal);
+        ASSERT_TRUE(edit);
+        edit->PasswordEdit()->setText(QStringLiteral("Pw-own-37"));
+        edit->ConfirmEdit()->setText(QStringLiteral("Pw-own-37"));
+        edit->accept();
+    });
+    secrets.push_back("Pw-own-37");
+    EXPECT_TRUE(OfferNewPassword(security));
+    EXPECT_FALSE(UsesInitialPassword(security, "Pw-admin-31"));
+    security.LogOff();
+    EXPECT_TRUE(security.Login("Sonnex", "Pw-own-37"));
+    EXPECT_TRUE(Audited("App - User 'Sonnex' replaced the initial password.\n"));
 }
 
 TEST(UserFoldersTest, PathsNestUnderTheirNearestListedAncestor) {
