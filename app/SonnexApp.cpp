@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -254,6 +255,12 @@ void CSonnexApp::OnIndexNotification(int code) {
     if (code == ZelDBCache::kServiceFailed) {
         OnIndexServiceFailed();
         return;
+    }
+    // Folders added on the library page have been gathered: index their calls now rather than
+    // at the next poll, so that they show in lists at once.
+    if (code == ZelDBCache::kWatchListChanged && m_scanAddedFolders) {
+        m_scanAddedFolders = false;
+        ZelDBCache::Instance()->RequestScan();
     }
     if (code == ZelDBCache::kProgress && m_loading) {
         m_loading->OnProgress([](int64_t& total, int64_t& count, std::string& item) {
@@ -641,7 +648,13 @@ void CSonnexApp::OnEditSettings() {
     SettingsPropSheet::Options options;
     options.manageFolders = security->HasRight(ZelRight::kManageCallsFolders);
     SettingsPropSheet sheet(m_globalSettings, options, m_mainFrame);
-    connect(&sheet, &SettingsPropSheet::libraryChanged, this, &CSonnexApp::ApplyLibrarySettings);
+    const std::vector<std::string> before = m_globalSettings.GetList("Cache.Folders", "Folder");
+    connect(&sheet, &SettingsPropSheet::libraryChanged, this, [this, &before] {
+        for (const std::string& folder : m_globalSettings.GetList("Cache.Folders", "Folder"))
+            if (std::find(before.begin(), before.end(), folder) == before.end())
+                m_scanAddedFolders = true;
+        ApplyLibrarySettings();
+    });
     sheet.exec();
 }
 

@@ -133,4 +133,5 @@ private:
     bool m_startBannerWritten = false;
     bool m_firstStartShown = false;
     bool m_loggedInAtTheDesktop = false;
+    bool m_scanAddedFolders = false;
 };
