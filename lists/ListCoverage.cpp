@@ -22,8 +22,8 @@ bool ReadCount(const ODBCClient::ConnectionPtr& connection, const std::string& s
 }  // namespace
 
 bool ListCoverage::ReadMark(const ODBCClient::ConnectionPtr& connection, Mark& mark) {
-    return ReadCount(connection, "SELECT total_changes();", mark.changes) &&
-           ReadCount(connection, "PRAGMA data_version;", mark.version);
+    return ReadCount(connection, "SELECT Count() FROM [calls];", mark.calls) &&
+           ReadCount(connection, "SELECT IFNULL(Max([call_id]), 0) FROM [calls];", mark.largestId);
 }
 
 void ListCoverage::Measure(const ODBCClient::ConnectionPtr& connection, const std::string& table) {
@@ -66,15 +66,11 @@ bool ListCoverage::Whole(const ODBCClient::ConnectionPtr& connection,
             return false;
         kept = m_mark;
     }
+    // The list itself may have lost calls (removed, cropped) while the index kept them.
     Mark now;
-    return ReadMark(connection, now) && now.changes == kept.changes && now.version == kept.version;
-}
-
-void ListCoverage::Remark(const ODBCClient::ConnectionPtr& connection, const std::string& table) {
-    Mark now;
-    if (!ReadMark(connection, now))
-        return Forget();
-    std::lock_guard guard(m_lock);
-    if (m_table == table)
-        m_mark = now;
+    int64_t listed = -1;
+    return ReadMark(connection, now) && now.calls == kept.calls &&
+           now.largestId == kept.largestId &&
+           ReadCount(connection, "SELECT Count() FROM [" + table + "];", listed) &&
+           listed == kept.calls;
 }

@@ -428,9 +428,6 @@ bool ZelDBListModel::CreateView() {
                             result->selected.emplace_back(item, item);
                     }
                 }
-                // Only this job's own temporary tables changed since the list was known whole.
-                if (whole)
-                    coverage->Remark(connection, docTable);
                 result->ok = true;
             } catch (const std::exception& error) {
                 MainLog()->Log("DBView - *** ERROR *** std::exception in query. message: %s.\n",

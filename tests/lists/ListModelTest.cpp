@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 
+#include "lists/ListCoverage.h"
 #include "lists/ListJobs.h"
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelListColumns.h"
@@ -225,6 +226,42 @@ TEST_F(ListModelTest, AResortOfAWholeIndexListShowsOnlyTheListsCalls) {
 
 // A window of ten one-row pages: walking down and back up crosses its edges in both
 // directions, and every row shows its own call.
+TEST_F(ListModelTest, AWholeListStaysWholeThroughEditsButNotThroughChangesOfItsCalls) {
+    const struct {
+        const char* what;
+        std::string change;  // "%T" stands for the list table
+        bool stillWhole;
+    } cases[] = {
+        {"comment edited", "UPDATE [calls] SET [comment]='x' WHERE [file_name]='call05.zel'", true},
+        {"scratch table of the indexer", "CREATE TEMP TABLE [scratch] AS SELECT 1 AS [a];", true},
+        {"call left the index", "DELETE FROM [calls] WHERE [file_name]='call05.zel'", false},
+        {"call removed from the list",
+         "DELETE FROM [%T] WHERE [call_id]=(SELECT Max([call_id]) "
+         "FROM [%T])",
+         false},
+        {"largest call replaced",
+         "UPDATE [calls] SET [call_id]=[call_id]+1000 WHERE [call_id]="
+         "(SELECT Max([call_id]) FROM [calls])",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListIndex fresh;
+        auto list = fresh.MakeList();
+        const std::string table = list->GetListTable();
+        auto whole = [&] {
+            auto lock = fresh.cache->UseConnection();
+            return list->Coverage()->Whole(fresh.cache->GetConnection(), table);
+        };
+        ASSERT_TRUE(whole());
+        std::string change = c.change;
+        for (size_t at; (at = change.find("%T")) != std::string::npos;)
+            change.replace(at, 2, table);
+        fresh.Query(change);
+        EXPECT_EQ(whole(), c.stillWhole);
+    }
+}
+
 TEST_F(ListModelTest, PagingAcrossWindowEdgesShowsEveryRowInPlace) {
     model->SetRowsPerPage(1);
     model->ShowColumn(ColumnById(*model, kFileName));
