@@ -21,6 +21,7 @@
 #include "core/QmLogger.h"
 #include "db/SqlRun.h"
 #include "index/CallsTables.h"
+#include "index/SqlTimestamps.h"
 #include "index/ZelDBCache.h"
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
@@ -51,20 +52,6 @@ void Exec(ZelDBCache& cache, const std::string& sql) {
         std::fprintf(stderr, "failed: %s\n", sql.c_str());
 }
 
-SQL_TIMESTAMP_STRUCT Stamp(int64_t seconds) {
-    const time_t t = static_cast<time_t>(seconds);
-    tm parts{};
-    gmtime_r(&t, &parts);
-    SQL_TIMESTAMP_STRUCT s{};
-    s.year = static_cast<SQLSMALLINT>(parts.tm_year + 1900);
-    s.month = static_cast<SQLUSMALLINT>(parts.tm_mon + 1);
-    s.day = static_cast<SQLUSMALLINT>(parts.tm_mday);
-    s.hour = static_cast<SQLUSMALLINT>(parts.tm_hour);
-    s.minute = static_cast<SQLUSMALLINT>(parts.tm_min);
-    s.second = static_cast<SQLUSMALLINT>(parts.tm_sec);
-    return s;
-}
-
 bool Fill(ZelDBCache& cache, int calls) {
     auto lock = cache.UseConnection();
     std::vector<uint64_t> folders, extensions;
@@ -90,7 +77,7 @@ bool Fill(ZelDBCache& cache, int calls) {
         table.direction.Set(std::string(random() % 2 ? "I" : "O"));
         table.area_code.Set(std::string("212"));
         table.callerid.Set(std::to_string(3000000000ull + random() % 999999999));
-        table.date_time.Set(Stamp(when));
+        table.date_time.Set(UtcTimestamp(when));
         table.important.Set(random() % 20 == 0);
         table.encrypted.Set(false);
         table.silenced.Set(false);
@@ -101,9 +88,9 @@ bool Fill(ZelDBCache& cache, int calls) {
         table.ring_duration.Set(static_cast<uint32_t>(random() % 30));
         table.comment.Set(random() % 10 == 0 ? std::string("follow up") : std::string());
         table.transfers_list.Set(std::string());
-        table.file_modified_date.Set(Stamp(when + 60));
-        table.file_create_date.Set(Stamp(when));
-        table.last_seen.Set(Stamp(when + 120));
+        table.file_modified_date.Set(UtcTimestamp(when + 60));
+        table.file_create_date.Set(UtcTimestamp(when));
+        table.last_seen.Set(UtcTimestamp(when + 120));
         table.read_status.Set(0);
         table.pass_hash.Set(0);
         table.score.Set(std::string());
