@@ -473,6 +473,13 @@ void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
         if (m_playerPane)
             m_playerPane->RunCommand(AudioPlayerPane::kPlay);
     });
+    connect(view, &ZelDBListView::stopRequested, this, [this] {
+        if (m_playerPane)
+            m_playerPane->RunCommand(AudioPlayerPane::kStop);
+    });
+    view->SetPlayingQuery([this] {
+        return m_playerPane && m_playerPane->Engine()->GetState() == PlaybackEngine::State::Playing;
+    });
     connect(view, &QObject::destroyed, this, [this] {
         if (m_playerPane)
             m_playerPane->OnCallCleared();

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "audio/NullSoundOutput.h"
 #include "audio/PlayerTime.h"
@@ -245,7 +246,11 @@ void AudioPlayerPane::RunCommand(int command) {
             }
             break;
         case kPlay:
-            OnPlay();
+            // Asked to play a call still loading (a double click in a list): play it when ready.
+            if (m_loader.Busy())
+                m_playWhenLoaded = true;
+            else
+                OnPlay();
             break;
         case kPause:
             if (MayPlay())
@@ -306,10 +311,13 @@ void AudioPlayerPane::OnLoaded(const CallLoader::Call& call) {
     UpdateTimeText();
     UpdateCommands();
     emit CallLoaded(call.path, true);
+    if (std::exchange(m_playWhenLoaded, false))
+        OnPlay();
 }
 
 void AudioPlayerPane::OnCallCleared() {
     m_loader.Cancel();
+    m_playWhenLoaded = false;
     m_engine->Clear();
     m_path.clear();
     m_wave->SetBookmarks({});

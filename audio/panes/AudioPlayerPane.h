@@ -98,6 +98,7 @@ private:
     Hooks m_hooks;
     std::unique_ptr<PlaybackEngine> m_engine;
     CallLoader m_loader;
+    bool m_playWhenLoaded = false;
     AudioWaveCtrl* m_wave = nullptr;
     QScrollBar* m_scroll = nullptr;
     QLabel* m_time = nullptr;

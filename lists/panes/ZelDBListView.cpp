@@ -300,7 +300,10 @@ bool ZelDBListView::RunCommand(int command) {
             selectAll();
             break;
         case Command::Play:
-            emit playRequested();
+            if (m_playing && m_playing())
+                emit stopRequested();
+            else
+                emit playRequested();
             break;
         case Command::OpenContainingFolder: {
             const QFileInfo file(QString::fromStdString(m_model->GetCurrentPath()));
@@ -405,7 +408,7 @@ QMenu* ZelDBListView::CreateItemMenu(int item, int columnId) {
                       : QStringLiteral("Mark as Important"));
         menu->addSeparator();
     }
-    add(Command::Play, QString::fromStdString(LoadString(187)));
+    add(Command::Play, QString::fromStdString(LoadString(m_playing && m_playing() ? 188 : 187)));
     add(Command::OpenContainingFolder, QStringLiteral("Open Containing Folder"));
     menu->addSeparator();
     add(Command::EditCut, QStringLiteral("Cut\tCtrl+X"));

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 #include <memory>
 
 #include "lists/CSonnexDoc.h"
@@ -33,6 +34,9 @@ public:
     bool RunCommand(int command);
     bool IsCommandEnabled(int command) const;
 
+    // Whether the player plays now: Play then stops it, and its menu item says so.
+    void SetPlayingQuery(std::function<bool()> playing) { m_playing = std::move(playing); }
+
     // The header's menu of columns, built fresh for each showing.
     QMenu* CreateHeaderMenu();
     QMenu* CreateItemMenu(int item, int columnId);
@@ -42,6 +46,7 @@ signals:
     void currentCallChanged(const QString& path);
     void callCleared();
     void playRequested();
+    void stopRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -63,4 +68,5 @@ private:
     ZelDBListModel* m_model;
     QLabel* m_busy;
     bool m_columnsReady = false;
+    std::function<bool()> m_playing;
 };

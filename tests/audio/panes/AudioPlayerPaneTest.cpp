@@ -130,6 +130,20 @@ TEST_F(AudioPlayerPaneTest, OnlyTheLatestSelectionIsLoaded) {
     EXPECT_EQ(Wave().SampleCount(), kCount / 2);
     EXPECT_EQ(pane->Engine()->Samples().size(), static_cast<size_t>(kCount / 2));
 
+    // Play asked for while the call loads (a double click in a list) plays it once loaded;
+    // a call selected meanwhile is not played.
+    for (const bool selectAgain : {false, true}) {
+        pane->OnCallSelected(QString::fromStdString(path));
+        pane->RunCommand(AudioPlayerPane::kPlay);
+        if (selectAgain)
+            pane->OnCallSelected(QString::fromStdString(other));
+        ASSERT_TRUE(loaded.wait(10000));
+        EXPECT_EQ(pane->Engine()->GetState(), selectAgain ? State::Stopped : State::Playing)
+            << selectAgain;
+        pane->RunCommand(AudioPlayerPane::kStop);
+        ASSERT_TRUE(WaitForStop());
+    }
+
     // A call cleared while one loads stays cleared.
     pane->OnCallSelected(QString::fromStdString(path));
     pane->OnCallCleared();

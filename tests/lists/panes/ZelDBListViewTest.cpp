@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include "lists/ZelListColumns.h"
 #include "lists/panes/ZelDBListView.h"
 #include "recording/ZelFile.h"
+#include "security/ZelSecurity.h"
 #include "tests/lists/ListFixtures.h"
 
 using namespace list_columns;
@@ -147,6 +149,31 @@ TEST_F(ZelDBListViewTest, KeysMoveTheCurrentCallAndThePlayerIsTold) {
     }
     EXPECT_EQ(view->SelectedCallCount(), 1);
     EXPECT_EQ(view->TotalCallCount(), 28);
+}
+
+TEST_F(ZelDBListViewTest, CtrlSpacePlaysOrStopsAsThePlayerStands) {
+    // Playing needs a user who may listen to calls.
+    ZelSecurity::Configure({"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", "Adm1n-initial", "0p-initial",
+                            index.dir.path()});
+    ASSERT_TRUE(ZelSecurity::Instance()->Login("Sonnex", "Adm1n-initial"));
+    bool playing = false;
+    view->SetPlayingQuery([&playing] { return playing; });
+    QSignalSpy play(view.get(), &ZelDBListView::playRequested);
+    QSignalSpy stop(view.get(), &ZelDBListView::stopRequested);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(3, kCallerId));
+    for (const bool nowPlaying : {false, true}) {
+        playing = nowPlaying;
+        QTest::keyClick(view.get(), Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_EQ(play.count(), 1) << nowPlaying;
+        EXPECT_EQ(stop.count(), nowPlaying ? 1 : 0) << nowPlaying;
+        std::unique_ptr<QMenu> menu(view->CreateItemMenu(3, kCallerId));
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << action->text();
+        EXPECT_TRUE(texts.contains(nowPlaying ? QStringLiteral("Stop\t(space)")
+                                              : QStringLiteral("Play\t(space)")))
+            << texts.join('|').toStdString();
+    }
 }
 
 }  // namespace
