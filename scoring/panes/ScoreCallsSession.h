@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "scoring/ZelScoreForm.h"
-
+// The list and its document are complete here, for the pointers that follow them.
+#include "lists/CSonnexDoc.h"
 #include "lists/ZelDBListModel.h"
+#include "scoring/ZelScoreForm.h"
 
 // Scoring the calls of a list, without windows: the template opened for scoring, the page shown
 // for the current call (its stored page or a fresh copy of the template), the answers, saving

@@ -131,8 +131,9 @@ TEST_F(ScoreCallsSessionTest, TheStoredPageOrTheTemplateIsShownWithTheTitlesOfTh
         SCOPED_TRACE(c.name);
         session = std::make_unique<ScoreCallsSession>(Hooks());
         session->SetList(model.get());
-        if (c.withTemplate)
+        if (c.withTemplate) {
             ASSERT_TRUE(session->OpenTemplate(templatePath));
+        }
         Select(c.row);
         EXPECT_EQ(session->Titles(), c.titles);
         EXPECT_EQ(session->SelectedTitle(), c.shown);
@@ -198,8 +199,9 @@ TEST_F(ScoreCallsSessionTest, MovingThroughTheListStopsAtItsEnds) {
         EXPECT_EQ(session->IsEnabled(S::kPreviousCall), c.previous);
         EXPECT_EQ(session->IsEnabled(S::kSkip), c.next);
         EXPECT_EQ(session->IsEnabled(S::kNextCall), c.next);
-        if (!c.next)
+        if (!c.next) {
             EXPECT_FALSE(session->Run(S::kNextCall));
+        }
     }
 
     Select(1);
