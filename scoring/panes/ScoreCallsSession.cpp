@@ -201,7 +201,7 @@ void ScoreCallsSession::ShowPage(const ZelScoreFormPtr& page, bool isTemplate) {
     emit pageChanged();
     // A call not yet scored with the template shows an empty copy that "Save/Next" stores even
     // when no answer was given.
-    if (isTemplate)
+    if (isTemplate && m_page)
         ResetAnswers(true);
     emit stateChanged();
 }

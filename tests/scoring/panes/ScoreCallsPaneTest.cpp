@@ -89,8 +89,10 @@ TEST_F(ScoreCallsPaneTest, ButtonsAndKeysAnswerTheQuestionsAndTheSummaryFollows)
     EXPECT_TRUE(Grid()->AnswerButton(1, -1)->isChecked());
     EXPECT_EQ(Grid()->CellText(1, ZelScoreFormCtrl::kShare), "-");
 
-    // Without a call nothing can be answered.
+    // Without a call nothing can be answered (the answers given are discarded when asked).
+    choices = {ScoreCallsSession::Choice::Discard};
     model->SetCurrentItem(-1);
+    EXPECT_EQ(questions.size(), 1u);
     EXPECT_FALSE(Grid()->isEnabled());
     EXPECT_FALSE(pane->Button(S::kNextCall)->isEnabled());
 }

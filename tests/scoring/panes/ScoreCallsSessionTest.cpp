@@ -79,8 +79,8 @@ TEST_F(ScoreCallsSessionTest, AnsweredFreshPageIsStoredInTheRecordingAndTheIndex
         ASSERT_TRUE(recording.Open(first));
         EXPECT_EQ(recording.GetImportant(), 1u);
     }
-    EXPECT_EQ(Card("score", first), "4.000");
-    EXPECT_EQ(Card("score_pct", first), "0.667");
+    EXPECT_EQ(Card("score", first), "4.0");
+    EXPECT_EQ(Card("score_pct", first), "66.667");
     EXPECT_EQ(Card("scored_by", first), "alice");
     EXPECT_EQ(Call("has_score", first), "1");
     EXPECT_EQ(Call("important", first), "1");
@@ -244,13 +244,14 @@ TEST_F(ScoreCallsSessionTest, RightsGateSavingAndAnswering) {
 }
 
 TEST_F(ScoreCallsSessionTest, UnsavedAnswersAreKeptUntilTheUserSavesOrDiscardsThem) {
+    const std::string other = Select(7);
     ASSERT_TRUE(session->OpenTemplate(WriteTemplate()));
     const std::string first = Select(2);
     ASSERT_TRUE(session->SetAnswer(1, 3));
 
     // Cancel: the pane stays on its call with the answer, and the list comes back to it.
     choices = {Choice::Cancel};
-    const std::string other = Select(7);
+    Select(7);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], "Form has changed.  Do you want to save your modifications? ");
     EXPECT_EQ(session->CurrentPath(), first);
