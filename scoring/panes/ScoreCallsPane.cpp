@@ -115,9 +115,9 @@ ScoreCallsPane::ScoreCallsPane(QWidget* parent, Hooks hooks)
     buttons->addWidget(
         AddButton(ScoreCallsSession::kPreviousCall, QStringLiteral("&") + Text(kIdsPrevious)));
     buttons->addWidget(AddButton(ScoreCallsSession::kSkip, QStringLiteral("&") + Text(kIdsSkip)));
-    buttons->addWidget(AddButton(ScoreCallsSession::kNextCall,
-                                 Text(kIdsSaveNext).replace(QStringLiteral("Next"),
-                                                            QStringLiteral("&Next"))));
+    buttons->addWidget(
+        AddButton(ScoreCallsSession::kNextCall,
+                  Text(kIdsSaveNext).replace(QStringLiteral("Next"), QStringLiteral("&Next"))));
     layout->addLayout(buttons);
     setWidget(body);
 
@@ -137,9 +137,9 @@ ScoreCallsPane::ScoreCallsPane(QWidget* parent, Hooks hooks)
     show->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
     m_menu->addAction(show);
     m_menu->addSeparator();
-    for (int command : {ScoreCallsSession::kOpenForm, ScoreCallsSession::kResetForm,
-                        ScoreCallsSession::kSave, ScoreCallsSession::kPreviousCall,
-                        ScoreCallsSession::kSkip, ScoreCallsSession::kNextCall})
+    for (int command :
+         {ScoreCallsSession::kOpenForm, ScoreCallsSession::kResetForm, ScoreCallsSession::kSave,
+          ScoreCallsSession::kPreviousCall, ScoreCallsSession::kSkip, ScoreCallsSession::kNextCall})
         m_menu->addAction(Action(command));
     for (auto& [command, action] : m_actions)
         action->setShortcutContext(Qt::WindowShortcut);

@@ -77,8 +77,9 @@ void ScoreCallsSession::SetList(ZelDBListModel* list) {
     m_list = list;
     m_row = -1;
     if (list) {
-        connect(list, &ZelDBListModel::currentCallChanged, this,
-                [this, list](int, const QString& path) { OnCurrentCall(list, path.toStdString()); });
+        connect(
+            list, &ZelDBListModel::currentCallChanged, this,
+            [this, list](int, const QString& path) { OnCurrentCall(list, path.toStdString()); });
         connect(list, &ZelDBListModel::callCleared, this, [this, list] { OnCallCleared(list); });
         connect(list, &QObject::destroyed, this, [this] { ShowCall({}); });
     }
@@ -108,16 +109,16 @@ int ScoreCallsSession::RowCount() const {
 bool ScoreCallsSession::SettleUnsavedAnswers() {
     if (!m_changed || !m_page)
         return true;
-    const Choice choice = m_hooks.askSave ? m_hooks.askSave(LoadString(kIdsFormChanged))
-                                          : Choice::Cancel;
+    const Choice choice =
+        m_hooks.askSave ? m_hooks.askSave(LoadString(kIdsFormChanged)) : Choice::Cancel;
     switch (choice) {
-    case Choice::Save:
-        return SaveCurrentPage();
-    case Choice::Discard:
-        m_changed = false;
-        return true;
-    case Choice::Cancel:
-        break;
+        case Choice::Save:
+            return SaveCurrentPage();
+        case Choice::Discard:
+            m_changed = false;
+            return true;
+        case Choice::Cancel:
+            break;
     }
     return false;
 }
@@ -246,8 +247,7 @@ bool ScoreCallsSession::OpenTemplate(const std::string& path) {
 }
 
 bool ScoreCallsSession::SaveCurrentPage() {
-    if (m_path.empty() || !m_page || !m_modified || m_unreadable ||
-        !Holds(ZelRight::kScoreCalls))
+    if (m_path.empty() || !m_page || !m_modified || m_unreadable || !Holds(ZelRight::kScoreCalls))
         return true;
     Busy(true);
     struct Done {
@@ -351,20 +351,20 @@ bool ScoreCallsSession::IsEnabled(int command) const {
     const int row = CurrentRow();
     const int count = RowCount();
     switch (command) {
-    case kOpenForm:
-        return Holds(ZelRight::kScoreCalls);
-    case kResetForm:
-        return Holds(ZelRight::kScoreCalls) && m_page && !m_unreadable;
-    case kSave:
-        return hasCall && m_modified && m_page && !m_unreadable &&
-               Holds(ZelRight::kManageScores);
-    case kPreviousCall:
-        return hasCall && row > 0 && row < count;
-    case kSkip:
-    case kNextCall:
-        return hasCall && row >= 0 && row < count - 1;
-    default:
-        return false;
+        case kOpenForm:
+            return Holds(ZelRight::kScoreCalls);
+        case kResetForm:
+            return Holds(ZelRight::kScoreCalls) && m_page && !m_unreadable;
+        case kSave:
+            return hasCall && m_modified && m_page && !m_unreadable &&
+                   Holds(ZelRight::kManageScores);
+        case kPreviousCall:
+            return hasCall && row > 0 && row < count;
+        case kSkip:
+        case kNextCall:
+            return hasCall && row >= 0 && row < count - 1;
+        default:
+            return false;
     }
 }
 
@@ -379,22 +379,22 @@ bool ScoreCallsSession::Run(int command) {
     if (!IsEnabled(command))
         return false;
     switch (command) {
-    case kResetForm:
-        ResetForm();
-        return true;
-    case kSave:
-        return SaveCurrentPage();
-    case kPreviousCall:
-        return MoveTo(CurrentRow() - 1);
-    case kSkip:
-        return MoveTo(CurrentRow() + 1);
-    case kNextCall:
-        // A page that could not be stored keeps the pane on its call.
-        if (!SaveCurrentPage())
+        case kResetForm:
+            ResetForm();
+            return true;
+        case kSave:
+            return SaveCurrentPage();
+        case kPreviousCall:
+            return MoveTo(CurrentRow() - 1);
+        case kSkip:
+            return MoveTo(CurrentRow() + 1);
+        case kNextCall:
+            // A page that could not be stored keeps the pane on its call.
+            if (!SaveCurrentPage())
+                return false;
+            m_modified = false;
+            return MoveTo(CurrentRow() + 1);
+        default:
             return false;
-        m_modified = false;
-        return MoveTo(CurrentRow() + 1);
-    default:
-        return false;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QTableWidget>
 #include <QString>
+#include <QTableWidget>
 #include <vector>
 
 #include "scoring/ZelScoreForm.h"

@@ -31,8 +31,7 @@ TEST(ZelScoreFormCtrlTexts, PointsAndSharesOfARow) {
     for (const Case& c : cases) {
         const ZelScoreQuestion question("q", c.type, c.weight, c.answer);
         EXPECT_EQ(ZelScoreFormCtrl::PointsText(question).toStdString(), c.points);
-        EXPECT_EQ(ZelScoreFormCtrl::ShareText(question, c.answeredWeights).toStdString(),
-                  c.share);
+        EXPECT_EQ(ZelScoreFormCtrl::ShareText(question, c.answeredWeights).toStdString(), c.share);
     }
 }
 

@@ -25,13 +25,14 @@ protected:
         const auto rows = index.Query("SELECT [score_cards].[" + column +
                                       "] FROM [score_cards] JOIN [calls] ON "
                                       "[calls].[call_id]=[score_cards].[call_id] WHERE "
-                                      "[calls].[file_name]='" + name + "'");
+                                      "[calls].[file_name]='" +
+                                      name + "'");
         return rows.empty() ? "(none)" : rows.front();
     }
     std::string Call(const std::string& column, const std::string& path) {
         const std::string name = path.substr(path.rfind('/') + 1);
-        const auto rows = index.Query("SELECT [" + column + "] FROM [calls] WHERE [file_name]='" +
-                                      name + "'");
+        const auto rows =
+            index.Query("SELECT [" + column + "] FROM [calls] WHERE [file_name]='" + name + "'");
         return rows.empty() ? "(none)" : rows.front();
     }
     void PutPages(const std::string& path, const std::vector<ZelScoreFormPtr>& pages) {
@@ -311,8 +312,7 @@ TEST_F(ScoreCallsSessionTest, ALockedRecordingKeepsTheAnswersAndIsLeftUntouched)
     errors.clear();
     EXPECT_FALSE(session->Run(S::kNextCall));
     EXPECT_EQ(errors, std::vector<std::string>{"Error while opening call file."});
-    EXPECT_TRUE(
-        Logged("Score Calls Pane - *** Error *** while opening call file '" + path + "'"));
+    EXPECT_TRUE(Logged("Score Calls Pane - *** Error *** while opening call file '" + path + "'"));
     EXPECT_TRUE(session->HasUnsavedAnswers());
 
     // Released: the same answers are stored.
