@@ -31,6 +31,7 @@
 #include "lists/ListJobs.h"
 #include "lists/ZelDBListModel.h"
 #include "lists/panes/ZelDBListView.h"
+#include "scoring/panes/ScoreCallsPane.h"
 #include "security/ZelLoginCredentials.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
@@ -161,6 +162,19 @@ bool CSonnexApp::InitInstance() {
     m_playerPane = new AudioPlayerPane(m_mainFrame);
     m_mainFrame->addDockWidget(Qt::BottomDockWidgetArea, m_playerPane);
     m_mainFrame->menuBar()->addMenu(m_playerPane->PlayerMenu());
+    m_scorePane = new ScoreCallsPane(m_mainFrame);
+    m_mainFrame->addDockWidget(Qt::RightDockWidgetArea, m_scorePane);
+    m_scorePane->hide();
+    m_mainFrame->menuBar()->addMenu(m_scorePane->ScoreMenu());
+    // The score pane follows the current call of the active list.
+    connect(m_mainFrame->MdiArea(), &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow* window) {
+                auto* list = window ? qobject_cast<ZelDBListView*>(window->widget()) : nullptr;
+                if (!m_scorePane || !list)
+                    return;
+                m_scorePane->Session()->SetList(list->Model());
+                m_scorePane->Session()->ShowCall(list->Model()->GetCurrentPath());
+            });
     connect(m_mainFrame, &CMainFrame::fileNewRequested, this, &CSonnexApp::OnFileNew);
     connect(m_mainFrame, &CMainFrame::fileOpenRequested, this, &CSonnexApp::OnFileOpen);
     connect(m_mainFrame, &CMainFrame::settingsRequested, this, &CSonnexApp::OnEditSettings);
@@ -204,6 +218,11 @@ bool CSonnexApp::InitInstance() {
             m_mainFrame->UpdateCallCountPane();
         if (m_playerPane)
             m_playerPane->UpdateCommands();
+        if (m_scorePane) {
+            m_scorePane->UpdateCommands();
+            m_scorePane->toggleViewAction()->setEnabled(
+                IsUserLoggedIn() && ZelSecurity::Instance()->HasRight(ZelRight::kViewScores));
+        }
         if (m_mainFrame)
             m_mainFrame->SettingsAction()->setEnabled(
                 IsUserLoggedIn() && ZelSecurity::Instance()->HasRight(ZelRight::kEditSettings));
@@ -549,6 +568,9 @@ int CSonnexApp::ExitInstance(int exitCode) {
     DropClipboardTable();
     // List windows drop their tables on the list thread, which must be done before the index
     // service and its connection go.
+    // The score pane no longer follows a list that is going away with the program.
+    if (m_scorePane)
+        m_scorePane->Session()->SetList(nullptr);
     if (m_mainFrame)
         for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList())
             delete window;

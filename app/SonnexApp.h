@@ -20,6 +20,7 @@
 #include "ui/MainFrame.h"
 
 class AudioPlayerPane;
+class ScoreCallsPane;
 class CInstanceChecker;
 
 // The application object: one running copy per user, the folders, the logs, the document
@@ -118,6 +119,7 @@ private:
     std::atomic<uint32_t> m_pollingDelay{30};
     QPointer<CMainFrame> m_mainFrame;
     QPointer<AudioPlayerPane> m_playerPane;
+    QPointer<ScoreCallsPane> m_scorePane;
     QPointer<LoadingDlg> m_loading;
     std::unique_ptr<CDocTemplate> m_callListTemplate;
     std::vector<std::unique_ptr<CDocTemplate>> m_extraTemplates;
