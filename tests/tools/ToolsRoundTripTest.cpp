@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "ToolRunner.h"
+#include "scoring/ZelScoreForm.h"
+#include "scoring/ZelScoreFormFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -199,6 +201,30 @@ TEST(ToolsTest, TreeIsTheSameForASeedAndReadsBack) {
     EXPECT_EQ(passIndexes, (std::set<int>{-1, 0, 1}));
 }
 
+TEST(ToolsTest, AScoreFormFromFlagsReadsBack) {
+    TempDir dir;
+    const std::string path = dir.File("Call Quality.Form");
+    ASSERT_EQ(Zelgen({"form", path, "--title", "Quality", "--question", "Said: hello:yesno:2",
+                      "--question", "Tone:graded:4"})
+                  .status,
+              0);
+    ZelScoreForm form;
+    ASSERT_TRUE(zelscore::LoadScoreForm(path, form, zelscore::TitleFrom::Stored));
+    EXPECT_EQ(form.GetTitle(), "Quality");
+    ASSERT_EQ(form.GetQuestions().size(), 2u);
+    const struct {
+        const char* text;
+        int type;
+        int weight;
+    } expected[] = {{"Said: hello", ZelScoreQuestion::kYesNo, 2},
+                    {"Tone", ZelScoreQuestion::kGraded, 4}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(form.GetQuestions()[i]->GetText(), expected[i].text);
+        EXPECT_EQ(form.GetQuestions()[i]->GetType(), expected[i].type);
+        EXPECT_EQ(form.GetQuestions()[i]->GetWeight(), expected[i].weight);
+    }
+}
+
 TEST(ToolsTest, UsageErrorsAndHelp) {
     TempDir dir;
     struct Case {
@@ -221,6 +247,10 @@ TEST(ToolsTest, UsageErrorsAndHelp) {
         {false, {"info", dir.File("missing.zel")}, 1},
         {false, {"info", dir.path()}, 1},
         {true, {"file", dir.File("y.zel"), "--attr", "bad name=1"}, 1},
+        {true, {"form", dir.File("f.Form")}, 2},
+        {true, {"form", dir.File("f.Form"), "--question", "x:scale:1"}, 2},
+        {true, {"form", dir.File("f.Form"), "--question", "no kind"}, 2},
+        {true, {"form", dir.File("none/f.Form"), "--question", "x:yesno:1"}, 1},
     };
     for (const auto& c : cases) {
         const ToolResult r = c.zelgen ? Zelgen(c.args) : Sonnexctl(c.args);

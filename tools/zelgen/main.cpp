@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "scoring/ZelScoreForm.h"
+#include "scoring/ZelScoreFormFile.h"
 #include "tools/common/ToolLog.h"
 #include "tools/zelgen/RecordingWriter.h"
 #include "tools/zelgen/TreeGenerator.h"
@@ -21,6 +23,8 @@ const char* kUsage =
     "  zelgen file OUT [options]       write one recording\n"
     "  zelgen tree DIR --count N --seed S [--pass P]...\n"
     "                                  write N varied recordings below DIR\n"
+    "  zelgen form OUT --title T --question TEXT:yesno|graded:WEIGHT...\n"
+    "                                  write a score form\n"
     "\n"
     "Options of 'file':\n"
     "  --generation 6|4        container generation (default 6)\n"
@@ -305,6 +309,44 @@ int RunTree(const std::vector<std::string>& args) {
     return 0;
 }
 
+// "TEXT:yesno:WEIGHT" or "TEXT:graded:WEIGHT"; the text may hold colons.
+ZelScoreQuestionPtr ParseQuestion(const std::string& text) {
+    const auto weightAt = text.rfind(':');
+    const auto kindAt = weightAt == std::string::npos ? weightAt : text.rfind(':', weightAt - 1);
+    if (kindAt == std::string::npos || kindAt == 0)
+        throw UsageError("--question needs TEXT:yesno|graded:WEIGHT");
+    const std::string kind = text.substr(kindAt + 1, weightAt - kindAt - 1);
+    if (kind != "yesno" && kind != "graded")
+        throw UsageError("bad question kind '" + kind + "'");
+    const int weight = static_cast<int>(Number("--question", text.substr(weightAt + 1), 1000));
+    return std::make_shared<ZelScoreQuestion>(
+        text.substr(0, kindAt),
+        kind == "graded" ? ZelScoreQuestion::kGraded : ZelScoreQuestion::kYesNo, weight);
+}
+
+int RunForm(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].rfind("--", 0) == 0)
+        throw UsageError("'form' needs the output path");
+    ZelScoreForm form;
+    for (size_t i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            throw UsageError("missing value for " + args[i]);
+        if (args[i] == "--title")
+            form.SetTitle(args[i + 1]);
+        else if (args[i] == "--question")
+            form.GetQuestions().push_back(ParseQuestion(args[i + 1]));
+        else
+            throw UsageError("unknown option " + args[i]);
+    }
+    if (form.GetQuestions().empty())
+        throw UsageError("'form' needs at least one --question");
+    if (!zelscore::SaveScoreForm(args[0], form)) {
+        std::fprintf(stderr, "zelgen: cannot write %s\n", args[0].c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,6 +367,8 @@ int main(int argc, char** argv) {
             return RunFile(rest);
         if (args[0] == "tree")
             return RunTree(rest);
+        if (args[0] == "form")
+            return RunForm(rest);
         throw UsageError("unknown command '" + args[0] + "'");
     } catch (const UsageError& e) {
         std::fprintf(stderr, "zelgen: %s\nTry 'zelgen --help'.\n", e.what());
