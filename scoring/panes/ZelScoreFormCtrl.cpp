@@ -153,13 +153,14 @@ void ZelScoreFormCtrl::keyPressEvent(QKeyEvent* event) {
     const bool yesNo = question.GetType() == ZelScoreQuestion::kYesNo;
     int answer = -2;
     const int key = event->key();
-    if (key >= Qt::Key_1 && key < Qt::Key_1 + AnswerCount(question))
-        answer = key - Qt::Key_1;
+    // A grade's key is the digit on its button; Yes/No answer to Y and N.
+    if (!yesNo && key >= Qt::Key_0 && key < Qt::Key_0 + AnswerCount(question))
+        answer = key - Qt::Key_0;
     else if (yesNo && key == Qt::Key_Y)
         answer = ZelScoreQuestion::kYes;
     else if (yesNo && key == Qt::Key_N)
         answer = ZelScoreQuestion::kNo;
-    else if (key == Qt::Key_0 || key == Qt::Key_Delete || key == Qt::Key_Backspace)
+    else if (key == Qt::Key_Delete || key == Qt::Key_Backspace)
         answer = ZelScoreQuestion::kUnanswered;
     if (answer == -2) {
         QTableWidget::keyPressEvent(event);

@@ -72,11 +72,16 @@ TEST_F(ScoreCallsPaneTest, ButtonsAndKeysAnswerTheQuestionsAndTheSummaryFollows)
     EXPECT_EQ(Grid()->CellText(1, ZelScoreFormCtrl::kPoints), "3.0/4");
     EXPECT_EQ(pane->SummaryText(), "Incomplete. Score: 3.0/4 (75.0%)");
 
-    // Keys answer the current row and move on: Y, then grade 1 by its key "2", then N.
+    // Keys answer the current row and move on: Y, then grade 1 by the digit on its button,
+    // then N; a digit means nothing to a Yes/No question, a grade's letter nothing to a graded one.
     Grid()->setFocus();
     Grid()->setCurrentCell(0, ZelScoreFormCtrl::kQuestion);
+    QTest::keyClick(Grid(), Qt::Key_1);
+    EXPECT_EQ(Grid()->currentRow(), 0);
     QTest::keyClick(Grid(), Qt::Key_Y);
-    QTest::keyClick(Grid(), Qt::Key_2);
+    QTest::keyClick(Grid(), Qt::Key_Y);
+    EXPECT_EQ(Grid()->currentRow(), 1);
+    QTest::keyClick(Grid(), Qt::Key_1);
     QTest::keyClick(Grid(), Qt::Key_N);
     EXPECT_EQ(Answer(0), 0);
     EXPECT_EQ(Answer(1), 1);
@@ -118,7 +123,7 @@ TEST_F(ScoreCallsPaneTest, ThreeCallsScoredInARowWithTheKeyboard) {
         Grid()->setFocus();
         Grid()->setCurrentCell(0, ZelScoreFormCtrl::kQuestion);
         QTest::keyClick(Grid(), Qt::Key_Y);
-        QTest::keyClick(Grid(), Qt::Key_1 + call);
+        QTest::keyClick(Grid(), Qt::Key_0 + call);
         QTest::keyClick(Grid(), Qt::Key_N);
         // Save/Next by its key.
         QTest::keyClick(pane->Button(S::kNextCall), Qt::Key_Space);
