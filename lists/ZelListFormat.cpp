@@ -37,10 +37,10 @@ std::string PhoneNumber(const std::string& text, const std::string& dialOutPrefi
 
 namespace {
 
-QDateTime ToDateTime(const SQL_TIMESTAMP_STRUCT& value, Qt::TimeSpec spec) {
+QDateTime ToDateTime(const SQL_TIMESTAMP_STRUCT& value, Qt::TimeSpec zone) {
     const QDate date(value.year, value.month, value.day);
     const QTime time(value.hour, value.minute, value.second);
-    return QDateTime(date, time, spec);
+    return QDateTime(date, time, zone);
 }
 
 std::string Show(const QDateTime& moment) {

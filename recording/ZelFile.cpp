@@ -240,9 +240,14 @@ std::vector<std::string> ZelFile::GetChunkNames() const {
 void ZelFile::GetRawAudio(std::vector<uint8_t>& out) {
     std::lock_guard lock(m_lock);
     out.clear();
+    out = LoadedAudio();
+}
+
+const std::vector<uint8_t>& ZelFile::LoadedAudio() {
+    std::lock_guard lock(m_lock);
     Require(zelchunk::kAudio, "GetRawAudio - no WAVE chunk");
     LoadChunk(zelchunk::kAudio);
-    out = m_chunks[zelchunk::kAudio].data;
+    return m_chunks[zelchunk::kAudio].data;
 }
 
 CodecPtr ZelFile::GetCodec() {
@@ -257,9 +262,7 @@ bool ZelFile::GetAudio(std::vector<int16_t>& out) {
     out.clear();
     try {
         // Decoded straight from the loaded chunk: an hour of audio is tens of megabytes.
-        Require(zelchunk::kAudio, "GetRawAudio - no WAVE chunk");
-        LoadChunk(zelchunk::kAudio);
-        const std::vector<uint8_t>& raw = m_chunks[zelchunk::kAudio].data;
+        const std::vector<uint8_t>& raw = LoadedAudio();
         CodecPtr codec = GetCodec();
         const size_t blocks = raw.size() / codec->BytesPerBlock();
         if (blocks == 0)

@@ -85,6 +85,8 @@ public:
     ChunkInfo& CreateChunk(const std::string& name);
     const ChunkInfo* FindChunk(const std::string& name) const;
     void LoadChunk(const std::string& name);
+    // The coded audio, loaded (and decrypted) in place; throws when there is none.
+    const std::vector<uint8_t>& LoadedAudio();
     void GetChunkData(const std::string& name, std::vector<uint8_t>& out);
     void SetChunkData(const std::string& name, const std::vector<uint8_t>& bytes);
     void RemoveChunk(const std::string& name);

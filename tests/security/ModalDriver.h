@@ -7,6 +7,8 @@
 #include <deque>
 #include <functional>
 
+#include "tests/support/TestApplication.h"
+
 // Answers the modal boxes a dialog opens while the test drives it: each new modal window is
 // handed to the next step in order. Message boxes without a step of their own are recorded and
 // answered with their default (or escape) button.
@@ -57,11 +59,3 @@ private:
     QTimer m_timer;
     std::deque<Step> m_steps;
 };
-
-inline QApplication& TestApplication() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}

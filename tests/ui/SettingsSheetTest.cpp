@@ -12,6 +12,7 @@
 #include "core/QmLogger.h"
 #include "settings/XMLSettings.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestApplication.h"
 #include "ui/SettingsPropSheet.h"
 
 namespace {
@@ -45,10 +46,7 @@ protected:
         return texts;
     }
 
-    int argc = 1;
-    char name[8] = "test";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
+    QApplication& app = TestApplication();
     TempDir dir;
     std::string path;
     XMLSettings settings;

@@ -16,6 +16,7 @@
 #include "security/ZelRights.h"
 #include "tests/audio/AudioFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -75,10 +76,7 @@ protected:
         return stopped.wait(10000);
     }
 
-    int argc = 1;
-    char name[8] = "test";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
+    QApplication& app = TestApplication();
     TempDir dir;
     std::string path;
     std::vector<int16_t> samples;

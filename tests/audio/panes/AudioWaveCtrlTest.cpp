@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include "audio/panes/AudioWaveCtrl.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ protected:
     }
     static QRgb Rgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
 
-    int argc = 1;
-    char name[8] = "test";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
+    QApplication& app = TestApplication();
     AudioWaveCtrl wave;
 };
 

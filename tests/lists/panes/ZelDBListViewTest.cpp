@@ -13,6 +13,7 @@
 #include "recording/ZelFile.h"
 #include "security/ZelSecurity.h"
 #include "tests/lists/ListFixtures.h"
+#include "tests/support/TestApplication.h"
 
 using namespace list_columns;
 
@@ -53,10 +54,7 @@ protected:
         return Model()->GetItemText(item, kFileName);
     }
 
-    int argc = 1;
-    char programName[8] = "test";
-    char* argv[2] = {programName, nullptr};
-    QApplication app{argc, argv};
+    QApplication& app = TestApplication();
     ListIndex index;
     XMLAppConfig config;
     std::unique_ptr<ZelDBListView> view;

@@ -11,6 +11,7 @@
 #include "scoring/panes/ScoreCallsSession.h"
 #include "security/ZelRights.h"
 #include "tests/lists/ListFixtures.h"
+#include "tests/support/TestApplication.h"
 
 // A list over the small index, a score form "Quality" in the score forms folder, and the
 // session's answers to its questions recorded for the test.
@@ -27,10 +28,7 @@ protected:
     ZelScoreFormPtr StoredPage(const std::string& path, const std::string& title);
     std::string FileLog(const std::string& path);
 
-    int argc = 1;
-    char programName[8] = "test";
-    char* argv[2] = {programName, nullptr};
-    QApplication app{argc, argv};
+    QApplication& app = TestApplication();
     ListIndex index;
     XMLAppConfig config;
     std::unique_ptr<CSonnexDoc> document;
