@@ -327,6 +327,7 @@ bool CSonnexApp::IsUserLoggedIn() const {
 bool CSonnexApp::RunLogin() {
     const auto security = ZelSecurity::Instance();
     std::string name = security->LastLoginUserName();
+    const bool neverLoggedIn = name.empty();
     m_loggedInAtTheDesktop = false;
 
     // "--login-file=<path>" names a private file with a user name and password, for a start
@@ -352,7 +353,9 @@ bool CSonnexApp::RunLogin() {
     }
     credentialsTried = true;
 
-    if (m_installation.WasCreated() && !m_firstStartShown) {
+    // A new installation, also one the command-line tools made before the program's first
+    // start: nobody has logged in yet.
+    if ((m_installation.WasCreated() || neverLoggedIn) && !m_firstStartShown) {
         m_firstStartShown = true;
         FirstStartDlg(QString::fromLatin1(ZelSecurity::kAdministrator),
                       QString::fromStdString(InstallSettings::DefaultPath()), m_mainFrame)
