@@ -3,10 +3,24 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "crypto/ZelKeyStore.h"
 #include "recording/ZelFile.h"
 #include "scoring/ZelScorePages.h"
 
 void WriteRecording(const std::string& path, const TestCall& call) {
+    // The policy "encrypt everything with the current pass phrase" for this one recording.
+    ZelKeyStore& keys = ZelKeyStore::Get();
+    const ZelKeyStore::Snapshot before = keys.Copy();
+    keys.SetEncryptionPassPhrase(call.passPhrase);
+    keys.SetPolicyMode(call.passPhrase.empty() ? before.policyMode : 3);
+    struct Restore {
+        ZelKeyStore& keys;
+        const ZelKeyStore::Snapshot& before;
+        ~Restore() {
+            keys.SetEncryptionPassPhrase(before.encryptionPassPhrase);
+            keys.SetPolicyMode(before.policyMode);
+        }
+    } restore{keys, before};
     ZelFile file;
     if (!file.Create(path))
         throw std::runtime_error("cannot create " + path);

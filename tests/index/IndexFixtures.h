@@ -22,6 +22,7 @@ struct TestCall {
     uint32_t important = 0;
     std::vector<Bookmark> bookmarks;
     std::vector<ZelScoreFormPtr> scorePages;
+    std::string passPhrase;  // encrypted with it when not empty
 };
 
 // Writes a small generation-6 mu-law recording (one second of a tone).
