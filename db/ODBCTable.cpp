@@ -204,7 +204,7 @@ bool ODBCTable::ExecuteBlock(size_t rows) {
 }
 
 bool ODBCTable::InsertRow() {
-    if (m_bulkPrepared) {
+    if (IsBulkPrepared()) {
         const size_t next = m_rowSet.GetCurrentIndex() + 1;
         if (next < m_rowSet.GetBlockSize()) {
             m_rowSet.SetRow(next);

@@ -43,6 +43,8 @@ public:
     bool GetLastInsertId(uint64_t& id);
 
     bool PrepareInsertOrUpdateBulk(size_t rows);
+    // True between PrepareInsertOrUpdateBulk and the row set's Close.
+    bool IsBulkPrepared() const { return m_bulkPrepared && m_rowSet.HasStatement(); }
     // Inserts the current row: with a prepared block, only a full block is executed.
     bool InsertRow();
     // Executes the rows still pending in the block.

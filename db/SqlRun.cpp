@@ -75,4 +75,51 @@ std::string Fill(std::string sql, const std::string& name, const std::string& va
     return sql;
 }
 
+Prepared::Prepared(const ODBCClient::ConnectionPtr& connection, std::string sql)
+    : m_statement(NewStatement(connection)), m_sql(std::move(sql)) {
+    m_ready = m_statement && ODBCClient::Succeeded(ODBCClient::Prepare(*m_statement, m_sql));
+}
+
+bool Prepared::Execute(const std::vector<std::string>& values, std::vector<SQLLEN>& indicators) {
+    if (!m_ready)
+        return false;
+    indicators.assign(values.size(), 0);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!ODBCClient::Succeeded(ODBCClient::BindTextParameter(
+                *m_statement, static_cast<SQLUSMALLINT>(i + 1), values[i], indicators[i])))
+            return false;
+    return Succeeded(ODBCClient::Execute(*m_statement));
+}
+
+bool Prepared::Run(const std::vector<std::string>& values) {
+    std::vector<SQLLEN> indicators;
+    const bool ok = Execute(values, indicators);
+    if (!ok && m_ready)
+        ODBCClient::LogBoundValues(*m_statement, values);
+    if (m_ready)
+        SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
+    return ok;
+}
+
+bool Prepared::QueryNumber(const std::vector<std::string>& values, uint64_t& number) {
+    std::vector<SQLLEN> indicators;
+    if (!Execute(values, indicators)) {
+        if (m_ready) {
+            ODBCClient::LogBoundValues(*m_statement, values);
+            SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
+        }
+        return false;
+    }
+    SQLUBIGINT value = 0;
+    SQLLEN indicator = SQL_NULL_DATA;
+    const bool found = ODBCClient::Succeeded(SQLFetch(m_statement->Handle())) &&
+                       ODBCClient::Succeeded(SQLGetData(m_statement->Handle(), 1, SQL_C_UBIGINT,
+                                                        &value, 0, &indicator)) &&
+                       indicator != SQL_NULL_DATA;
+    SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
+    if (found)
+        number = value;
+    return found;
+}
+
 }  // namespace sqlrun

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,30 @@ bool QueryText(ODBCClient::Statement& statement, const std::string& sql,
 
 // Replaces every "{{name}}" of a statement template with the value.
 std::string Fill(std::string sql, const std::string& name, const std::string& value);
+
+// A statement prepared once (its text is logged then) and run again and again with new values:
+// for the statements a pass runs for every row.
+class Prepared {
+public:
+    Prepared(const ODBCClient::ConnectionPtr& connection, std::string sql);
+
+    // False when no statement could be had or the text did not prepare.
+    bool IsReady() const { return m_ready; }
+    const std::string& Sql() const { return m_sql; }
+
+    // Runs with the values bound as text parameters, in order. On failure the values are logged
+    // next to the text; callers never bind a pass phrase or password here.
+    bool Run(const std::vector<std::string>& values);
+    // First column of the first row as an unsigned 64-bit number; false when there is no row,
+    // the value is NULL or the statement fails.
+    bool QueryNumber(const std::vector<std::string>& values, uint64_t& number);
+
+private:
+    bool Execute(const std::vector<std::string>& values, std::vector<SQLLEN>& indicators);
+
+    ODBCClient::StatementPtr m_statement;
+    std::string m_sql;
+    bool m_ready = false;
+};
 
 }  // namespace sqlrun

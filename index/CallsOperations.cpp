@@ -14,6 +14,8 @@
 #include "direction/DirectionRules.h"
 #include "index/CallsTables.h"
 #include "index/DirScanner.h"
+#include "index/NewCallsWriter.h"
+#include "index/RecordingFacts.h"
 #include "index/SqlTimestamps.h"
 #include "index/ZelCallsDatabase.h"
 #include "recording/ZelChunkNames.h"
@@ -83,98 +85,139 @@ std::string NamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The [direction] column's values.
-constexpr const char* kDirectionColumnIncoming = "I";
-constexpr const char* kDirectionColumnOutgoing = "O";
-// The digits that may begin an outside line when the index splits a number.
-constexpr const char* kDialOutDigits = "89";
-
-bool HasTopLevelNumberPlanRule(const DirectionRuleList& rules) {
-    return std::any_of(rules.begin(), rules.end(), [](const DirectionRule& rule) {
-        return rule.kind == kRuleNumberPlanParses || rule.kind == kRuleNumberPlanOutgoing;
-    });
-}
-
 }  // namespace
 
 bool ZelCallsDatabase::AddCallFromFile(const std::string& path) {
-    DirScanner::EntryData entry;
-    if (!DirScanner::ReadEntryData(path, entry)) {
-        MainLog()->Log("Table calls: *** ERROR *** Could not load file '%s'.\n", path.c_str());
-        return false;
+    return WriteNewCall(recording_facts::ReadForInsert(path, RulesForNewRows()));
+}
+
+bool ZelCallsDatabase::InsertCallRow(ZelFile& recording) {
+    RecordingFacts facts;
+    recording_facts::ReadOpenForInsert(recording, RulesForNewRows(), facts);
+    facts.outcome = RecordingFacts::Outcome::kRead;
+    return WriteCallRow(facts);
+}
+
+const DirectionRuleList& ZelCallsDatabase::RulesForNewRows() {
+    if (m_directionRules.empty()) {
+        GlobalDirectionRules::InstallDefaultsIfEmpty();
+        m_directionRules = GlobalDirectionRules::Copy();
     }
-    ZelFile recording;
-    try {
-        if (!recording.Open(path)) {
-            if (recording.IsEncrypted())
-                MainLog()->Log(
-                    "ZelCache - ### WARNING ### Error loading Zel file '%s', file is encrypted.\n",
-                    path.c_str());
-            else
-                MainLog()->Log("ZelCache - ### WARNING ### Error loading Zel file '%s'.\n",
-                               path.c_str());
+    return m_directionRules;
+}
+
+bool ZelCallsDatabase::BeginNewCalls(size_t rows) {
+    m_newCalls = std::make_unique<NewCallsWriter>(*this);
+    if (m_newCalls->BeginBlocks(rows))
+        return true;
+    m_newCalls.reset();
+    return false;
+}
+
+bool ZelCallsDatabase::FinishNewCalls() {
+    const bool written = !m_newCalls || m_newCalls->Finish();
+    m_newCalls.reset();
+    return written;
+}
+
+bool ZelCallsDatabase::WriteNewCall(const RecordingFacts& facts) {
+    const char* path = facts.path.c_str();
+    switch (facts.outcome) {
+        case RecordingFacts::Outcome::kRead:
+            break;
+        case RecordingFacts::Outcome::kNotOpenedEncrypted:
+            MainLog()->Log(
+                "ZelCache - ### WARNING ### Error loading Zel file '%s', file is encrypted.\n",
+                path);
             return false;
-        }
-        return InsertCallRow(recording);
-    } catch (const ZelFile::Exception&) {
-        MainLog()->Log("ZelCache - ### WARNING ### Error loading Zel file '%s'.\n", path.c_str());
+        case RecordingFacts::Outcome::kNotOpened:
+        case RecordingFacts::Outcome::kRecordingError:
+            MainLog()->Log("ZelCache - ### WARNING ### Error loading Zel file '%s'.\n", path);
+            return false;
+        case RecordingFacts::Outcome::kMissing:
+        case RecordingFacts::Outcome::kError:
+            MainLog()->Log("Table calls: *** ERROR *** Could not load file '%s'.\n", path);
+            return false;
+    }
+    try {
+        return WriteCallRow(facts);
     } catch (const std::exception&) {
-        MainLog()->Log("Table calls: *** ERROR *** Could not load file '%s'.\n", path.c_str());
+        MainLog()->Log("Table calls: *** ERROR *** Could not load file '%s'.\n", path);
     }
     return false;
 }
 
-bool ZelCallsDatabase::InsertCallRow(ZelFile& recording) {
-    const std::string path = recording.GetPath();
+bool ZelCallsDatabase::WriteCallRow(const RecordingFacts& facts) {
+    const std::string& path = facts.path;
     if (path.empty() || !SelectRowFolder(path))
         return false;
 
     Table_calls& calls = *CallsTable();
     for (const auto& field : calls.RowSet().GetFields())
         field->buffer->SetNull();
-    calls.file_name.Set(NamePart(path));
+    const std::string fileName = NamePart(path);
+    calls.file_name.Set(fileName);
     calls.folder_id.Set(m_currentFolderId);
-
-    DirScanner::EntryData entry;
-    if (DirScanner::ReadEntryData(path, entry)) {
-        calls.file_create_date.Set(TimestampFromFileTime(entry.creationTime));
-        calls.file_modified_date.Set(TimestampFromFileTime(entry.lastWriteTime));
+    if (facts.haveFileTimes) {
+        calls.file_create_date.Set(facts.createTime);
+        calls.file_modified_date.Set(facts.modifiedTime);
     } else {
         MainLog()->Log(
             "Table calls: Error: '%s'. Could not get file times. Values stay NULL, file: '%s'.\n",
             "stat failed", path.c_str());
     }
 
-    if (!SelectRowExtension(recording.GetTerminalID()))
+    if (!SelectRowExtension(facts.terminalId))
         return false;
-    calls.ring_duration.Set(recording.GetRingTime());
-    SetRowNumberPlan(SetRowDirection(recording));
-    SetRowFlags(recording);
+    calls.ring_duration.Set(facts.ringTime);
+    if (facts.direction)
+        calls.direction.Set(facts.direction);
+    calls.callerid.Set(facts.callerId);
+    if (facts.numberPlanSplit) {
+        calls.dialledid.Set(facts.dialledId);
+        calls.area_code.Set(facts.areaCode);
+    }
+    calls.date_time.Set(facts.callTime);
+    calls.important.Set(facts.important);
+    calls.encrypted.Set(facts.encrypted);
+    calls.silenced.Set(facts.silenced);
+    calls.complete.Set(facts.complete);
+    if (facts.encrypted)
+        calls.pass_hash.Set(facts.passHash);
+    calls.bookmarks.Set(facts.hasBookmarks);
+    calls.duration.Set(facts.duration);
+    calls.comment.Set(facts.comment);
+    calls.extension_id.Set(m_currentExtensionId);
+    calls.read_status.Set(0);
+    const int64_t now = time(nullptr);
+    if (now != m_lastSeenSecond) {
+        m_lastSeenSecond = now;
+        m_lastSeen = UtcTimestamp(now);
+    }
+    calls.last_seen.Set(m_lastSeen);
+    calls.system.Set(facts.system);
+    calls.has_score.Set(!facts.pages.empty());
+    if (!facts.pages.empty())
+        calls.score.Set(facts.scoreText);
 
-    const bool hasScoreChunk = recording.FindChunk(zelchunk::kScorePages) != nullptr;
-    zelscore::ScorePages pages;
-    const bool pagesRead = hasScoreChunk && zelscore::LoadScorePages(recording, pages);
-    calls.has_score.Set(!pages.empty());
-    if (!pages.empty())
-        calls.score.Set(ScoreText(pages));
-
-    if (!calls.InsertRow()) {
+    // Cards need the pages read; a recording whose pages chunk cannot be read keeps its row.
+    static const std::vector<ZelScoreFormPtr> kNoPages;
+    const auto& cards = facts.pagesRead ? facts.pages : kNoPages;
+    const bool inserted =
+        m_newCalls ? m_newCalls->InsertCall(path, m_currentFolderId, fileName, cards)
+                   : NewCallsWriter(*this).InsertCall(path, m_currentFolderId, fileName, cards);
+    if (!inserted) {
         MainLog()->Log("ZelReport - *** ERROR *** Error saving record for file %s.\n",
                        path.c_str());
         return false;
     }
-    if (!hasScoreChunk)
-        return true;
-    if (!pagesRead) {
+    if (facts.hasScoreChunk && !facts.pagesRead) {
         MainLog()->Log(
-            "ZelReport - ### WARNING ### Error opening file %s while scanning score "
-            "data.\n",
+            "ZelReport - ### WARNING ### Error opening file %s while scanning score data.\n",
             path.c_str());
         return false;
     }
-    if (pages.empty())
-        return true;
-    return InsertScoreCards(path, pages);
+    return true;
 }
 
 bool ZelCallsDatabase::SelectRowFolder(const std::string& path) {
@@ -200,169 +243,60 @@ bool ZelCallsDatabase::SelectRowExtension(const std::string& terminalId) {
     return m_currentExtensionId != 0;
 }
 
-std::string ZelCallsDatabase::SetRowDirection(ZelFile& recording) {
-    Table_calls& calls = *CallsTable();
-    if (m_directionRules.empty()) {
-        GlobalDirectionRules::InstallDefaultsIfEmpty();
-        m_directionRules = GlobalDirectionRules::Copy();
-    }
-    std::string callerId = recording.GetCallerID();
-    const int callType = static_cast<int>(recording.GetCallType());
-    const int direction = ClassifyDirection(m_directionRules, callerId, callType);
-    if (IsIncomingCallType(direction)) {
-        calls.direction.Set(kDirectionColumnIncoming);
-        if (!IsIncomingCallType(callType))
-            MainLog()->Log("Call direction mismatch: outgoing CID: %s, CallType: %d",
-                           callerId.c_str(), callType);
-    } else if (IsOutgoingCallType(direction)) {
-        calls.direction.Set(kDirectionColumnOutgoing);
-        if (!IsOutgoingCallType(callType))
-            MainLog()->Log("Call direction mismatch: incoming CID: %s, CallType: %d",
-                           callerId.c_str(), callType);
-    }
-    if (!callerId.empty() && (callerId[0] == '<' || callerId[0] == '>'))
-        callerId.erase(0, 1);
-    calls.callerid.Set(callerId);
-
-    // Numbers long enough to be outside lines that the rules left open.
-    if (calls.direction.IsNull() && callerId.size() >= 7) {
-        if (recording.GetRingTime() > 0 || IsIncomingCallType(callType))
-            calls.direction.Set(kDirectionColumnIncoming);
-        else if (IsOutgoingCallType(callType))
-            calls.direction.Set(kDirectionColumnOutgoing);
-    }
-    return callerId;
-}
-
-void ZelCallsDatabase::SetRowNumberPlan(const std::string& callerId) {
-    if (!HasTopLevelNumberPlanRule(m_directionRules))
-        return;
-    NumberPlanParts parts;
-    if (ParseNumberPlan(callerId, kDialOutDigits, parts)) {
-        Table_calls& calls = *CallsTable();
-        calls.dialledid.Set(parts.leadingPart);
-        calls.area_code.Set(parts.areaCode);
-    }
-}
-
-void ZelCallsDatabase::SetRowFlags(ZelFile& recording) {
-    Table_calls& calls = *CallsTable();
-    calls.date_time.Set(LocalTimestamp(recording.GetTime()));
-    calls.important.Set(recording.GetImportant() != 0);
-    const bool encrypted = recording.IsEncrypted();
-    calls.encrypted.Set(encrypted);
-    calls.silenced.Set(recording.IsSilenced());
-    calls.complete.Set(!recording.IsIncomplete());
-    if (encrypted)
-        calls.pass_hash.Set(PassHash(recording.GetReadPassPhrase()));
-
-    std::vector<Bookmark> bookmarks;
-    recording.GetBookmarks(bookmarks);
-    calls.bookmarks.Set(!bookmarks.empty());
-    calls.duration.Set(recording.GetDuration());
-    calls.comment.Set(recording.GetComment());
-    calls.extension_id.Set(m_currentExtensionId);
-    calls.read_status.Set(0);
-    calls.last_seen.Set(UtcTimestamp(time(nullptr)));
-    calls.system.Set(recording.GetSystem());
-}
-
-bool ZelCallsDatabase::InsertScoreCards(const std::string& path,
-                                        const std::vector<ZelScoreFormPtr>& pages) {
-    Table_calls& calls = *CallsTable();
-    // The new call row must exist before its cards can refer to it.
-    uint64_t callId = 0;
-    if (!calls.InsertFlushBulk() || !calls.GetLastInsertId(callId)) {
-        MainLog()->Log("ZelReport - *** ERROR *** Error saving record for file %s.\n",
-                       path.c_str());
-        return false;
-    }
-    Table_score_cards& cards = *ScoreCardsTable();
-    Table_score_card_items& items = *ScoreCardItemsTable();
-    if (!items.PrepareInsertOrUpdateBulk(32)) {
-        MainLog()->Log("ZelReport - *** ERROR *** Failed to prepare for insert.\n");
-        return false;
-    }
-    for (const auto& page : pages) {
-        cards.score_card_id.SetNull();
-        cards.call_id.Set(callId);
-        cards.title.Set(page->GetTitle());
-        cards.date_scored.Set(UtcTimestamp(page->GetScoringTime()));
-        cards.scored_by.Set(page->GetScoredBy());
-        cards.score.Set(zelscore::ScorePoints(*page));
-        cards.score_pct.Set(calls_index::ScorePercentage(*page));
-        uint64_t cardId = 0;
-        if (!cards.InsertRow() || !cards.GetLastInsertId(cardId)) {
-            MainLog()->Log(
-                "ZelReport - ### WARNING ### Error insert score data in report database.\n");
-            continue;
-        }
-        for (const auto& question : page->GetQuestions()) {
-            if (!question->IsAnswered())
-                continue;
-            items.scitem_id.SetNull();
-            items.score_card_id.Set(cardId);
-            items.question.Set(question->GetText());
-            items.question_type.Set(question->GetType());
-            items.answer.Set(question->GetAnswer());
-            items.weight.Set(question->GetWeight());
-            if (!items.InsertRow())
-                MainLog()->Log(
-                    "ZelReport - ### WARNING ### Error insert score data in report database.\n");
-        }
-    }
-    const bool flushed = items.InsertFlushBulk();
-    items.RowSet().Close();
-    if (!flushed)
-        MainLog()->Log("ZelReport - ### WARNING ### Error insert score data in report database.\n");
-    return true;
-}
+const char* const ZelCallsDatabase::kUpdateCallSql =
+    "UPDATE [calls] SET [important]=?,[encrypted]=?,[silenced]=?,[has_score]=?,[comment]=?,"
+    "[file_modified_date]=?,[last_seen]=?,[read_status]=?,[pass_hash]=?,[score]=? WHERE "
+    "[call_id]=?;";
 
 bool ZelCallsDatabase::UpdateCallFromFile(const std::string& path, uint64_t callId,
                                           ODBCClient::Statement& statement,
                                           const SQL_TIMESTAMP_STRUCT& modified) {
-    static const char* const kUpdate =
-        "UPDATE [calls] SET [important]=?,[encrypted]=?,[silenced]=?,[has_score]=?,[comment]=?,"
-        "[file_modified_date]=?,[last_seen]=?,[read_status]=?,[pass_hash]=?,[score]=? WHERE "
-        "[call_id]=?;";
-    std::vector<std::string> values;
-    try {
-        ZelFile recording;
-        if (!recording.Open(path)) {
-            MainLog()->Log("ZelCache - *** ERROR *** while opening file for update: %s'.\n",
-                           path.c_str());
+    return WriteUpdate(recording_facts::ReadForUpdate(path), callId, modified,
+                       [&](const std::vector<std::string>& values) {
+                           return ExecBound(statement, kUpdateCallSql, values);
+                       });
+}
+
+bool ZelCallsDatabase::WriteUpdate(
+    const RecordingFacts& facts, uint64_t callId, const SQL_TIMESTAMP_STRUCT& modified,
+    const std::function<bool(const std::vector<std::string>&)>& run) {
+    const char* path = facts.path.c_str();
+    switch (facts.outcome) {
+        case RecordingFacts::Outcome::kRead:
+            break;
+        case RecordingFacts::Outcome::kMissing:
+        case RecordingFacts::Outcome::kNotOpened:
+        case RecordingFacts::Outcome::kNotOpenedEncrypted:
+            MainLog()->Log("ZelCache - *** ERROR *** while opening file for update: %s'.\n", path);
             return false;
-        }
-        const bool encrypted = recording.IsEncrypted();
-        zelscore::ScorePages pages;
-        const bool hasScore = recording.FindChunk(zelchunk::kScorePages) != nullptr;
-        if (hasScore)
-            zelscore::LoadScorePages(recording, pages);
-        values = {recording.GetImportant() != 0 ? "1" : "0",
-                  encrypted ? "1" : "0",
-                  recording.IsSilenced() ? "1" : "0",
-                  hasScore ? "1" : "0",
-                  recording.GetComment(),
-                  TimestampText(modified),
-                  TimestampText(UtcTimestamp(time(nullptr))),
-                  "0",
-                  encrypted ? std::to_string(PassHash(recording.GetReadPassPhrase())) : "",
-                  ScoreText(pages),
-                  std::to_string(callId)};
-    } catch (const std::exception& error) {
-        if (*error.what())
-            MainLog()->Log("ZelCache - *** ERROR *** Exception '%s' while updating file: %s'.\n",
-                           error.what(), path.c_str());
-        else
-            MainLog()->Log("ZelCache - *** ERROR *** Exception while updating file: %s'.\n",
-                           path.c_str());
+        case RecordingFacts::Outcome::kRecordingError:
+        case RecordingFacts::Outcome::kError:
+            if (!facts.error.empty())
+                MainLog()->Log(
+                    "ZelCache - *** ERROR *** Exception '%s' while updating file: %s'.\n",
+                    facts.error.c_str(), path);
+            else
+                MainLog()->Log("ZelCache - *** ERROR *** Exception while updating file: %s'.\n",
+                               path);
+            return false;
+    }
+    const std::vector<std::string> values = {facts.important ? "1" : "0",
+                                             facts.encrypted ? "1" : "0",
+                                             facts.silenced ? "1" : "0",
+                                             facts.hasScoreChunk ? "1" : "0",
+                                             facts.comment,
+                                             TimestampText(modified),
+                                             TimestampText(UtcTimestamp(time(nullptr))),
+                                             "0",
+                                             facts.encrypted ? std::to_string(facts.passHash) : "",
+                                             facts.scoreText,
+                                             std::to_string(callId)};
+    if (!run(values)) {
+        MainLog()->Log("ZelCache - *** ERROR *** Error while updating file. SQL: %s'.\n",
+                       kUpdateCallSql);
         return false;
     }
-    if (!ExecBound(statement, kUpdate, values)) {
-        MainLog()->Log("ZelCache - *** ERROR *** Error while updating file. SQL: %s'.\n", kUpdate);
-        return false;
-    }
-    MainLog()->Log("ZelCache - Updated file: %s'.\n", path.c_str());
+    MainLog()->Log("ZelCache - Updated file: %s'.\n", path);
     return true;
 }
 

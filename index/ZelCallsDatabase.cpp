@@ -5,6 +5,7 @@
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
 #include "index/CallsTables.h"
+#include "index/NewCallsWriter.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sql.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +15,8 @@
 #include "direction/DirectionRules.h"
 #include "scoring/ZelScoreForm.h"
 
+class NewCallsWriter;
+struct RecordingFacts;
 class ZelFile;
 
 // The calls index: one row per recording file in [calls], with the folders and extensions it
@@ -52,7 +57,7 @@ public:
 
     // Call rows from recordings. Failures are logged and give false; none of these throws.
     bool AddCallFromFile(const std::string& path);
-    // Writes the open recording's row into the [calls] table object, which may be in bulk mode.
+    // Writes the open recording's row (throws what reading the recording throws).
     bool InsertCallRow(ZelFile& recording);
     bool UpdateCallFromFile(const std::string& path, uint64_t callId,
                             ODBCClient::Statement& statement, const SQL_TIMESTAMP_STRUCT& modified);
@@ -90,11 +95,26 @@ public:
     }
 
 protected:
+    // New rows of a pass: from BeginNewCalls to FinishNewCalls they are written a block of
+    // `rows` at a time, their score cards after their block. False when that cannot start.
+    bool BeginNewCalls(size_t rows);
+    bool FinishNewCalls();
+    // The rules new rows are classified by, the default rules when none were taken yet.
+    const DirectionRuleList& RulesForNewRows();
+    // The row of a recording read for insertion (recording_facts::ReadForInsert), or the log
+    // line of why it could not be read.
+    bool WriteNewCall(const RecordingFacts& facts);
+    // The row of a recording read for an update (recording_facts::ReadForUpdate); `run` runs
+    // the UPDATE with its values.
+    bool WriteUpdate(const RecordingFacts& facts, uint64_t callId,
+                     const SQL_TIMESTAMP_STRUCT& modified,
+                     const std::function<bool(const std::vector<std::string>&)>& run);
+    static const char* const kUpdateCallSql;
+
     // Folder and extension ids looked up before. Rows are only ever added, except by a rebuild
     // or a pass that deletes folders, which forget the cache.
     void ForgetCachedIds();
 
-    bool InsertScoreCards(const std::string& path, const std::vector<ZelScoreFormPtr>& pages);
     bool OpenTables() override;
     void CloseTables() override;
 
@@ -107,16 +127,19 @@ protected:
     DirectionRuleList m_directionRules;
 
 private:
-    // The steps of InsertCallRow, each filling its columns of the [calls] row buffer.
+    // Fills the [calls] row buffer from what was read and writes it.
+    bool WriteCallRow(const RecordingFacts& facts);
     bool SelectRowFolder(const std::string& path);
     bool SelectRowExtension(const std::string& terminalId);
-    // Direction and caller id; gives the caller id without its direction marker.
-    std::string SetRowDirection(ZelFile& recording);
-    void SetRowNumberPlan(const std::string& callerId);
-    void SetRowFlags(ZelFile& recording);
 
     uint64_t LookUpFolderID(const std::string& normal);
     uint64_t LookUpExtensionID(const std::string& name);
+
+    // Set from BeginNewCalls to FinishNewCalls.
+    std::unique_ptr<NewCallsWriter> m_newCalls;
+    // [last_seen] of the rows written within one second.
+    int64_t m_lastSeenSecond = -1;
+    SQL_TIMESTAMP_STRUCT m_lastSeen{};
 
     std::mutex m_idCacheLock;
     std::unordered_map<std::string, uint64_t> m_folderIds;

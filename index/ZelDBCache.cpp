@@ -61,6 +61,19 @@ ZelDBCache::Options ZelDBCache::ReadOptions() const {
     return m_optionsReader ? m_optionsReader() : Options{};
 }
 
+bool ZelDBCache::StopRequested() const {
+    if (std::this_thread::get_id() != m_serviceThread.load())
+        return false;
+    if (m_stopSeen)
+        return true;
+    const int64_t now = ElapsedMs();
+    if (now < m_nextStopCheckMs)
+        return false;
+    m_nextStopCheckMs = now + kStopCheckIntervalMs;
+    m_stopSeen = !ShouldRun();
+    return m_stopSeen;
+}
+
 std::string ZelDBCache::GetFatalError() const {
     std::lock_guard lock(m_statusLock);
     return m_fatalError;
@@ -175,6 +188,8 @@ bool ZelDBCache::ArmPollingTimer(const Options& options) {
 
 int32_t ZelDBCache::Run() {
     MainLog()->Log("ZelDBCache::ThreadMemberFunc: entering thread.\n");
+    m_nextStopCheckMs = 0;
+    m_stopSeen = false;
     m_serviceThread = std::this_thread::get_id();
     enum Slot { kStop, kRescan, kScan, kWake, kWatchList, kFirstRoot };
     for (;;) {

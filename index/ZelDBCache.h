@@ -56,6 +56,7 @@ public:
 
     static constexpr int kProgressIntervalMs = 50;
     static constexpr int kChangeSettleMs = 1000;  // lets writers finish before a folder scan
+    static constexpr int kStopCheckIntervalMs = 10;
 
     ZelDBCache();
     ~ZelDBCache() override;
@@ -96,10 +97,9 @@ public:
     }
 
     // A scan run by the service thread ends early once the thread is asked to stop; a scan run
-    // directly by a caller always completes.
-    bool StopRequested() const {
-        return std::this_thread::get_id() == m_serviceThread.load() && !ShouldRun();
-    }
+    // directly by a caller always completes. Asked for every file, so the stop event itself is
+    // looked at only every few milliseconds.
+    bool StopRequested() const;
     bool ShouldContinueScan() override { return !StopRequested(); }
 
     // The scans, public so that they can be driven directly (tests, tools).
@@ -154,4 +154,7 @@ private:
     OptionsReader m_optionsReader;
     std::string m_fatalError;
     std::atomic<std::thread::id> m_serviceThread{};
+    // Used by the service thread alone (StopRequested).
+    mutable int64_t m_nextStopCheckMs = 0;
+    mutable bool m_stopSeen = false;
 };

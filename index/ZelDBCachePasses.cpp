@@ -2,6 +2,7 @@
 // files gathered into [scanner].
 
 #include <cstdio>
+#include <deque>
 #include <optional>
 
 #include "core/QmLogger.h"
@@ -10,6 +11,8 @@
 #include "db/SqlTransaction.h"
 #include "direction/DirectionRules.h"
 #include "index/CallsTables.h"
+#include "index/RecordingFacts.h"
+#include "index/RecordingReadAhead.h"
 #include "index/ZelDBCache.h"
 
 namespace {
@@ -167,17 +170,39 @@ bool ZelDBCache::UpdatePass() {
             "DB_update_calls;\n");
         return false;
     }
-    auto update = NewStatement(GetConnection());
-    while (update && !StopRequested() && rows.Move(ODBCRowSet::kNext)) {
-        uint64_t id = 0;
-        std::string path;
-        SQL_TIMESTAMP_STRUCT modified{};
-        if (!callId.Get(id) || !fullPath.Get(path) || !modifiedTime.Get(modified))
-            continue;
+
+    // Recordings are read ahead on other threads; rows are written here, in the order read.
+    struct Changed {
+        uint64_t id;
+        SQL_TIMESTAMP_STRUCT modified;
+    };
+    std::deque<Changed> changed;
+    std::optional<sqlrun::Prepared> update;
+    RecordingReadAhead ahead(recording_facts::ReadForUpdate);
+    bool more = true;
+    while (!StopRequested()) {
+        while (more && !ahead.Full() && (more = rows.Move(ODBCRowSet::kNext))) {
+            Changed row{};
+            std::string path;
+            if (callId.Get(row.id) && fullPath.Get(path) && modifiedTime.Get(row.modified)) {
+                changed.push_back(row);
+                ahead.Give(std::move(path));
+            }
+        }
+        if (ahead.Empty())
+            break;
+        const RecordingFacts facts = ahead.Take();
+        const Changed row = changed.front();
+        changed.pop_front();
         MarkChanged();
-        StepStatus(path);
+        StepStatus(facts.path);
         NotifyProgress();
-        const bool updated = UpdateCallFromFile(path, id, *update, modified);
+        // Prepared once for the pass, on the first row that needs it.
+        if (!update)
+            update.emplace(GetConnection(), kUpdateCallSql);
+        const bool updated = WriteUpdate(
+            facts, row.id, row.modified,
+            [&](const std::vector<std::string>& values) { return update->Run(values); });
         Count([updated](ScanCounts& counts) { ++(updated ? counts.updated : counts.unreadable); });
     }
     rows.Close();
@@ -210,27 +235,36 @@ bool ZelDBCache::InsertPass() {
     std::optional<SqlTransaction> transaction;
     if (statement)
         transaction.emplace(SqlTransaction::Begin(*statement));
-    Table_calls& calls = *CallsTable();
-    if (!transaction || !transaction->Started() ||
-        !calls.PrepareInsertOrUpdateBulk(kPassBlockRows)) {
+    if (!transaction || !transaction->Started() || !BeginNewCalls(kPassBlockRows)) {
         MainLog()->Log(
             "ZelDBCache - *** ERROR *** While scanning for calls to insert. sql: BEGIN "
             "TRANSACTION;\n");
         return false;
     }
-    while (!StopRequested() && rows.Move(ODBCRowSet::kNext)) {
-        std::string path;
-        if (!fullPath.Get(path))
-            continue;
+
+    // Recordings are read ahead on other threads; rows are written here, in the order read, so
+    // that they take the ids a single reader would give them.
+    const DirectionRuleList rules = RulesForNewRows();
+    RecordingReadAhead ahead(
+        [&rules](const std::string& path) { return recording_facts::ReadForInsert(path, rules); });
+    bool more = true;
+    while (!StopRequested()) {
+        while (more && !ahead.Full() && (more = rows.Move(ODBCRowSet::kNext))) {
+            std::string path;
+            if (fullPath.Get(path))
+                ahead.Give(std::move(path));
+        }
+        if (ahead.Empty())
+            break;
+        const RecordingFacts facts = ahead.Take();
         MarkChanged();
-        StepStatus(Format("[%u] Inserting call ", ReadStatus().counter + 1, path));
+        StepStatus(Format("[%u] Inserting call ", ReadStatus().counter + 1, facts.path));
         NotifyProgress();
-        const bool added = AddCallFromFile(path);
+        const bool added = WriteNewCall(facts);
         Count([added](ScanCounts& counts) { ++(added ? counts.indexed : counts.unreadable); });
     }
     rows.Close();
-    const bool flushed = calls.InsertFlushBulk();
-    calls.RowSet().Close();
+    const bool flushed = FinishNewCalls();
     return transaction->Commit() && flushed;
 }
 

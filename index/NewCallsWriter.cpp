@@ -1,0 +1,184 @@
+#include "index/NewCallsWriter.h"
+
+#include <algorithm>
+
+#include "core/QmLogger.h"
+#include "index/CallsOperations.h"
+#include "index/CallsTables.h"
+#include "index/SqlTimestamps.h"
+#include "scoring/ZelScoreArithmetic.h"
+
+namespace {
+
+// Cards and card items are sent in blocks of this many rows.
+constexpr size_t kCardBlockRows = 256;
+
+constexpr const char* kLargestCallId = "SELECT ifnull(max([call_id]),0) FROM [calls];";
+constexpr const char* kLargestCardId = "SELECT ifnull(max([score_card_id]),0) FROM [score_cards];";
+constexpr const char* kLastInsertId = "SELECT last_insert_rowid();";
+constexpr const char* kFindCall =
+    "SELECT max([call_id]) FROM [calls] WHERE [folder_id]=? AND [file_name]=?;";
+
+void LogSaveError(const std::string& path) {
+    MainLog()->Log("ZelReport - *** ERROR *** Error saving record for file %s.\n", path.c_str());
+}
+
+void LogCardWarning() {
+    MainLog()->Log("ZelReport - ### WARNING ### Error insert score data in report database.\n");
+}
+
+}  // namespace
+
+NewCallsWriter::NewCallsWriter(ZelCallsDatabase& database)
+    : m_database(database),
+      m_calls(*database.CallsTable()),
+      m_cards(*database.ScoreCardsTable()),
+      m_items(*database.ScoreCardItemsTable()) {}
+
+NewCallsWriter::~NewCallsWriter() {
+    if (m_blocks)
+        m_calls.RowSet().Close();
+    CloseCardTables();
+}
+
+sqlrun::Prepared& NewCallsWriter::Query(std::unique_ptr<sqlrun::Prepared>& query, const char* sql) {
+    if (!query)
+        query = std::make_unique<sqlrun::Prepared>(m_database.GetConnection(), sql);
+    return *query;
+}
+
+bool NewCallsWriter::PrepareCardTables() {
+    if (!m_cardTablesPrepared)
+        m_cardTablesPrepared = m_cards.PrepareInsertOrUpdateBulk(kCardBlockRows) &&
+                               m_items.PrepareInsertOrUpdateBulk(kCardBlockRows);
+    return m_cardTablesPrepared;
+}
+
+void NewCallsWriter::CloseCardTables() {
+    m_cards.RowSet().Close();
+    m_items.RowSet().Close();
+    m_cardTablesPrepared = false;
+}
+
+bool NewCallsWriter::BeginBlocks(size_t rows) {
+    m_blocks = m_calls.PrepareInsertOrUpdateBulk(rows);
+    if (m_blocks && !PrepareCardTables())
+        MainLog()->Log("ZelReport - *** ERROR *** Failed to prepare for insert.\n");
+    return m_blocks;
+}
+
+uint64_t NewCallsWriter::LargestCallId() {
+    uint64_t id = 0;
+    Query(m_largestCallId, kLargestCallId).QueryNumber({}, id);
+    return id;
+}
+
+bool NewCallsWriter::InsertCall(const std::string& path, uint64_t folderId,
+                                const std::string& fileName,
+                                const std::vector<ZelScoreFormPtr>& pages) {
+    const size_t row = m_blocks ? m_calls.RowSet().GetCurrentIndex() : 0;
+    if (!pages.empty())
+        m_waiting.push_back({row, path, folderId, fileName, pages});
+    // The row that fills the block (or any row outside a pass) sends the block.
+    const size_t blockRows = m_blocks ? m_calls.RowSet().GetBlockSize() : 1;
+    const bool sends = row + 1 == blockRows;
+    const uint64_t largestBefore = sends && !m_waiting.empty() ? LargestCallId() : 0;
+    const bool inserted = m_calls.InsertRow();
+    if (!inserted && !pages.empty())
+        m_waiting.pop_back();  // the caller reports this row
+    if (sends)
+        WriteWaitingCards(largestBefore, blockRows, inserted);
+    if (!m_blocks)
+        CloseCardTables();
+    return inserted;
+}
+
+bool NewCallsWriter::Finish() {
+    if (!m_blocks)
+        return true;
+    const size_t rows = m_calls.RowSet().GetCurrentIndex();
+    const uint64_t largestBefore = m_waiting.empty() ? 0 : LargestCallId();
+    const bool sent = m_calls.InsertFlushBulk();
+    WriteWaitingCards(largestBefore, rows, sent);
+    m_calls.RowSet().Close();
+    m_blocks = false;
+    CloseCardTables();
+    return sent;
+}
+
+void NewCallsWriter::WriteWaitingCards(uint64_t largestBefore, size_t rows, bool sent) {
+    if (m_waiting.empty())
+        return;
+    // Every row sent took the next id, unless one failed: then each call is looked up.
+    uint64_t last = 0;
+    const bool consecutive = sent && Query(m_lastInsertId, kLastInsertId).QueryNumber({}, last) &&
+                             last == largestBefore + rows;
+    std::vector<std::pair<uint64_t, const Waiting*>> calls;
+    for (const Waiting& call : m_waiting) {
+        uint64_t id = largestBefore + 1 + call.row;
+        if (!consecutive && !Query(m_findCall, kFindCall)
+                                 .QueryNumber({std::to_string(call.folderId), call.fileName}, id)) {
+            LogSaveError(call.path);
+            continue;
+        }
+        calls.emplace_back(id, &call);
+    }
+    WriteCards(calls);
+    m_waiting.clear();
+}
+
+void NewCallsWriter::WriteCards(const std::vector<std::pair<uint64_t, const Waiting*>>& calls) {
+    if (calls.empty())
+        return;
+    if (!PrepareCardTables()) {
+        MainLog()->Log("ZelReport - *** ERROR *** Failed to prepare for insert.\n");
+        return;
+    }
+    // The pages in card order, sent a block of cards at a time; the ids of a block's cards come
+    // the same way as those of calls, and its items follow it.
+    std::vector<std::pair<uint64_t, const ZelScoreForm*>> pages;
+    for (const auto& [callId, call] : calls)
+        for (const auto& page : call->pages)
+            pages.emplace_back(callId, page.get());
+    for (size_t first = 0; first < pages.size(); first += kCardBlockRows) {
+        const size_t count = std::min(kCardBlockRows, pages.size() - first);
+        uint64_t largestBefore = 0;
+        bool sent = Query(m_largestCardId, kLargestCardId).QueryNumber({}, largestBefore);
+        for (size_t i = first; i < first + count; ++i) {
+            const auto& [callId, page] = pages[i];
+            m_cards.score_card_id.SetNull();
+            m_cards.call_id.Set(callId);
+            m_cards.title.Set(page->GetTitle());
+            m_cards.date_scored.Set(UtcTimestamp(page->GetScoringTime()));
+            m_cards.scored_by.Set(page->GetScoredBy());
+            m_cards.score.Set(zelscore::ScorePoints(*page));
+            m_cards.score_pct.Set(calls_index::ScorePercentage(*page));
+            sent = m_cards.InsertRow() && sent;
+        }
+        sent = m_cards.InsertFlushBulk() && sent;
+        uint64_t last = 0;
+        if (!sent || !Query(m_lastInsertId, kLastInsertId).QueryNumber({}, last) ||
+            last != largestBefore + count) {
+            for (size_t i = 0; i < count; ++i)
+                LogCardWarning();
+            continue;
+        }
+        for (size_t i = first; i < first + count; ++i) {
+            const uint64_t cardId = largestBefore + 1 + (i - first);
+            for (const auto& question : pages[i].second->GetQuestions()) {
+                if (!question->IsAnswered())
+                    continue;
+                m_items.scitem_id.SetNull();
+                m_items.score_card_id.Set(cardId);
+                m_items.question.Set(question->GetText());
+                m_items.question_type.Set(question->GetType());
+                m_items.answer.Set(question->GetAnswer());
+                m_items.weight.Set(question->GetWeight());
+                if (!m_items.InsertRow())
+                    LogCardWarning();
+            }
+        }
+    }
+    if (!m_items.InsertFlushBulk())
+        LogCardWarning();
+}

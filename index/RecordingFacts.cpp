@@ -1,0 +1,167 @@
+// Reading a recording for the calls index: the values of its row, ready to be written.
+
+#include "index/RecordingFacts.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/QmLogger.h"
+#include "index/CallsOperations.h"
+#include "index/DirScanner.h"
+#include "index/SqlTimestamps.h"
+#include "recording/Bookmark.h"
+#include "recording/ZelChunkNames.h"
+#include "recording/ZelFile.h"
+#include "scoring/ZelScorePages.h"
+
+namespace {
+
+// The [direction] column's values.
+constexpr const char* kDirectionColumnIncoming = "I";
+constexpr const char* kDirectionColumnOutgoing = "O";
+// The digits that may begin an outside line when the index splits a number.
+constexpr const char* kDialOutDigits = "89";
+
+bool HasTopLevelNumberPlanRule(const DirectionRuleList& rules) {
+    return std::any_of(rules.begin(), rules.end(), [](const DirectionRule& rule) {
+        return rule.kind == kRuleNumberPlanParses || rule.kind == kRuleNumberPlanOutgoing;
+    });
+}
+
+bool ReadFileTimes(const std::string& path, RecordingFacts& facts) {
+    DirScanner::EntryData entry;
+    if (!DirScanner::ReadEntryData(path, entry))
+        return false;
+    facts.haveFileTimes = true;
+    facts.createTime = TimestampFromFileTime(entry.creationTime);
+    facts.modifiedTime = TimestampFromFileTime(entry.lastWriteTime);
+    return true;
+}
+
+// Direction and caller id: the rules first, then, for numbers long enough to be outside lines
+// that the rules left open, the ring time and the call type.
+void ReadDirection(const ZelFile& recording, const DirectionRuleList& rules,
+                   RecordingFacts& facts) {
+    std::string callerId = recording.GetCallerID();
+    const int callType = static_cast<int>(recording.GetCallType());
+    const int direction = ClassifyDirection(rules, callerId, callType);
+    if (IsIncomingCallType(direction)) {
+        facts.direction = kDirectionColumnIncoming;
+        if (!IsIncomingCallType(callType))
+            MainLog()->Log("Call direction mismatch: outgoing CID: %s, CallType: %d",
+                           callerId.c_str(), callType);
+    } else if (IsOutgoingCallType(direction)) {
+        facts.direction = kDirectionColumnOutgoing;
+        if (!IsOutgoingCallType(callType))
+            MainLog()->Log("Call direction mismatch: incoming CID: %s, CallType: %d",
+                           callerId.c_str(), callType);
+    }
+    if (!callerId.empty() && (callerId[0] == '<' || callerId[0] == '>'))
+        callerId.erase(0, 1);
+    if (!facts.direction && callerId.size() >= 7) {
+        if (facts.ringTime > 0 || IsIncomingCallType(callType))
+            facts.direction = kDirectionColumnIncoming;
+        else if (IsOutgoingCallType(callType))
+            facts.direction = kDirectionColumnOutgoing;
+    }
+    facts.callerId = std::move(callerId);
+
+    NumberPlanParts parts;
+    if (HasTopLevelNumberPlanRule(rules) &&
+        ParseNumberPlan(facts.callerId, kDialOutDigits, parts)) {
+        facts.numberPlanSplit = true;
+        facts.dialledId = parts.leadingPart;
+        facts.areaCode = parts.areaCode;
+    }
+}
+
+void ReadScorePages(ZelFile& recording, RecordingFacts& facts) {
+    facts.hasScoreChunk = recording.FindChunk(zelchunk::kScorePages) != nullptr;
+    zelscore::ScorePages pages;
+    facts.pagesRead = facts.hasScoreChunk && zelscore::LoadScorePages(recording, pages);
+    facts.pages = std::move(pages);
+    facts.scoreText = calls_index::ScoreText(facts.pages);
+}
+
+// Opens the recording and reads it; what was thrown becomes the outcome.
+template <typename Reading>
+RecordingFacts ReadRecording(const std::string& path, Reading reading) {
+    RecordingFacts facts;
+    facts.path = path;
+    try {
+        ZelFile recording;
+        if (!recording.Open(path)) {
+            facts.outcome = recording.IsEncrypted() ? RecordingFacts::Outcome::kNotOpenedEncrypted
+                                                    : RecordingFacts::Outcome::kNotOpened;
+            return facts;
+        }
+        reading(recording, facts);
+        facts.outcome = RecordingFacts::Outcome::kRead;
+    } catch (const ZelFile::Exception& error) {
+        facts.outcome = RecordingFacts::Outcome::kRecordingError;
+        facts.error = error.what();
+    } catch (const std::exception& error) {
+        facts.outcome = RecordingFacts::Outcome::kError;
+        facts.error = error.what();
+    } catch (...) {
+        facts.outcome = RecordingFacts::Outcome::kError;
+    }
+    return facts;
+}
+
+}  // namespace
+
+namespace recording_facts {
+
+void ReadOpenForInsert(ZelFile& recording, const DirectionRuleList& rules, RecordingFacts& facts) {
+    if (facts.path.empty())
+        facts.path = recording.GetPath();
+    if (!facts.haveFileTimes)
+        ReadFileTimes(facts.path, facts);
+    facts.terminalId = recording.GetTerminalID();
+    facts.ringTime = recording.GetRingTime();
+    ReadDirection(recording, rules, facts);
+    facts.callTime = LocalTimestamp(recording.GetTime());
+    facts.important = recording.GetImportant() != 0;
+    facts.encrypted = recording.IsEncrypted();
+    facts.silenced = recording.IsSilenced();
+    facts.complete = !recording.IsIncomplete();
+    if (facts.encrypted)
+        facts.passHash = calls_index::PassHash(recording.GetReadPassPhrase());
+    std::vector<Bookmark> bookmarks;
+    recording.GetBookmarks(bookmarks);
+    facts.hasBookmarks = !bookmarks.empty();
+    facts.duration = recording.GetDuration();
+    facts.comment = recording.GetComment();
+    facts.system = recording.GetSystem();
+    ReadScorePages(recording, facts);
+}
+
+RecordingFacts ReadForInsert(const std::string& path, const DirectionRuleList& rules) {
+    // The file times come from the same look that tells whether the file is there.
+    RecordingFacts found;
+    if (!ReadFileTimes(path, found)) {
+        found.path = path;
+        return found;
+    }
+    return ReadRecording(path, [&](ZelFile& recording, RecordingFacts& facts) {
+        facts.haveFileTimes = true;
+        facts.createTime = found.createTime;
+        facts.modifiedTime = found.modifiedTime;
+        ReadOpenForInsert(recording, rules, facts);
+    });
+}
+
+RecordingFacts ReadForUpdate(const std::string& path) {
+    return ReadRecording(path, [](ZelFile& recording, RecordingFacts& facts) {
+        facts.important = recording.GetImportant() != 0;
+        facts.encrypted = recording.IsEncrypted();
+        facts.silenced = recording.IsSilenced();
+        facts.comment = recording.GetComment();
+        if (facts.encrypted)
+            facts.passHash = calls_index::PassHash(recording.GetReadPassPhrase());
+        ReadScorePages(recording, facts);
+    });
+}
+
+}  // namespace recording_facts

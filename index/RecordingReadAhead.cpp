@@ -1,0 +1,100 @@
+#include "index/RecordingReadAhead.h"
+
+#include <algorithm>
+
+namespace {
+
+// Recordings read ahead per worker: enough to keep every worker busy while the writer catches
+// up, little enough to hold in memory.
+constexpr size_t kSlotsPerWorker = 32;
+constexpr size_t kMostWorkers = 8;
+
+}  // namespace
+
+RecordingReadAhead::RecordingReadAhead(Read read, size_t workers) : m_read(std::move(read)) {
+    if (workers == 0) {
+        const size_t processors = std::thread::hardware_concurrency();
+        workers = processors > 1 ? processors - 1 : 1;
+    }
+    m_workerCount = std::min(workers, kMostWorkers);
+    m_slots.resize(std::max<size_t>(64, m_workerCount * kSlotsPerWorker));
+}
+
+RecordingReadAhead::~RecordingReadAhead() {
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+    }
+    m_toRead.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+RecordingFacts RecordingReadAhead::ReadSafely(const std::string& path) {
+    try {
+        return m_read(path);
+    } catch (...) {
+        RecordingFacts facts;
+        facts.path = path;
+        facts.outcome = RecordingFacts::Outcome::kError;
+        return facts;
+    }
+}
+
+void RecordingReadAhead::StartWorkers() {
+    for (size_t i = 0; i < m_workerCount; ++i)
+        m_workers.emplace_back([this] { Work(); });
+}
+
+void RecordingReadAhead::Give(std::string path) {
+    {
+        std::lock_guard lock(m_lock);
+        Slot& slot = m_slots[m_given % m_slots.size()];
+        slot.path = std::move(path);
+        slot.done = false;
+        ++m_given;
+    }
+    // A single recording is read by the writer alone.
+    if (m_workers.empty() && m_given - m_taken > 1)
+        StartWorkers();
+    m_toRead.notify_one();
+}
+
+RecordingFacts RecordingReadAhead::Take() {
+    std::unique_lock lock(m_lock);
+    const size_t index = m_taken;
+    Slot& slot = m_slots[index % m_slots.size()];
+    if (m_claimed == index) {
+        ++m_claimed;
+        const std::string path = slot.path;
+        lock.unlock();
+        RecordingFacts facts = ReadSafely(path);
+        lock.lock();
+        slot.facts = std::move(facts);
+        slot.done = true;
+    }
+    m_readDone.wait(lock, [&] { return slot.done; });
+    RecordingFacts facts = std::move(slot.facts);
+    slot = Slot{};
+    ++m_taken;
+    return facts;
+}
+
+void RecordingReadAhead::Work() {
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_toRead.wait(lock, [&] { return m_stopping || m_claimed < m_given; });
+        if (m_stopping)
+            return;
+        const size_t index = m_claimed++;
+        Slot& slot = m_slots[index % m_slots.size()];
+        const std::string path = slot.path;
+        lock.unlock();
+        RecordingFacts facts = ReadSafely(path);
+        lock.lock();
+        slot.facts = std::move(facts);
+        slot.done = true;
+        if (index == m_taken)
+            m_readDone.notify_one();
+    }
+}
