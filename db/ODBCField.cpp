@@ -2,6 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+
+ZeroedBuffer::ZeroedBuffer(size_t size)
+    : m_data(static_cast<char*>(std::calloc(size, 1))), m_size(size) {
+    if (!m_data && size != 0)
+        throw std::bad_alloc();
+}
+
+void ZeroedBuffer::Free::operator()(char* data) const {
+    std::free(data);
+}
 
 void ODBCFieldBase::SetCurrentRow(size_t row) {
     if (row >= m_indicators.size())

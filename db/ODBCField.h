@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -148,6 +149,29 @@ private:
     std::vector<Storage> m_values;
 };
 
+// Zeroed memory as the system gives it out, a page when first touched: the rows of a wide text
+// column that stay NULL (most of a score column, all of a block never filled) take none.
+class ZeroedBuffer {
+public:
+    ZeroedBuffer() = default;
+    explicit ZeroedBuffer(size_t size);  // throws std::bad_alloc
+    char* data() { return m_data.get(); }
+    const char* data() const { return m_data.get(); }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    void swap(ZeroedBuffer& other) {
+        m_data.swap(other.m_data);
+        std::swap(m_size, other.m_size);
+    }
+
+private:
+    struct Free {
+        void operator()(char* data) const;
+    };
+    std::unique_ptr<char, Free> m_data;
+    size_t m_size = 0;
+};
+
 // Text of at most N bytes of UTF-8 (N-1 plus the terminating zero in the buffer).
 template <size_t N, size_t ElementSize>
 class ODBCTextField : public ODBCFieldBase {
@@ -162,9 +186,8 @@ public:
     void Resize(size_t rows) override {
         if (rows < 1)
             rows = 1;
-        // A new buffer rather than vector::resize, which g++ 12 misreads at -O3.
         if (rows * ElementSize != m_values.size()) {
-            std::vector<char> values(rows * ElementSize, '\0');
+            ZeroedBuffer values(rows * ElementSize);
             if (!m_values.empty()) {
                 std::memcpy(values.data(), m_values.data(),
                             std::min(values.size(), m_values.size()));
@@ -209,7 +232,7 @@ protected:
     }
 
 private:
-    std::vector<char> m_values;
+    ZeroedBuffer m_values;
 };
 
 template <size_t N>

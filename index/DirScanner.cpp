@@ -35,23 +35,45 @@ struct Listed {
     bool operator<(const Listed& other) const { return name < other.name; }
 };
 
-// The entries of a folder, sorted so that every walk visits them in the same order. 0, or the
-// error number when the folder cannot be read.
-int ListFolder(const std::string& folder, std::vector<Listed>& entries) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return errno;
-    errno = 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.push_back({entry->d_name, entry->d_type});
+// The entries of a folder, sorted so that every walk visits them in the same order. Kept open,
+// the folder lets its entries' data be read without walking the whole path again for each; the
+// walk keeps no more than one folder open at a time that way, whatever the depth. `error` is 0,
+// or the error number when the folder cannot be read.
+class FolderListing {
+public:
+    FolderListing(const std::string& folder, bool keepOpen) : m_dir(opendir(folder.c_str())) {
+        if (!m_dir) {
+            error = errno;
+            return;
+        }
         errno = 0;
+        while (const dirent* entry = readdir(m_dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                entries.push_back({entry->d_name, entry->d_type});
+            errno = 0;
+        }
+        error = errno;
+        std::sort(entries.begin(), entries.end());
+        if (!keepOpen) {
+            closedir(m_dir);
+            m_dir = nullptr;
+        }
     }
-    const int error = errno;
-    closedir(dir);
-    std::sort(entries.begin(), entries.end());
-    return error;
-}
+    ~FolderListing() {
+        if (m_dir)
+            closedir(m_dir);
+    }
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    int Fd() const { return m_dir ? dirfd(m_dir) : AT_FDCWD; }
+
+    std::vector<Listed> entries;
+    int error = 0;
+
+private:
+    DIR* m_dir;
+};
 
 // One entry left out: a log line naming it and why, and the reader told.
 void Skipped(DirScanner::Reader& reader, const std::string& path, DirScanner::Skip reason,
@@ -123,9 +145,16 @@ DirScanner::Reader::Reader(const std::string& root, std::string mask, int maxDep
     : m_root(NormalisePath(root)), m_mask(std::move(mask)), m_maxDepth(maxDepth) {}
 
 bool DirScanner::ReadEntryData(const std::string& path, EntryData& entry) {
+    const auto slash = path.find_last_of('/');
+    return ReadEntryData(AT_FDCWD, path, slash == std::string::npos ? path : path.substr(slash + 1),
+                         entry);
+}
+
+bool DirScanner::ReadEntryData(int folderFd, const std::string& path, const std::string& name,
+                               EntryData& entry) {
     struct statx info {};
     // Links are followed for their data; a link to a folder is never walked into (see below).
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+    if (statx(folderFd, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
         return false;
     entry.isDirectory = S_ISDIR(info.stx_mode);
     entry.lastWriteTime = ToFileTime(info.stx_mtime);
@@ -133,8 +162,7 @@ bool DirScanner::ReadEntryData(const std::string& path, EntryData& entry) {
     entry.creationTime =
         (info.stx_mask & STATX_BTIME) ? ToFileTime(info.stx_btime) : entry.lastWriteTime;
     entry.size = info.stx_size;
-    const auto slash = path.find_last_of('/');
-    entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    entry.name = name;
     return true;
 }
 
@@ -169,10 +197,10 @@ bool DirScanner::ScanFolders(Reader& reader, const std::string& folder) {
         return true;
 
     // A folder that cannot be listed is reported once, by the files walk below.
-    std::vector<Listed> entries;
-    if (ListFolder(folder, entries) != 0)
+    const FolderListing listing(folder, false);
+    if (listing.error != 0)
         return true;
-    for (const Listed& listed : entries) {
+    for (const Listed& listed : listing.entries) {
         const std::string path = Join(folder, listed.name);
         if (!reader.ShouldContinue(path))
             return false;
@@ -203,12 +231,12 @@ bool DirScanner::ScanFiles(Reader& reader, const std::string& folder) {
 
     // One folder that cannot be read leaves the rest of the walk standing. A listing cut short
     // counts as none: files missing from it would look deleted.
-    std::vector<Listed> entries;
-    if (const int error = ListFolder(folder, entries); error != 0) {
-        Skipped(reader, folder, Skip::kUnreadableFolder, error);
+    const FolderListing listing(folder, true);
+    if (listing.error != 0) {
+        Skipped(reader, folder, Skip::kUnreadableFolder, listing.error);
         return true;
     }
-    for (const Listed& listed : entries) {
+    for (const Listed& listed : listing.entries) {
         const std::string& name = listed.name;
         if (listed.type == DT_DIR || !MatchesMask(reader.m_mask, name))
             continue;
@@ -220,7 +248,7 @@ bool DirScanner::ScanFiles(Reader& reader, const std::string& folder) {
             continue;
         }
         EntryData entry;
-        if (!ReadEntryData(path, entry)) {
+        if (!ReadEntryData(listing.Fd(), name, name, entry)) {
             const int error = errno;
             Skipped(reader, path, ReasonForUnreadable(path, error), error);
             continue;

@@ -75,6 +75,10 @@ public:
 
     // Reads an entry's data; false when it cannot be read.
     static bool ReadEntryData(const std::string& path, EntryData& entry);
+    // The same for a path relative to an open folder (or AT_FDCWD); `name` becomes the entry's
+    // name.
+    static bool ReadEntryData(int folderFd, const std::string& path, const std::string& name,
+                              EntryData& entry);
 
 private:
     static bool ScanFolders(Reader& reader, const std::string& folder);

@@ -11,7 +11,9 @@
 namespace {
 
 // Cards and card items are sent in blocks of this many rows.
-constexpr size_t kCardBlockRows = 256;
+constexpr size_t kCardBlockRows = 32;
+// A block of calls is sent early once this many of its calls wait to have their cards written.
+constexpr size_t kMostWaitingCalls = 32;
 
 constexpr const char* kLargestCallId = "SELECT ifnull(max([call_id]),0) FROM [calls];";
 constexpr const char* kLargestCardId = "SELECT ifnull(max([score_card_id]),0) FROM [score_cards];";
@@ -90,16 +92,24 @@ bool NewCallsWriter::InsertCall(const std::string& path, uint64_t folderId,
         WriteWaitingCards(largestBefore, blockRows, inserted);
     if (!m_blocks)
         CloseCardTables();
+    // Many scored calls in one block: their pages are not kept for long.
+    if (m_blocks && m_waiting.size() >= kMostWaitingCalls && !SendBlock())
+        return false;
     return inserted;
+}
+
+bool NewCallsWriter::SendBlock() {
+    const size_t rows = m_calls.RowSet().GetCurrentIndex();
+    const uint64_t largestBefore = m_waiting.empty() ? 0 : LargestCallId();
+    const bool sent = m_calls.InsertFlushBulk();
+    WriteWaitingCards(largestBefore, rows, sent);
+    return sent;
 }
 
 bool NewCallsWriter::Finish() {
     if (!m_blocks)
         return true;
-    const size_t rows = m_calls.RowSet().GetCurrentIndex();
-    const uint64_t largestBefore = m_waiting.empty() ? 0 : LargestCallId();
-    const bool sent = m_calls.InsertFlushBulk();
-    WriteWaitingCards(largestBefore, rows, sent);
+    const bool sent = SendBlock();
     m_calls.RowSet().Close();
     m_blocks = false;
     CloseCardTables();

@@ -44,6 +44,8 @@ private:
     sqlrun::Prepared& Query(std::unique_ptr<sqlrun::Prepared>& query, const char* sql);
     bool PrepareCardTables();
     void CloseCardTables();
+    // Sends the rows waiting in the block, then their cards; false when the rows failed.
+    bool SendBlock();
     // The largest id in use, 0 for an empty table.
     uint64_t LargestCallId();
     // Called right after `rows` rows were sent (`sent` tells whether that succeeded): gives the

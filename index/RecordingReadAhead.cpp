@@ -62,22 +62,32 @@ void RecordingReadAhead::Give(std::string path) {
 
 RecordingFacts RecordingReadAhead::Take() {
     std::unique_lock lock(m_lock);
-    const size_t index = m_taken;
-    Slot& slot = m_slots[index % m_slots.size()];
-    if (m_claimed == index) {
-        ++m_claimed;
-        const std::string path = slot.path;
-        lock.unlock();
-        RecordingFacts facts = ReadSafely(path);
-        lock.lock();
-        slot.facts = std::move(facts);
-        slot.done = true;
+    Slot& slot = m_slots[m_taken % m_slots.size()];
+    while (!slot.done) {
+        // Rather than wait for a worker, read the next recording nobody has taken up yet.
+        if (m_claimed < m_given) {
+            ReadClaimed(lock);
+            continue;
+        }
+        m_readDone.wait(lock);
     }
-    m_readDone.wait(lock, [&] { return slot.done; });
     RecordingFacts facts = std::move(slot.facts);
     slot = Slot{};
     ++m_taken;
     return facts;
+}
+
+void RecordingReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock) {
+    const size_t index = m_claimed++;
+    Slot& slot = m_slots[index % m_slots.size()];
+    const std::string path = slot.path;
+    lock.unlock();
+    RecordingFacts facts = ReadSafely(path);
+    lock.lock();
+    slot.facts = std::move(facts);
+    slot.done = true;
+    if (index == m_taken)
+        m_readDone.notify_one();
 }
 
 void RecordingReadAhead::Work() {
@@ -86,15 +96,6 @@ void RecordingReadAhead::Work() {
         m_toRead.wait(lock, [&] { return m_stopping || m_claimed < m_given; });
         if (m_stopping)
             return;
-        const size_t index = m_claimed++;
-        Slot& slot = m_slots[index % m_slots.size()];
-        const std::string path = slot.path;
-        lock.unlock();
-        RecordingFacts facts = ReadSafely(path);
-        lock.lock();
-        slot.facts = std::move(facts);
-        slot.done = true;
-        if (index == m_taken)
-            m_readDone.notify_one();
+        ReadClaimed(lock);
     }
 }

@@ -11,9 +11,9 @@
 #include "index/RecordingFacts.h"
 
 // Reads recordings on worker threads ahead of the one thread that writes their rows, and hands
-// them back in the order they were given: the rows and ids come out as a single reader's. The
-// writing thread reads a recording itself when no worker has taken it yet, so it never waits
-// idle while there is reading to do. Workers start with the second recording given.
+// them back in the order they were given: the rows and ids come out as a single reader's. While
+// the writing thread waits for a recording, it reads the next one nobody has taken up, so it
+// never waits idle while there is reading to do. Workers start with the second recording given.
 class RecordingReadAhead {
 public:
     using Read = std::function<RecordingFacts(const std::string& path)>;
@@ -42,6 +42,9 @@ private:
     };
 
     void StartWorkers();
+    // Takes up the next recording nobody has taken up, reads it with the lock let go, and
+    // stores what was read.
+    void ReadClaimed(std::unique_lock<std::mutex>& lock);
     void Work();
     RecordingFacts ReadSafely(const std::string& path);
 

@@ -54,7 +54,12 @@ public:
         m_scanner.call_id.SetNull();
         m_scanner.file_name.Set(name);
         m_scanner.modified_time.Set(TimestampFromFileTime(entry.lastWriteTime));
-        m_scanner.scan_time.Set(UtcTimestamp(time(nullptr)));
+        const int64_t now = time(nullptr);
+        if (now != m_scanSecond) {
+            m_scanSecond = now;
+            m_scanTime = UtcTimestamp(now);
+        }
+        m_scanner.scan_time.Set(m_scanTime);
         if (m_scanner.InsertRow()) {
             ++m_gathered;
             return true;
@@ -65,7 +70,11 @@ public:
 
 private:
     bool SetCurrentFolder(const std::string& folder) {
+        // Every file of a folder comes with the same path: it is brought to normal form once.
+        if (m_folderId != 0 && folder == m_walkedPath)
+            return true;
         const std::string normal = ZelCallsDatabase::NormaliseFolderPath(folder);
+        m_walkedPath = folder;
         if (m_folderId != 0 && normal == m_folderPath)
             return true;
         m_folderId = 0;
@@ -82,7 +91,11 @@ private:
     Table_Scanner m_scanner;
     uint64_t m_folderId = 0;
     std::string m_folderPath;
+    std::string m_walkedPath;  // as the walk gave it, for m_folderPath
     uint64_t m_gathered = 0;
+    // [scan_time] of the files gathered within one second.
+    int64_t m_scanSecond = -1;
+    SQL_TIMESTAMP_STRUCT m_scanTime{};
 };
 
 bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive) {

@@ -221,7 +221,7 @@ TEST_F(IndexRowsTest, FirstScanAndRescanWriteTheseRowsAndIds) {
 
 TEST_F(IndexRowsTest, ScoreCardsFollowTheirCallsAcrossInsertBlocks) {
     // More recordings than one block of new rows holds, scored ones on both sides of each
-    // block's end, and an unreadable one that takes no row.
+    // block's end and many more all along, and an unreadable one that takes no row.
     const std::string many = rec + "/many";
     fs::create_directories(many);
     const std::string plain = dir.File("plain.zel");
@@ -244,7 +244,9 @@ TEST_F(IndexRowsTest, ScoreCardsFollowTheirCallsAcrossInsertBlocks) {
         char name[16];
         std::snprintf(name, sizeof name, "%05d.zel", i);
         const std::string path = many + "/" + name;
-        const bool one = std::find(withOnePage.begin(), withOnePage.end(), i) != withOnePage.end();
+        const bool one =
+            std::find(withOnePage.begin(), withOnePage.end(), i) != withOnePage.end() ||
+            i % 40 == 7;
         const bool two =
             std::find(withTwoPages.begin(), withTwoPages.end(), i) != withTwoPages.end();
         if (i == unreadable) {
