@@ -221,7 +221,12 @@ bool ZelCallsDatabase::WriteCallRow(const RecordingFacts& facts) {
 }
 
 bool ZelCallsDatabase::SelectRowFolder(const std::string& path) {
-    const std::string folder = NormaliseFolderPath(FolderPart(path));
+    // The files of one folder come one after another, their folder written alike.
+    const std::string written = FolderPart(path);
+    if (m_currentFolderId != 0 && written == m_currentFolderWritten)
+        return true;
+    m_currentFolderWritten = written;
+    const std::string folder = NormaliseFolderPath(written);
     if (m_currentFolderId != 0 && folder == m_currentFolderPath)
         return true;
     m_currentFolderId = 0;

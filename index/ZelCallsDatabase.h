@@ -121,6 +121,7 @@ protected:
     // The folder and extension last looked up while inserting rows.
     uint64_t m_currentFolderId = 0;
     std::string m_currentFolderPath;
+    std::string m_currentFolderWritten;  // m_currentFolderPath as the file's path gave it
     uint64_t m_currentExtensionId = 0;
     std::string m_currentExtensionName;
     // This database's copy of the direction rules, taken at the start of every full scan.

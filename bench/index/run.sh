@@ -2,8 +2,11 @@
 # Index benchmark: for each size, make a tree of small recordings with zelgen, then time
 #   (a) a baseline walk reading the first 4 KiB of every file,
 #   (b) a full scan into a fresh database with `sonnexctl index`,
-#   (c) a second full scan with nothing changed (each the best of three runs),
-# and, on the largest index, the first page of `sonnexctl list` for a few filters.
+#   (c) a second full scan with nothing changed,
+#   (d) a full scan after 1 % of the recordings were changed (a new comment, saved by
+#       `sonnexctl annotate`) and 1 % more were added, from the index of (c) each time
+# (each the best of three runs), and, on the largest index, the first page of `sonnexctl list`
+# for a few filters. The ratios x(a) compare each with the walk of the unchanged tree.
 # Usage: bench/index/run.sh [BUILD_DIR]   (COUNTS="10000 100000" by default)
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -24,12 +27,14 @@ measure() {
 }
 
 # The best of three runs ("seconds peak_kib"): timings on a shared machine vary by a fifth.
-# After --fresh, each run starts from an empty data root.
+# After --fresh, each run starts from an empty data root; after --from DIR, from a copy of DIR.
 best_of_three() {
-    local fresh=0 best="" t m
-    if [ "$1" = --fresh ]; then fresh=1; shift; fi
+    local from="" best="" t m
+    if [ "$1" = --fresh ]; then from=none; shift; fi
+    if [ "$1" = --from ]; then from=$2; shift 2; fi
     for i in 1 2 3; do
-        if [ $fresh = 1 ]; then rm -rf "$SONNEX_DATA_ROOT"; fi
+        if [ -n "$from" ]; then rm -rf "$SONNEX_DATA_ROOT"; fi
+        if [ -n "$from" ] && [ "$from" != none ]; then cp -a "$from" "$SONNEX_DATA_ROOT"; fi
         read -r t m < <(measure "$@")
         if [ -z "$best" ] || awk -v t="$t" -v b="${best% *}" 'BEGIN { exit !(t < b) }'; then
             best="$t $m"
@@ -50,7 +55,19 @@ for n in $counts; do
     # The data root now holds the whole index: scan it again with nothing changed.
     read -r tc mc < <(best_of_three "$sonnexctl" index --folder "$tree" \
         --pass zelgen-one --pass zelgen-two)
-    for row in "a-walk $ta $ma" "b-first $tb $mb" "c-again $tc $mc"; do
+    # Then change every hundredth recording and add a hundredth more, and scan again from the
+    # index as it was.
+    cp -a "$SONNEX_DATA_ROOT" "$work/indexed-$n"
+    find "$tree" -name '*.zel' | sort | awk 'NR % 100 == 50' | while read -r file; do
+        "$sonnexctl" annotate "$file" --pass zelgen-one --pass zelgen-two \
+            --comment "changed for the benchmark" >/dev/null
+    done
+    "$zelgen" tree "$tree/added" --count $((n / 100)) --seed 2 --seconds 1-2 --encrypt 10 \
+        >/dev/null
+    "$walk" "$tree" >/dev/null
+    read -r td md < <(best_of_three --from "$work/indexed-$n" "$sonnexctl" index \
+        --folder "$tree" --pass zelgen-one --pass zelgen-two)
+    for row in "a-walk $ta $ma" "b-first $tb $mb" "c-again $tc $mc" "d-changed $td $md"; do
         read -r name t m <<<"$row"
         awk -v n="$n" -v name="$name" -v t="$t" -v m="$m" -v ta="$ta" 'BEGIN {
             printf "%-8d %-9s %10.2f %10.0f %9.1f %7.2f\n", n, name, t, (t > 0 ? n / t : 0),
