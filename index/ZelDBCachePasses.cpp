@@ -36,6 +36,36 @@ uint64_t RowCount(ODBCClient::Statement& statement) {
     return static_cast<uint64_t>(rows);
 }
 
+// A larger page cache while a pass writes many rows: the pages of the [calls] indexes then stay
+// in memory instead of going out to the write-ahead log and back. The size before comes back.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(const ODBCClient::ConnectionPtr& connection)
+        : m_statement(NewStatement(connection)) {
+        std::string previous;
+        if (!m_statement ||
+            !sqlrun::QueryText(*m_statement, "PRAGMA cache_size;", {}, 32, previous))
+            return;
+        try {
+            m_previous = std::stoll(previous);
+        } catch (const std::exception&) {
+            return;
+        }
+        m_set = Exec(*m_statement, "PRAGMA cache_size=-4096;");
+    }
+    ~LargerPageCache() {
+        if (m_set)
+            Exec(*m_statement, "PRAGMA cache_size=" + std::to_string(m_previous) + ";");
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    ODBCClient::StatementPtr m_statement;
+    long long m_previous = 0;
+    bool m_set = false;
+};
+
 }  // namespace
 
 bool ZelDBCache::RecreateScannerTable() {
@@ -247,6 +277,8 @@ bool ZelDBCache::InsertPass() {
     const DirectionRuleList rules = RulesForNewRows();
     RecordingReadAhead ahead(
         [&rules](const std::string& path) { return recording_facts::ReadForInsert(path, rules); });
+    std::optional<LargerPageCache> cache;
+    uint64_t taken = 0;
     bool more = true;
     while (!StopRequested()) {
         while (more && !ahead.Full() && (more = rows.Move(ODBCRowSet::kNext))) {
@@ -256,6 +288,9 @@ bool ZelDBCache::InsertPass() {
         }
         if (ahead.Empty())
             break;
+        // Only for more calls than a block: a folder's few new calls need no more memory.
+        if (++taken == kPassBlockRows)
+            cache.emplace(GetConnection());
         const RecordingFacts facts = ahead.Take();
         MarkChanged();
         StepStatus(Format("[%u] Inserting call ", ReadStatus().counter + 1, facts.path));
