@@ -14,6 +14,8 @@ namespace {
 constexpr size_t kCardBlockRows = 32;
 // A block of calls is sent early once this many of its calls wait to have their cards written.
 constexpr size_t kMostWaitingCalls = 32;
+// The largest row id; once a table holds it, SQLite gives new rows ids at random.
+constexpr uint64_t kLargestRowId = 9223372036854775807ULL;
 
 constexpr const char* kLargestCallId = "SELECT ifnull(max([call_id]),0) FROM [calls];";
 constexpr const char* kLargestCardId = "SELECT ifnull(max([score_card_id]),0) FROM [score_cards];";
@@ -119,7 +121,8 @@ bool NewCallsWriter::Finish() {
 void NewCallsWriter::WriteWaitingCards(uint64_t largestBefore, size_t rows, bool sent) {
     if (m_waiting.empty())
         return;
-    // Every row sent took the next id, unless one failed: then each call is looked up.
+    // Every row sent took the next id, unless one failed or the largest id was taken: then each
+    // call is looked up.
     uint64_t last = 0;
     const bool consecutive = sent && Query(m_lastInsertId, kLastInsertId).QueryNumber({}, last) &&
                              last == largestBefore + rows;
@@ -145,15 +148,19 @@ void NewCallsWriter::WriteCards(const std::vector<std::pair<uint64_t, const Wait
         return;
     }
     // The pages in card order, sent a block of cards at a time; the ids of a block's cards come
-    // the same way as those of calls, and its items follow it.
+    // the same way as those of calls, and its items follow it. Only where the ids could not be
+    // counted (the largest id SQLite gives is taken) does each card go alone, its id asked for.
     std::vector<std::pair<uint64_t, const ZelScoreForm*>> pages;
     for (const auto& [callId, call] : calls)
         for (const auto& page : call->pages)
             pages.emplace_back(callId, page.get());
-    for (size_t first = 0; first < pages.size(); first += kCardBlockRows) {
-        const size_t count = std::min(kCardBlockRows, pages.size() - first);
+    for (size_t first = 0; first < pages.size();) {
+        size_t count = std::min(kCardBlockRows, pages.size() - first);
         uint64_t largestBefore = 0;
-        bool sent = Query(m_largestCardId, kLargestCardId).QueryNumber({}, largestBefore);
+        if (!Query(m_largestCardId, kLargestCardId).QueryNumber({}, largestBefore) ||
+            largestBefore > kLargestRowId - count)
+            count = 1;
+        bool sent = true;
         for (size_t i = first; i < first + count; ++i) {
             const auto& [callId, page] = pages[i];
             m_cards.score_card_id.SetNull();
@@ -168,13 +175,14 @@ void NewCallsWriter::WriteCards(const std::vector<std::pair<uint64_t, const Wait
         sent = m_cards.InsertFlushBulk() && sent;
         uint64_t last = 0;
         if (!sent || !Query(m_lastInsertId, kLastInsertId).QueryNumber({}, last) ||
-            last != largestBefore + count) {
+            (count > 1 && last != largestBefore + count)) {
             for (size_t i = 0; i < count; ++i)
                 LogCardWarning();
+            first += count;
             continue;
         }
         for (size_t i = first; i < first + count; ++i) {
-            const uint64_t cardId = largestBefore + 1 + (i - first);
+            const uint64_t cardId = last - (first + count - 1 - i);
             for (const auto& question : pages[i].second->GetQuestions()) {
                 if (!question->IsAnswered())
                     continue;
@@ -188,6 +196,7 @@ void NewCallsWriter::WriteCards(const std::vector<std::pair<uint64_t, const Wait
                     LogCardWarning();
             }
         }
+        first += count;
     }
     if (!m_items.InsertFlushBulk())
         LogCardWarning();

@@ -285,4 +285,46 @@ TEST_F(IndexRowsTest, ScoreCardsFollowTheirCallsAcrossInsertBlocks) {
     EXPECT_EQ(Rows("SELECT count(*) FROM [score_card_items]").front(), std::to_string(item - 1));
 }
 
+TEST_F(IndexRowsTest, CardsFindTheirCallsWhenIdsAreGivenAtRandom) {
+    // Once a table holds the largest row id, SQLite gives new rows ids at random.
+    {
+        auto lock = cache.UseConnection();
+        QueryColumn(cache.GetConnection(),
+                    "INSERT INTO [calls] ([call_id],[folder_id],[file_name],[file_modified_date],"
+                    "[file_create_date],[last_seen],[read_status]) VALUES (9223372036854775807,"
+                    "999,'elsewhere.zel','2024-01-01 00:00:00','2024-01-01 00:00:00',"
+                    "'2024-01-01 00:00:00',0)");
+        QueryColumn(cache.GetConnection(),
+                    "INSERT INTO [score_cards] ([score_card_id],[call_id],[title],[date_scored],"
+                    "[score],[score_pct]) VALUES (9223372036854775807,1,'old','2024-01-01 "
+                    "00:00:00',0,0)");
+    }
+    fs::create_directories(rec);
+    TestCall call;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 6; ++i) {
+        call.scorePages.clear();
+        if (i % 2 == 0)
+            call.scorePages.push_back(MakeScorePage("Q", 2, 1));
+        if (i % 3 == 0)
+            call.scorePages.push_back(MakeScorePage("R", 1, 0));
+        const std::string name = std::to_string(i) + ".zel";
+        WriteRecording(rec + "/" + name, call);
+        for (const auto& page : call.scorePages)
+            expected.push_back(name + " " + page->GetTitle() + " " +
+                               (page->GetTitle() == "Q" ? "3" : "1"));
+    }
+
+    cache.SetWatchFolders({rec});
+    ASSERT_TRUE(cache.FullScan());
+    EXPECT_EQ(Rows("SELECT count(*) FROM [calls]").front(), "6");
+    // Each card refers to its own call, and each card's answered questions to it.
+    EXPECT_EQ(Rows("SELECT c.[file_name]||' '||s.[title]||' '||count(i.[scitem_id]) FROM "
+                   "[score_cards] s JOIN [calls] c ON c.[call_id]=s.[call_id] JOIN "
+                   "[score_card_items] i ON i.[score_card_id]=s.[score_card_id] GROUP BY "
+                   "s.[score_card_id] ORDER BY 1"),
+              expected);
+    EXPECT_EQ(Rows("SELECT count(*) FROM [score_card_items]").front(), "11");
+}
+
 }  // namespace
