@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,13 +83,19 @@ public:
     // How many reports the program offers ("Report 1" to "Report 10").
     static void SetReportCount(int count);
 
+    // Takes the recordings of an export to WAV files, in list order. The exporter's choosers and
+    // progress are windows of a higher layer, which installs it; an empty one removes it.
+    using WavExporter = std::function<void(const std::vector<std::string>& paths)>;
+    static void SetWavExporter(WavExporter exporter);
+
 signals:
     void updateAllViews(int hint);
     void buildingChanged(bool building);
 
 private:
     struct Shared;
-    void Export(const std::string& selection, const char* name);
+    using PathsHandler = std::function<void(const std::vector<std::string>& paths)>;
+    void Export(const std::string& selection, const char* name, const PathsHandler& handler);
     static bool Build(Shared& shared, bool empty);
 
     std::shared_ptr<ZelDBCache> m_index;
