@@ -1,9 +1,14 @@
 #include "audio/WavExport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "audio/ExportFile.h"
 #include "audio/WavWriter.h"
@@ -41,6 +46,26 @@ std::string FileName(const std::string& path) {
 }
 
 }  // namespace
+
+void WavExport::NameTurns::Turn::Wait() {
+    if (m_waited)
+        return;
+    std::unique_lock lock(m_turns.m_lock);
+    m_turns.m_wake.wait(lock, [this] { return m_turns.m_current == m_index; });
+    m_waited = true;
+}
+
+void WavExport::NameTurns::Turn::Pass() {
+    if (m_passed)
+        return;
+    Wait();
+    {
+        std::lock_guard lock(m_turns.m_lock);
+        ++m_turns.m_current;
+    }
+    m_turns.m_wake.notify_all();
+    m_passed = true;
+}
 
 WavExport::WavExport(Options options) : m_options(std::move(options)) {}
 
@@ -92,15 +117,27 @@ WavExport::Outcome WavExport::ExportCall(const std::string& source, const std::s
 
 bool WavExport::Write(ZelFile& recording, const std::string& source, std::vector<int16_t>& samples,
                       const std::string& target) {
-    MainLog()->Log("WavExport - Exporting file %s to %s....\n", source.c_str(), target.c_str());
-    if (!WriteWav(samples.data(), samples.size(), m_options.formatTag, target)) {
-        MainLog()->Log("WavExport - failed.\n");
-        return false;
+    // Coded first, the slow part, so that calls coded at the same time keep their lines
+    // together in the log.
+    std::vector<uint8_t> data;
+    bool coded = false;
+    try {
+        coded = EncodeWavData(samples.data(), samples.size(), m_options.formatTag, data);
+    } catch (const std::bad_alloc&) {
+        coded = false;
     }
-    // An hour of samples is tens of megabytes: gone before the recording is saved.
+    // An hour of samples is tens of megabytes: gone before the file is written.
     std::vector<int16_t>().swap(samples);
-    LogSecurity("WavExport - Exported file %s as %s.\n", source.c_str(), target.c_str());
-    MainLog()->Log("WavExport - done.\n");
+    {
+        std::lock_guard lock(m_logLock);
+        MainLog()->Log("WavExport - Exporting file %s to %s....\n", source.c_str(), target.c_str());
+        if (!coded || !WriteWavData(m_options.formatTag, data, target)) {
+            MainLog()->Log("WavExport - failed.\n");
+            return false;
+        }
+        LogSecurity("WavExport - Exported file %s as %s.\n", source.c_str(), target.c_str());
+        MainLog()->Log("WavExport - done.\n");
+    }
     try {
         LogToFile(recording, "Exported as .wav file");
     } catch (const std::exception& error) {
@@ -113,63 +150,56 @@ bool WavExport::Write(ZelFile& recording, const std::string& source, std::vector
 
 WavExport::Result WavExport::ExportCalls(const std::vector<std::string>& paths,
                                          const std::string& folder, const Progress& progress) {
+    MainLog()->Log("WavExport - Exporting %zu calls to %s...\n", paths.size(), folder.c_str());
+    std::vector<Listed> calls(paths.size());
+    NameTurns turns;
+    std::mutex takeLock;
+    size_t next = 0;
+    // Each worker takes the next call of the list until none is left or the export is
+    // cancelled; progress is told as calls are taken, so it counts up in list order.
+    auto work = [&] {
+        for (;;) {
+            size_t index;
+            {
+                std::lock_guard lock(takeLock);
+                if (next == paths.size() || m_cancel)
+                    return;
+                index = next++;
+                if (progress)
+                    progress(index + 1, paths.size());
+            }
+            ExportListed(paths[index], folder, index, turns, calls[index]);
+        }
+    };
+    // Coding is the bulk of the work, and while one call waits for its recording to be saved,
+    // another can be coded.
+    const size_t workers = std::min<size_t>(
+        paths.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers));
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads; the work is the same
+        }
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+
     Result result;
     result.total = paths.size();
+    result.cancelled = next < paths.size();
+    if (result.cancelled)
+        MainLog()->Log("WavExport - Cancelled before call %zu of %zu.\n", next + 1, paths.size());
     std::vector<wav_report::Entry> entries;
-    entries.reserve(paths.size());
-    MainLog()->Log("WavExport - Exporting %zu calls to %s...\n", paths.size(), folder.c_str());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (m_cancel) {
-            result.cancelled = true;
-            MainLog()->Log("WavExport - Cancelled before call %zu of %zu.\n", i + 1, paths.size());
-            break;
-        }
-        if (progress)
-            progress(i + 1, paths.size());
-        const std::string& source = paths[i];
-        wav_report::Entry& entry = entries.emplace_back();
-        entry.fileName = SuggestedWavName(entry.call);  // an empty header's, until one is read
-
-        ZelFile recording;
-        if (!OpenRecording(recording, source)) {
-            MainLog()->Log("WavExport - *** ERROR *** Can't open file %s. It is not exported.\n",
-                           source.c_str());
-            result.failures.push_back({source, "the recording cannot be opened"});
-            continue;
-        }
-        entry.call = WavExportCall::FromRecording(recording);
-        entry.fileName = SuggestedWavName(entry.call);
-        std::vector<int16_t> samples;
-        if (!ReadSamples(recording, samples)) {
-            MainLog()->Log(
-                "WavExport - *** ERROR *** Can't read the audio of file %s. It is not exported.\n",
-                source.c_str());
-            result.failures.push_back({source, "its audio cannot be read"});
-            recording.Close(false);
-            continue;
-        }
-        if (samples.empty())
-            samples.assign(1, 0);  // a call without audio still gets its file
-
-        const std::string target = export_file::CreateUnique(folder, entry.fileName);
-        if (target.empty()) {
-            MainLog()->Log(
-                "WavExport - *** ERROR *** Can't create file %s/%s. %s is not exported.\n",
-                folder.c_str(), entry.fileName.c_str(), source.c_str());
-            result.failures.push_back({source, "the WAV file cannot be created"});
-            recording.Close(false);
-            continue;
-        }
-        entry.fileName = FileName(target);
-        if (Write(recording, source, samples, target)) {
+    for (size_t i = 0; i < next; ++i) {
+        entries.push_back(calls[i].entry);
+        if (calls[i].exported)
             ++result.exported;
-        } else {
-            std::remove(target.c_str());
-            result.failures.push_back({source, "the WAV file cannot be written"});
-        }
-        recording.Close(false);
+        else
+            result.failures.push_back({paths[i], calls[i].failure});
     }
-
     if (!result.cancelled && m_options.report) {
         result.reportPath = wav_report::Write(*m_options.report, folder, std::time(nullptr),
                                               m_options.user, entries);
@@ -181,4 +211,55 @@ WavExport::Result WavExport::ExportCalls(const std::vector<std::string>& paths,
     MainLog()->Log("WavExport - %zu of %zu calls exported to %s.\n", result.exported, result.total,
                    folder.c_str());
     return result;
+}
+
+void WavExport::ExportListed(const std::string& source, const std::string& folder, size_t index,
+                             NameTurns& turns, Listed& call) {
+    NameTurns::Turn turn(turns, index);
+    wav_report::Entry& entry = call.entry;
+    try {
+        entry.fileName = SuggestedWavName(entry.call);  // an empty header's, until one is read
+        ZelFile recording;
+        if (!OpenRecording(recording, source)) {
+            MainLog()->Log("WavExport - *** ERROR *** Can't open file %s. It is not exported.\n",
+                           source.c_str());
+            call.failure = "the recording cannot be opened";
+            return;
+        }
+        entry.call = WavExportCall::FromRecording(recording);
+        entry.fileName = SuggestedWavName(entry.call);
+        // Names are taken in list order, so that calls of the same name are numbered as listed.
+        turn.Wait();
+        const std::string target = export_file::CreateUnique(folder, entry.fileName);
+        turn.Pass();
+        if (target.empty()) {
+            MainLog()->Log(
+                "WavExport - *** ERROR *** Can't create file %s/%s. %s is not exported.\n",
+                folder.c_str(), entry.fileName.c_str(), source.c_str());
+            call.failure = "the WAV file cannot be created";
+            return;
+        }
+        entry.fileName = FileName(target);
+
+        std::vector<int16_t> samples;
+        if (!ReadSamples(recording, samples)) {
+            MainLog()->Log(
+                "WavExport - *** ERROR *** Can't read the audio of file %s. It is not exported.\n",
+                source.c_str());
+            std::remove(target.c_str());
+            call.failure = "its audio cannot be read";
+            return;
+        }
+        if (samples.empty())
+            samples.assign(1, 0);  // a call without audio still gets its file
+        call.exported = Write(recording, source, samples, target);
+        if (!call.exported) {
+            std::remove(target.c_str());
+            call.failure = "the WAV file cannot be written";
+        }
+    } catch (const std::exception& error) {
+        MainLog()->Log("WavExport - *** ERROR *** Exporting file %s failed: %s\n", source.c_str(),
+                       error.what());
+        call.failure = error.what();
+    }
 }

@@ -111,6 +111,14 @@ bool EncodeWavData(const int16_t* samples, size_t count, uint32_t formatTag,
     return data.size() <= kMaxDataSize;
 }
 
+bool WriteWavData(uint32_t formatTag, const std::vector<uint8_t>& data, const std::string& path) {
+    const std::string header = WavHeader(formatTag, static_cast<uint32_t>(data.size()));
+    return !header.empty() && data.size() <= kMaxDataSize &&
+           export_file::Replace(
+               path, header,
+               std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
 bool WriteWav(const int16_t* samples, size_t count, uint32_t formatTag, const std::string& path) {
     std::vector<uint8_t> data;
     try {
@@ -119,7 +127,5 @@ bool WriteWav(const int16_t* samples, size_t count, uint32_t formatTag, const st
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const std::string header = WavHeader(formatTag, static_cast<uint32_t>(data.size()));
-    return export_file::Replace(
-        path, header, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return WriteWavData(formatTag, data, path);
 }

@@ -21,6 +21,9 @@ std::string WavHeader(uint32_t formatTag, uint32_t dataSize);
 bool EncodeWavData(const int16_t* samples, size_t count, uint32_t formatTag,
                    std::vector<uint8_t>& data);
 
+// Writes a file of coded data as EncodeWavData gives it, replacing one at `path` as WriteWav does.
+bool WriteWavData(uint32_t formatTag, const std::vector<uint8_t>& data, const std::string& path);
+
 // Writes the whole file. A file already at `path` is replaced only once the new one is complete,
 // so a failure leaves it as it was. False when the file cannot be written, when the coding
 // yields no data, or for any other tag. No samples with tag 49 (or 1) give a file with empty
