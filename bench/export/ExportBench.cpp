@@ -2,8 +2,10 @@
 // seconds each (default 60), coded in FORMAT (default 7, mu-law; 49 for GSM 6.10 recordings),
 // to WAV files in each coding, the way "Convert to .wav..." exports a list, and times
 // `sox in.wav -e gsm-full-rate out.wav` once per call on the same audio. Prints one line per
-// run and the ratio of sox's time to ours.
+// run: wall time, processor time (user and system, also of the sox processes, which a busy
+// machine inflates less), and the ratios of sox's times to ours.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -30,6 +32,14 @@ namespace fs = std::filesystem;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// Processor seconds used so far by this process (its threads) or by its ended children.
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Speech-like: drifting tones under a syllable-rate envelope, with a little noise.
@@ -104,20 +114,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-22s %7s %10s %10s\n", "export", "calls", "seconds", "ms/call");
-    double soxSeconds = 0;
+    std::printf("%-22s %7s %9s %9s %9s %9s\n", "export", "calls", "wall s", "ms/call", "cpu s",
+                "cpu ms/call");
+    double soxSeconds = 0, soxCpu = 0;
     {
         const std::string out = root + "/sox";
         fs::create_directory(out);
         const auto start = Clock::now();
+        const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
         for (size_t i = 0; i < calls; ++i)
             if (!RunSox(in, out + "/" + std::to_string(i) + ".wav")) {
                 std::fprintf(stderr, "sox failed\n");
                 return 1;
             }
         soxSeconds = Seconds(Clock::now() - start);
-        std::printf("%-22s %7zu %10.2f %10.2f\n", "sox -e gsm-full-rate", calls, soxSeconds,
-                    1000 * soxSeconds / calls);
+        soxCpu = CpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+        std::printf("%-22s %7zu %9.2f %9.2f %9.2f %9.2f\n", "sox -e gsm-full-rate", calls,
+                    soxSeconds, 1000 * soxSeconds / calls, soxCpu, 1000 * soxCpu / calls);
         fs::remove_all(out);
     }
     const std::pair<const char*, uint32_t> codings[] = {{"ours PCM", kWavFormatPcm},
@@ -132,14 +145,17 @@ int main(int argc, char** argv) {
         options.user = "bench";
         WavExport exporter(options);
         const auto start = Clock::now();
+        const double cpuBefore = CpuSeconds(RUSAGE_SELF);
         const WavExport::Result result = exporter.ExportCalls(paths, out);
         const double took = Seconds(Clock::now() - start);
+        const double cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
         if (result.exported != calls) {
             std::fprintf(stderr, "%s: only %zu of %zu exported\n", name, result.exported, calls);
             return 1;
         }
-        std::printf("%-22s %7zu %10.2f %10.2f   sox/ours %.2f\n", name, calls, took,
-                    1000 * took / calls, soxSeconds / took);
+        std::printf("%-22s %7zu %9.2f %9.2f %9.2f %9.2f   sox/ours: wall %.2f, cpu %.2f\n", name,
+                    calls, took, 1000 * took / calls, cpu, 1000 * cpu / calls, soxSeconds / took,
+                    soxCpu / cpu);
         fs::remove_all(out);
     }
     fs::remove_all(root);
