@@ -499,6 +499,11 @@ void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
         if (m_playerPane)
             m_playerPane->RunCommand(AudioPlayerPane::kStop);
     });
+    connect(document, &CSonnexDoc::reportReady, this, [](const QString& path, const QString&) {
+        // The report window comes with the report module.
+        MainLog()->Log("ZelList - The report viewer is not available yet: '%s'.\n",
+                       path.toStdString().c_str());
+    });
     view->SetPlayingQuery([this] {
         return m_playerPane && m_playerPane->Engine()->GetState() == PlaybackEngine::State::Playing;
     });
@@ -525,6 +530,7 @@ void CSonnexApp::OnFileOpen() {
 
 void CSonnexApp::BuildReportList() {
     m_reports.clear();
+    std::vector<std::string> paths;
     const QString folder = QString::fromStdString(GetDataFolder() + "/Reports");
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.rpt")}, QDir::Files, QDir::NoSort);
@@ -534,7 +540,9 @@ void CSonnexApp::BuildReportList() {
         const std::string path = NormalisePath(file.absoluteFilePath().toStdString());
         MainLog()->Log("Adding report '%s' to reports list\n", path.c_str());
         m_reports.push_back({QString::fromStdString(path), file.completeBaseName()});
+        paths.push_back(path);
     }
+    CSonnexDoc::SetReportList(std::move(paths));
 }
 
 void CSonnexApp::InstallQuitOnSignals() {

@@ -79,12 +79,16 @@ public:
     void OpenReport(int index);
     void Refresh();
 
-    // How many reports the program offers ("Report 1" to "Report 10").
-    static void SetReportCount(int count);
+    // The report definitions the program offers, in menu order ("Report 1" to "Report 10").
+    static void SetReportList(std::vector<std::string> paths);
+    static std::vector<std::string> GetReportList();
 
 signals:
     void updateAllViews(int hint);
     void buildingChanged(bool building);
+    // A report database of this list is built: the report window opens the document path
+    // (".\|", its connection string, "|", the report definition) under the title.
+    void reportReady(const QString& documentPath, const QString& title);
 
 private:
     struct Shared;

@@ -12,6 +12,7 @@
 #include "tools/sonnexctl/IndexCommand.h"
 #include "tools/sonnexctl/ListCommand.h"
 #include "tools/sonnexctl/RecordingReport.h"
+#include "tools/sonnexctl/ReportDbCommand.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ const char* kUsage =
     "      under the first --pass (the others may open it)\n"
     "  sonnexctl folders [list] | add DIR... | remove DIR...\n"
     "      show or change the folders the program watches\n"
+    "  sonnexctl report-db [--filter FILE.xml] -o FILE.db\n"
+    "      build the report database of the calls the filter selects (default: every call)\n"
+    "      into a new SQLite file, as the program does for a call list's reports\n"
     "\n"
     "  --pass P       a decryption pass phrase; repeat for several, tried in order\n"
     "  --pass-file F  pass phrases one per line (keeps them out of the process list)\n"
@@ -172,6 +176,8 @@ int main(int argc, char** argv) {
         return RunFoldersCommand(args);
     if (args[0] == "annotate")
         return RunAnnotateCommand(args);
+    if (args[0] == "report-db")
+        return RunReportDbCommand(args);
     Options options;
     std::string message;
     if (!Parse(args, options, message))
