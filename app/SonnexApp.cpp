@@ -22,6 +22,7 @@
 #include "app/InstanceChecker.h"
 #include "app/LoadingDlg.h"
 #include "audio/panes/AudioPlayerPane.h"
+#include "audio/panes/WavExportFlow.h"
 #include "core/AppFolders.h"
 #include "core/AppLogs.h"
 #include "core/QmLogger.h"
@@ -192,6 +193,16 @@ bool CSonnexApp::InitInstance() {
                     }
                 }
             });
+    // "Convert to .wav..." of a list window: the export's choosers and progress belong to the
+    // main window and start once the list's command is over.
+    CSonnexDoc::SetWavExporter([this](const std::vector<std::string>& paths) {
+        if (!m_mainFrame)
+            return;
+        auto* flow =
+            new WavExportFlow(m_mainFrame, m_appConfig, ZelSecurity::Instance()->CurrentUserName());
+        QMetaObject::invokeMethod(
+            flow, [flow, paths] { flow->Start(paths); }, Qt::QueuedConnection);
+    });
     connect(m_mainFrame, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         for (const QString& path : paths)
             OpenDocumentByType(path);
@@ -576,6 +587,7 @@ int CSonnexApp::ExitInstance(int exitCode) {
     }
     if (!m_initialised)
         return exitCode;
+    CSonnexDoc::SetWavExporter({});
     DropClipboardTable();
     // List windows drop their tables on the list thread, which must be done before the index
     // service and its connection go.
@@ -687,7 +699,7 @@ void CSonnexApp::OnEditSettings() {
         return;
     SettingsPropSheet::Options options;
     options.manageFolders = security->HasRight(ZelRight::kManageCallsFolders);
-    SettingsPropSheet sheet(m_globalSettings, options, m_mainFrame);
+    SettingsPropSheet sheet(m_globalSettings, m_appConfig, options, m_mainFrame);
     const std::vector<std::string> before = m_globalSettings.GetList("Cache.Folders", "Folder");
     connect(&sheet, &SettingsPropSheet::libraryChanged, this, [this, &before] {
         for (const std::string& folder : m_globalSettings.GetList("Cache.Folders", "Folder"))

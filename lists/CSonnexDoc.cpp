@@ -21,6 +21,7 @@ namespace {
 
 std::mutex g_reportsLock;
 std::vector<std::string> g_reports;
+CSonnexDoc::WavExporter g_wavExporter;  // user-interface thread only
 
 constexpr size_t kMaxPathChars = 4096 + 256;
 
@@ -501,7 +502,8 @@ bool CSonnexDoc::SaveComment(const std::string& path, const std::string& text) {
     return true;
 }
 
-void CSonnexDoc::Export(const std::string& selection, const char* name) {
+void CSonnexDoc::Export(const std::string& selection, const char* name,
+                        const PathsHandler& handler) {
     MainLog()->Log("ZelList - %s()...\n", name);
     std::string table;
     try {
@@ -514,9 +516,11 @@ void CSonnexDoc::Export(const std::string& selection, const char* name) {
                 throw std::runtime_error("query failed");
         }
         if (!table.empty()) {
-            // Mail and WAV export arrive with their own subsystems.
-            MainLog()->Log("ZelList - %s() is not available yet; %d calls not handed over.\n", name,
-                           static_cast<int>(paths.size()));
+            if (!paths.empty() && handler)
+                handler(paths);
+            else if (!paths.empty())
+                MainLog()->Log("ZelList - %s() is not available yet; %d calls not handed over.\n",
+                               name, static_cast<int>(paths.size()));
             MainLog()->Log("ZelList - %s() done.\n", name);
         }
     } catch (const std::exception& error) {
@@ -531,11 +535,18 @@ void CSonnexDoc::Export(const std::string& selection, const char* name) {
 }
 
 void CSonnexDoc::ExportToEmail(const std::string& selection) {
-    Export(selection, "ExportToEmail");
+    // Mail arrives with its own subsystem.
+    Export(selection, "ExportToEmail", {});
 }
 
 void CSonnexDoc::ExportToWav(const std::string& selection) {
-    Export(selection, "ExportToWav");
+    // A copy: the exporter may install another while it runs.
+    const WavExporter exporter = g_wavExporter;
+    Export(selection, "ExportToWav", exporter);
+}
+
+void CSonnexDoc::SetWavExporter(WavExporter exporter) {
+    g_wavExporter = std::move(exporter);
 }
 
 void CSonnexDoc::OpenReport(int index) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -83,6 +84,11 @@ public:
     static void SetReportList(std::vector<std::string> paths);
     static std::vector<std::string> GetReportList();
 
+    // Takes the recordings of an export to WAV files, in list order. The exporter's choosers and
+    // progress are windows of a higher layer, which installs it; an empty one removes it.
+    using WavExporter = std::function<void(const std::vector<std::string>& paths)>;
+    static void SetWavExporter(WavExporter exporter);
+
 signals:
     void updateAllViews(int hint);
     void buildingChanged(bool building);
@@ -92,7 +98,8 @@ signals:
 
 private:
     struct Shared;
-    void Export(const std::string& selection, const char* name);
+    using PathsHandler = std::function<void(const std::vector<std::string>& paths)>;
+    void Export(const std::string& selection, const char* name, const PathsHandler& handler);
     static bool Build(Shared& shared, bool empty);
 
     std::shared_ptr<ZelDBCache> m_index;

@@ -148,6 +148,33 @@ TEST_F(CallListDocTest, CommentAndImportantLandInTheRecordingAndTheIndex) {
               std::vector<std::string>{"1"});
 }
 
+// "Convert to .wav..." hands the selected recordings to the installed exporter and drops its
+// table of paths; without an exporter, or with nothing selected, nothing is handed over.
+TEST_F(CallListDocTest, ExportToWavHandsTheSelectedRecordingsToTheExporter) {
+    auto document = index.MakeList();
+    std::vector<std::vector<std::string>> handed;
+    CSonnexDoc::SetWavExporter(
+        [&](const std::vector<std::string>& paths) { handed.push_back(paths); });
+    document->ExportToWav(TableOf({"call02.zel", "ob1.zel"}, "wav_selection"));
+    document->ExportToWav(TableOf({"no such call"}, "empty_selection"));
+    CSonnexDoc::SetWavExporter({});
+    document->ExportToWav(TableOf({"call03.zel"}, "late_selection"));
+
+    std::vector<std::string> expected;
+    for (const ListCall& call : index.calls)
+        if (call.name == "call02.zel" || call.name == "ob1.zel")
+            expected.push_back(index.Path(call));
+    ASSERT_EQ(handed.size(), 1u);
+    std::sort(handed[0].begin(), handed[0].end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(handed[0], expected);
+    EXPECT_TRUE(index
+                    .Query("SELECT [name] FROM [sqlite_temp_master] WHERE [name] LIKE "
+                           "'file_list%'")
+                    .empty());
+    EXPECT_TRUE(Logged("ZelList - ExportToWav() is not available yet; 1 calls not handed over.\n"));
+}
+
 TEST_F(CallListDocTest, ABuildOnTheListThreadTellsTheViewsWhenDone) {
     CSonnexDoc document(index.cache);
     QSignalSpy hints(&document, &CSonnexDoc::updateAllViews);
