@@ -27,6 +27,7 @@
 #include "core/AppLogs.h"
 #include "core/QmLogger.h"
 #include "core/StringTable.h"
+#include "email/dialogs/MailFlow.h"
 #include "index/ZelDBCache.h"
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
@@ -202,6 +203,14 @@ bool CSonnexApp::InitInstance() {
             new WavExportFlow(m_mainFrame, m_appConfig, ZelSecurity::Instance()->CurrentUserName());
         QMetaObject::invokeMethod(
             flow, [flow, paths] { flow->Start(paths); }, Qt::QueuedConnection);
+    });
+    // "Mail to..." of a list window: the dialogs start once the list's command is over.
+    CSonnexDoc::SetMailSender([this](const std::vector<std::string>& paths) {
+        if (!m_mainFrame)
+            return;
+        QMetaObject::invokeMethod(
+            m_mainFrame, [this, paths] { MailFlow(m_mainFrame, m_appConfig).SendCalls(paths); },
+            Qt::QueuedConnection);
     });
     connect(m_mainFrame, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         for (const QString& path : paths)
@@ -588,6 +597,7 @@ int CSonnexApp::ExitInstance(int exitCode) {
     if (!m_initialised)
         return exitCode;
     CSonnexDoc::SetWavExporter({});
+    CSonnexDoc::SetMailSender({});
     DropClipboardTable();
     // List windows drop their tables on the list thread, which must be done before the index
     // service and its connection go.

@@ -22,6 +22,7 @@ namespace {
 std::mutex g_reportsLock;
 std::vector<std::string> g_reports;
 CSonnexDoc::WavExporter g_wavExporter;  // user-interface thread only
+CSonnexDoc::MailSender g_mailSender;    // user-interface thread only
 
 constexpr size_t kMaxPathChars = 4096 + 256;
 
@@ -535,8 +536,8 @@ void CSonnexDoc::Export(const std::string& selection, const char* name,
 }
 
 void CSonnexDoc::ExportToEmail(const std::string& selection) {
-    // Mail arrives with its own subsystem.
-    Export(selection, "ExportToEmail", {});
+    const MailSender sender = g_mailSender;
+    Export(selection, "ExportToEmail", sender);
 }
 
 void CSonnexDoc::ExportToWav(const std::string& selection) {
@@ -547,6 +548,10 @@ void CSonnexDoc::ExportToWav(const std::string& selection) {
 
 void CSonnexDoc::SetWavExporter(WavExporter exporter) {
     g_wavExporter = std::move(exporter);
+}
+
+void CSonnexDoc::SetMailSender(MailSender sender) {
+    g_mailSender = std::move(sender);
 }
 
 void CSonnexDoc::OpenReport(int index) {

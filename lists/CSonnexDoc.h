@@ -88,6 +88,9 @@ public:
     // progress are windows of a higher layer, which installs it; an empty one removes it.
     using WavExporter = std::function<void(const std::vector<std::string>& paths)>;
     static void SetWavExporter(WavExporter exporter);
+    // Who takes the calls of "Mail to..." (the program's mail dialogs).
+    using MailSender = std::function<void(const std::vector<std::string>& paths)>;
+    static void SetMailSender(MailSender sender);
 
 signals:
     void updateAllViews(int hint);
