@@ -60,8 +60,7 @@ std::string FormatDuration(uint64_t units, bool tenths) {
         const auto minutes = static_cast<unsigned>((s / 60) % 60);
         const auto seconds = static_cast<unsigned>(s % 60);
         if (tenths)
-            std::snprintf(text, sizeof text, "%llu:%02u:%02u.%01u", hours, minutes, seconds,
-                          tenth);
+            std::snprintf(text, sizeof text, "%llu:%02u:%02u.%01u", hours, minutes, seconds, tenth);
         else
             std::snprintf(text, sizeof text, "%llu:%02u:%02u", hours, minutes, seconds);
     }

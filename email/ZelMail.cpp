@@ -109,8 +109,7 @@ int ZelMail::Send(const std::string& zipName, const char* source) {
             if (!zip.Close())
                 throw ZipWriter::Exception("Error wrtiting to ZIP file");
         } catch (const std::exception& error) {
-            MainLog()->Log("Email - Error '%s' while compressing file %s.\n", error.what(),
-                           source);
+            MainLog()->Log("Email - Error '%s' while compressing file %s.\n", error.what(), source);
             ClearAttachments();
             return kFailed;
         }
