@@ -67,6 +67,16 @@ bool QueryText(ODBCClient::Statement& statement, const std::string& sql,
     return found;
 }
 
+std::string Literal(const std::string& text) {
+    std::string literal = "'";
+    for (const char c : text) {
+        literal += c;
+        if (c == '\'')
+            literal += '\'';
+    }
+    return literal + "'";
+}
+
 std::string Fill(std::string sql, const std::string& name, const std::string& value) {
     const std::string placeholder = "{{" + name + "}}";
     for (auto at = sql.find(placeholder); at != std::string::npos;

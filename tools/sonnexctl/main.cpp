@@ -13,6 +13,7 @@
 #include "tools/sonnexctl/IndexCommand.h"
 #include "tools/sonnexctl/ListCommand.h"
 #include "tools/sonnexctl/RecordingReport.h"
+#include "tools/sonnexctl/ReportDbCommand.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ const char* kUsage =
     "      first) into the existing folder DIR as a WAV file named after the call (default\n"
     "      coding gsm610), never over a file that is there; --report adds the call list. Each\n"
     "      recording's file log notes the export\n"
+    "  sonnexctl report-db [--filter FILE.xml] -o FILE.db\n"
+    "      build the report database of the calls the filter selects (default: every call)\n"
+    "      into a new SQLite file, as the program does for a call list's reports\n"
     "\n"
     "  --pass P       a decryption pass phrase; repeat for several, tried in order\n"
     "  --pass-file F  pass phrases one per line (keeps them out of the process list)\n"
@@ -181,6 +185,8 @@ int main(int argc, char** argv) {
         return RunAnnotateCommand(args);
     if (args[0] == "export")
         return RunExportCommand(args);
+    if (args[0] == "report-db")
+        return RunReportDbCommand(args);
     Options options;
     std::string message;
     if (!Parse(args, options, message))
