@@ -22,10 +22,12 @@
 #include "app/InstanceChecker.h"
 #include "app/LoadingDlg.h"
 #include "audio/panes/AudioPlayerPane.h"
+#include "audio/panes/WavExportFlow.h"
 #include "core/AppFolders.h"
 #include "core/AppLogs.h"
 #include "core/QmLogger.h"
 #include "core/StringTable.h"
+#include "email/dialogs/MailFlow.h"
 #include "index/ZelDBCache.h"
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
@@ -192,6 +194,24 @@ bool CSonnexApp::InitInstance() {
                     }
                 }
             });
+    // "Convert to .wav..." of a list window: the export's choosers and progress belong to the
+    // main window and start once the list's command is over.
+    CSonnexDoc::SetWavExporter([this](const std::vector<std::string>& paths) {
+        if (!m_mainFrame)
+            return;
+        auto* flow =
+            new WavExportFlow(m_mainFrame, m_appConfig, ZelSecurity::Instance()->CurrentUserName());
+        QMetaObject::invokeMethod(
+            flow, [flow, paths] { flow->Start(paths); }, Qt::QueuedConnection);
+    });
+    // "Mail to..." of a list window: the dialogs start once the list's command is over.
+    CSonnexDoc::SetMailSender([this](const std::vector<std::string>& paths) {
+        if (!m_mainFrame)
+            return;
+        QMetaObject::invokeMethod(
+            m_mainFrame, [this, paths] { MailFlow(m_mainFrame, m_appConfig).SendCalls(paths); },
+            Qt::QueuedConnection);
+    });
     connect(m_mainFrame, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
         for (const QString& path : paths)
             OpenDocumentByType(path);
@@ -499,6 +519,11 @@ void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
         if (m_playerPane)
             m_playerPane->RunCommand(AudioPlayerPane::kStop);
     });
+    connect(document, &CSonnexDoc::reportReady, this, [](const QString& path, const QString&) {
+        // The report window comes with the report module.
+        MainLog()->Log("ZelList - The report viewer is not available yet: '%s'.\n",
+                       path.toStdString().c_str());
+    });
     view->SetPlayingQuery([this] {
         return m_playerPane && m_playerPane->Engine()->GetState() == PlaybackEngine::State::Playing;
     });
@@ -525,6 +550,7 @@ void CSonnexApp::OnFileOpen() {
 
 void CSonnexApp::BuildReportList() {
     m_reports.clear();
+    std::vector<std::string> paths;
     const QString folder = QString::fromStdString(GetDataFolder() + "/Reports");
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.rpt")}, QDir::Files, QDir::NoSort);
@@ -534,7 +560,9 @@ void CSonnexApp::BuildReportList() {
         const std::string path = NormalisePath(file.absoluteFilePath().toStdString());
         MainLog()->Log("Adding report '%s' to reports list\n", path.c_str());
         m_reports.push_back({QString::fromStdString(path), file.completeBaseName()});
+        paths.push_back(path);
     }
+    CSonnexDoc::SetReportList(std::move(paths));
 }
 
 void CSonnexApp::InstallQuitOnSignals() {
@@ -568,6 +596,8 @@ int CSonnexApp::ExitInstance(int exitCode) {
     }
     if (!m_initialised)
         return exitCode;
+    CSonnexDoc::SetWavExporter({});
+    CSonnexDoc::SetMailSender({});
     DropClipboardTable();
     // List windows drop their tables on the list thread, which must be done before the index
     // service and its connection go.
@@ -679,7 +709,7 @@ void CSonnexApp::OnEditSettings() {
         return;
     SettingsPropSheet::Options options;
     options.manageFolders = security->HasRight(ZelRight::kManageCallsFolders);
-    SettingsPropSheet sheet(m_globalSettings, options, m_mainFrame);
+    SettingsPropSheet sheet(m_globalSettings, m_appConfig, options, m_mainFrame);
     const std::vector<std::string> before = m_globalSettings.GetList("Cache.Folders", "Folder");
     connect(&sheet, &SettingsPropSheet::libraryChanged, this, [this, &before] {
         for (const std::string& folder : m_globalSettings.GetList("Cache.Folders", "Folder"))

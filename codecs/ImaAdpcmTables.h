@@ -1,7 +1,7 @@
 #pragma once
 
 // The IMA ADPCM step-index adjustments per code and the 89 quantiser step sizes, shared by the
-// decoder and by the encoder that makes test recordings.
+// decoder and the encoder.
 namespace ima_adpcm {
 
 inline constexpr int kIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};

@@ -67,6 +67,16 @@ bool QueryText(ODBCClient::Statement& statement, const std::string& sql,
     return found;
 }
 
+std::string Literal(const std::string& text) {
+    std::string literal = "'";
+    for (const char c : text) {
+        literal += c;
+        if (c == '\'')
+            literal += '\'';
+    }
+    return literal + "'";
+}
+
 std::string Fill(std::string sql, const std::string& name, const std::string& value) {
     const std::string placeholder = "{{" + name + "}}";
     for (auto at = sql.find(placeholder); at != std::string::npos;
@@ -97,7 +107,7 @@ bool Prepared::Run(const std::vector<std::string>& values) {
     if (!ok && m_ready)
         ODBCClient::LogBoundValues(*m_statement, values);
     if (m_ready)
-        SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
+        Reset(*m_statement);  // the values bound are gone once this returns
     return ok;
 }
 
@@ -106,7 +116,7 @@ bool Prepared::QueryNumber(const std::vector<std::string>& values, uint64_t& num
     if (!Execute(values, indicators)) {
         if (m_ready) {
             ODBCClient::LogBoundValues(*m_statement, values);
-            SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
+            Reset(*m_statement);
         }
         return false;
     }
@@ -116,7 +126,7 @@ bool Prepared::QueryNumber(const std::vector<std::string>& values, uint64_t& num
                        ODBCClient::Succeeded(SQLGetData(m_statement->Handle(), 1, SQL_C_UBIGINT,
                                                         &value, 0, &indicator)) &&
                        indicator != SQL_NULL_DATA;
-    SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
+    Reset(*m_statement);
     if (found)
         number = value;
     return found;

@@ -25,6 +25,9 @@ bool ExecBound(ODBCClient::Statement& statement, const std::string& sql,
 bool QueryText(ODBCClient::Statement& statement, const std::string& sql,
                const std::vector<std::string>& values, size_t maxChars, std::string& text);
 
+// An SQL string literal: the text in single quotes, each single quote inside doubled.
+std::string Literal(const std::string& text);
+
 // Replaces every "{{name}}" of a statement template with the value.
 std::string Fill(std::string sql, const std::string& name, const std::string& value);
 

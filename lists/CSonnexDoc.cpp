@@ -1,11 +1,11 @@
 #include "lists/CSonnexDoc.h"
 
 #include <algorithm>
-#include <atomic>
 #include <stdexcept>
 
 #include "core/AppLogs.h"
 #include "core/QmLogger.h"
+#include "core/StringTable.h"
 #include "db/ODBCRowSet.h"
 #include "db/SqlRun.h"
 #include "index/ZelDBCache.h"
@@ -13,12 +13,16 @@
 #include "lists/ListCoverage.h"
 #include "lists/ListJobs.h"
 #include "recording/ZelFile.h"
+#include "reports/ListReport.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
 
 namespace {
 
-std::atomic<int> g_reportCount{0};
+std::mutex g_reportsLock;
+std::vector<std::string> g_reports;
+CSonnexDoc::WavExporter g_wavExporter;  // user-interface thread only
+CSonnexDoc::MailSender g_mailSender;    // user-interface thread only
 
 constexpr size_t kMaxPathChars = 4096 + 256;
 
@@ -154,8 +158,14 @@ void CSonnexDoc::SetModified(bool modified) {
     m_shared->modified = modified;
 }
 
-void CSonnexDoc::SetReportCount(int count) {
-    g_reportCount = count;
+void CSonnexDoc::SetReportList(std::vector<std::string> paths) {
+    std::lock_guard lock(g_reportsLock);
+    g_reports = std::move(paths);
+}
+
+std::vector<std::string> CSonnexDoc::GetReportList() {
+    std::lock_guard lock(g_reportsLock);
+    return g_reports;
 }
 
 bool CSonnexDoc::Build(Shared& shared, bool empty) {
@@ -198,7 +208,7 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
                 if (!terms.empty())
                     terms += " OR ";
                 terms += "[folders].[path]=" +
-                         list_jobs::SqlLiteral(ZelCallsDatabase::NormaliseFolderPath(folder));
+                         sqlrun::Literal(ZelCallsDatabase::NormaliseFolderPath(folder));
             }
             condition = condition.empty() ? terms : "(" + condition + ") AND (" + terms + ")";
         }
@@ -493,7 +503,8 @@ bool CSonnexDoc::SaveComment(const std::string& path, const std::string& text) {
     return true;
 }
 
-void CSonnexDoc::Export(const std::string& selection, const char* name) {
+void CSonnexDoc::Export(const std::string& selection, const char* name,
+                        const PathsHandler& handler) {
     MainLog()->Log("ZelList - %s()...\n", name);
     std::string table;
     try {
@@ -506,9 +517,11 @@ void CSonnexDoc::Export(const std::string& selection, const char* name) {
                 throw std::runtime_error("query failed");
         }
         if (!table.empty()) {
-            // Mail and WAV export arrive with their own subsystems.
-            MainLog()->Log("ZelList - %s() is not available yet; %d calls not handed over.\n", name,
-                           static_cast<int>(paths.size()));
+            if (!paths.empty() && handler)
+                handler(paths);
+            else if (!paths.empty())
+                MainLog()->Log("ZelList - %s() is not available yet; %d calls not handed over.\n",
+                               name, static_cast<int>(paths.size()));
             MainLog()->Log("ZelList - %s() done.\n", name);
         }
     } catch (const std::exception& error) {
@@ -523,18 +536,62 @@ void CSonnexDoc::Export(const std::string& selection, const char* name) {
 }
 
 void CSonnexDoc::ExportToEmail(const std::string& selection) {
-    Export(selection, "ExportToEmail");
+    const MailSender sender = g_mailSender;
+    Export(selection, "ExportToEmail", sender);
 }
 
 void CSonnexDoc::ExportToWav(const std::string& selection) {
-    Export(selection, "ExportToWav");
+    // A copy: the exporter may install another while it runs.
+    const WavExporter exporter = g_wavExporter;
+    Export(selection, "ExportToWav", exporter);
+}
+
+void CSonnexDoc::SetWavExporter(WavExporter exporter) {
+    g_wavExporter = std::move(exporter);
+}
+
+void CSonnexDoc::SetMailSender(MailSender sender) {
+    g_mailSender = std::move(sender);
 }
 
 void CSonnexDoc::OpenReport(int index) {
-    if (index < 0 || index >= g_reportCount)
-        return;
-    // The report database and viewer arrive with the reports subsystem.
-    MainLog()->Log("ZelList - Report %d is not available yet.\n", index + 1);
+    std::string definition;
+    {
+        std::lock_guard lock(g_reportsLock);
+        if (index < 0 || static_cast<size_t>(index) >= g_reports.size())
+            return;
+        definition = g_reports[static_cast<size_t>(index)];
+    }
+    // Built on the list thread: the index connection may be busy with a scan pass, and a big
+    // list takes a moment to copy; the window keeps answering meanwhile.
+    const list_report::Facts facts{ZelSecurity::Instance()->CurrentUserName(),
+                                   m_title.toStdString()};
+    auto result = std::make_shared<list_report::Result>();
+    list_jobs::Run(
+        this,
+        [shared = m_shared, facts, result] {
+            std::lock_guard build(shared->buildLock);
+            const std::string table = [&] {
+                std::lock_guard state(shared->stateLock);
+                return shared->listTable;
+            }();
+            if (table.empty())
+                return;
+            auto lock = shared->index->UseConnection();
+            *result = list_report::Build(shared->index->GetConnection(), table, facts,
+                                         list_report::NewReportFile());
+        },
+        [this, result, definition] {
+            if (result->connectionString.empty()) {
+                MainLog()->Log("ZelList - *** ERROR *** Failed to create report database.\n");
+                return;
+            }
+            const std::string path = ".\\|" + result->connectionString + "|" + definition;
+            MainLog()->Log("ZelList - Opening Report '%s'\n", path.c_str());
+            emit reportReady(
+                QString::fromStdString(path),
+                m_title + QStringLiteral(" - ") + QString::fromStdString(LoadString(304)));
+        });
 }
 
 void CSonnexDoc::Refresh() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,16 +80,29 @@ public:
     void OpenReport(int index);
     void Refresh();
 
-    // How many reports the program offers ("Report 1" to "Report 10").
-    static void SetReportCount(int count);
+    // The report definitions the program offers, in menu order ("Report 1" to "Report 10").
+    static void SetReportList(std::vector<std::string> paths);
+    static std::vector<std::string> GetReportList();
+
+    // Takes the recordings of an export to WAV files, in list order. The exporter's choosers and
+    // progress are windows of a higher layer, which installs it; an empty one removes it.
+    using WavExporter = std::function<void(const std::vector<std::string>& paths)>;
+    static void SetWavExporter(WavExporter exporter);
+    // Who takes the calls of "Mail to..." (the program's mail dialogs).
+    using MailSender = std::function<void(const std::vector<std::string>& paths)>;
+    static void SetMailSender(MailSender sender);
 
 signals:
     void updateAllViews(int hint);
     void buildingChanged(bool building);
+    // A report database of this list is built: the report window opens the document path
+    // (".\|", its connection string, "|", the report definition) under the title.
+    void reportReady(const QString& documentPath, const QString& title);
 
 private:
     struct Shared;
-    void Export(const std::string& selection, const char* name);
+    using PathsHandler = std::function<void(const std::vector<std::string>& paths)>;
+    void Export(const std::string& selection, const char* name, const PathsHandler& handler);
     static bool Build(Shared& shared, bool empty);
 
     std::shared_ptr<ZelDBCache> m_index;

@@ -52,14 +52,4 @@ std::string TableName(const char* format, uint32_t identity) {
     return name;
 }
 
-std::string SqlLiteral(const std::string& text) {
-    std::string literal = "'";
-    for (const char c : text) {
-        literal += c;
-        if (c == '\'')
-            literal += '\'';
-    }
-    return literal + "'";
-}
-
 }  // namespace list_jobs

@@ -28,7 +28,4 @@ uint32_t NewIdentity();
 // "SNX2_view%X" and its kind.
 std::string TableName(const char* format, uint32_t identity);
 
-// An SQL string literal: the text in single quotes, each single quote inside doubled.
-std::string SqlLiteral(const std::string& text);
-
 }  // namespace list_jobs

@@ -29,6 +29,9 @@ inline constexpr int MailTo = 32996;
 inline constexpr int ConvertToWav = 32998;
 inline constexpr int Refresh = 33006;
 inline constexpr int Search = 32956;
+// "Report 1" to "Report 10": the entries of the report list, in order.
+inline constexpr int ReportFirst = 33091;
+inline constexpr int ReportLast = 33100;
 // The header menu's entries: this plus the column's index.
 inline constexpr int ColumnToggleBase = 35000;
 }  // namespace Command

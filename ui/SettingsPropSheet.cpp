@@ -5,13 +5,18 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-SettingsPropSheet::SettingsPropSheet(XMLSettings& settings, Options options, QWidget* parent)
+#include "ui/WavExportSettingsPPage.h"
+
+SettingsPropSheet::SettingsPropSheet(XMLSettings& settings, XMLSettings& userConfig,
+                                     Options options, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("SettingsPropSheet"));
     setWindowTitle(QStringLiteral("Settings"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_pages = new QTabWidget(this);
-    // The dialing plan and WAV export pages come before this one as they are built.
+    // The dialing plan page comes first as it is built.
+    m_export = new WavExportSettingsPPage(userConfig, m_pages);
+    m_pages->addTab(m_export, m_export->windowTitle());
     if (options.manageFolders) {
         m_library = new SettingsLibraryPPage(settings, std::move(options.folderPicker), m_pages);
         m_pages->addTab(m_library, m_library->windowTitle());
@@ -26,7 +31,7 @@ SettingsPropSheet::SettingsPropSheet(XMLSettings& settings, Options options, QWi
 }
 
 void SettingsPropSheet::accept() {
-    m_saved = true;
+    m_saved = m_export->Apply();
     if (m_library) {
         if (m_library->Apply())
             emit libraryChanged();

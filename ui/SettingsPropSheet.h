@@ -5,6 +5,7 @@
 #include "ui/SettingsLibraryPPage.h"
 
 class QTabWidget;
+class WavExportSettingsPPage;
 class XMLSettings;
 
 // The "Settings" sheet: one tab per settings page, written when closed with OK.
@@ -16,9 +17,12 @@ public:
         SettingsLibraryPPage::FolderPicker folderPicker;
     };
 
-    SettingsPropSheet(XMLSettings& settings, Options options, QWidget* parent = nullptr);
+    // `settings` is the global settings, `userConfig` the user's configuration.
+    SettingsPropSheet(XMLSettings& settings, XMLSettings& userConfig, Options options,
+                      QWidget* parent = nullptr);
 
     QTabWidget* Pages() const { return m_pages; }
+    WavExportSettingsPPage* ExportPage() const { return m_export; }
     SettingsLibraryPPage* LibraryPage() const { return m_library; }
     // Whether OK wrote every page.
     bool Saved() const { return m_saved; }
@@ -31,6 +35,7 @@ signals:
 
 private:
     QTabWidget* m_pages;
+    WavExportSettingsPPage* m_export;
     SettingsLibraryPPage* m_library = nullptr;
     bool m_saved = false;
 };

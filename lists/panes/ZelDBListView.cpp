@@ -272,7 +272,7 @@ bool ZelDBListView::IsCommandEnabled(int command) const {
         case Command::Refresh:
             return true;
         default:
-            return false;
+            return command >= Command::ReportFirst && command <= Command::ReportLast;
     }
 }
 
@@ -328,7 +328,10 @@ bool ZelDBListView::RunCommand(int command) {
             MainLog()->Log("DBView - Search is not available yet.\n");
             break;
         default:
-            return false;
+            if (command < Command::ReportFirst || command > Command::ReportLast)
+                return false;
+            m_document->OpenReport(command - Command::ReportFirst);
+            break;
     }
     return true;
 }
@@ -424,6 +427,18 @@ QMenu* ZelDBListView::CreateItemMenu(int item, int columnId) {
     }
     add(Command::MailTo, QStringLiteral("Mail to..."));
     add(Command::ConvertToWav, QStringLiteral("Convert to .wav..."));
+    const std::vector<std::string> reports = CSonnexDoc::GetReportList();
+    if (!reports.empty()) {
+        QMenu* submenu = menu->addMenu(QStringLiteral("Reports"));
+        for (size_t i = 0; i < reports.size() && i <= Command::ReportLast - Command::ReportFirst;
+             ++i) {
+            const int command = Command::ReportFirst + static_cast<int>(i);
+            QAction* action = submenu->addAction(
+                QFileInfo(QString::fromStdString(reports[i])).completeBaseName());
+            action->setData(command);
+            connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        }
+    }
     menu->addSeparator();
     add(Command::Search, QStringLiteral("Search\tCtrl+F"));
     add(Command::Refresh, QStringLiteral("Refresh\tF5"));

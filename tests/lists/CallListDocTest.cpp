@@ -8,6 +8,7 @@
 #include "lists/ListJobs.h"
 #include "recording/ZelFile.h"
 #include "tests/lists/ListFixtures.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -147,6 +148,33 @@ TEST_F(CallListDocTest, CommentAndImportantLandInTheRecordingAndTheIndex) {
               std::vector<std::string>{"1"});
 }
 
+// "Convert to .wav..." hands the selected recordings to the installed exporter and drops its
+// table of paths; without an exporter, or with nothing selected, nothing is handed over.
+TEST_F(CallListDocTest, ExportToWavHandsTheSelectedRecordingsToTheExporter) {
+    auto document = index.MakeList();
+    std::vector<std::vector<std::string>> handed;
+    CSonnexDoc::SetWavExporter(
+        [&](const std::vector<std::string>& paths) { handed.push_back(paths); });
+    document->ExportToWav(TableOf({"call02.zel", "ob1.zel"}, "wav_selection"));
+    document->ExportToWav(TableOf({"no such call"}, "empty_selection"));
+    CSonnexDoc::SetWavExporter({});
+    document->ExportToWav(TableOf({"call03.zel"}, "late_selection"));
+
+    std::vector<std::string> expected;
+    for (const ListCall& call : index.calls)
+        if (call.name == "call02.zel" || call.name == "ob1.zel")
+            expected.push_back(index.Path(call));
+    ASSERT_EQ(handed.size(), 1u);
+    std::sort(handed[0].begin(), handed[0].end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(handed[0], expected);
+    EXPECT_TRUE(index
+                    .Query("SELECT [name] FROM [sqlite_temp_master] WHERE [name] LIKE "
+                           "'file_list%'")
+                    .empty());
+    EXPECT_TRUE(Logged("ZelList - ExportToWav() is not available yet; 1 calls not handed over.\n"));
+}
+
 TEST_F(CallListDocTest, ABuildOnTheListThreadTellsTheViewsWhenDone) {
     CSonnexDoc document(index.cache);
     QSignalSpy hints(&document, &CSonnexDoc::updateAllViews);
@@ -162,6 +190,43 @@ TEST_F(CallListDocTest, ABuildOnTheListThreadTellsTheViewsWhenDone) {
     // An empty list is a list with no calls, not all of them.
     document.CreateCallsList(true);
     EXPECT_EQ(document.GetCallCount(), 0);
+}
+
+TEST_F(CallListDocTest, AReportIsBuiltForTheListAndHandedToTheReportWindow) {
+    TempDir temp;
+    setenv("TMPDIR", temp.path().c_str(), 1);
+    CSonnexDoc::SetReportList({"/reports/Calls per day.rpt", "/reports/Durations.rpt"});
+    auto document = index.MakeList();
+    document->SetTitle(QStringLiteral("Main folder"));
+    QSignalSpy opened(document.get(), &CSonnexDoc::reportReady);
+
+    // "Report 3" with two reports does nothing.
+    document->OpenReport(2);
+    list_jobs::WaitForAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.count(), 0);
+
+    document->OpenReport(1);
+    ASSERT_TRUE(opened.wait(20000));
+    unsetenv("TMPDIR");
+    const QString path = opened.front().at(0).toString();
+    EXPECT_EQ(opened.front().at(1).toString(), QStringLiteral("Main folder - Report"));
+    ASSERT_TRUE(
+        path.startsWith(QStringLiteral(".\\|driver={SQLite3 ODBC Driver};database=file://") +
+                        QString::fromStdString(temp.path()) + QStringLiteral("/db")));
+    EXPECT_TRUE(path.endsWith(QStringLiteral(";|/reports/Durations.rpt")));
+    EXPECT_TRUE(Logged("ZelList - Opening Report '" + path.toStdString() + "'"));
+
+    // The file holds the list's calls and the facts, and is no longer attached.
+    const std::string file = path.section(QLatin1Char(';'), 1, 1).mid(16).toStdString();
+    const std::string attached = "'" + file + "' AS [other]";
+    index.Query("ATTACH DATABASE " + attached);
+    EXPECT_EQ(index.Query("SELECT count(*) FROM [other].[ReportTable]"),
+              std::vector<std::string>{std::to_string(index.calls.size())});
+    EXPECT_EQ(index.Query("SELECT [value] FROM [other].[Comments] WHERE [name]='ListName'"),
+              std::vector<std::string>{"Main folder"});
+    index.Query("DETACH DATABASE [other]");
+    CSonnexDoc::SetReportList({});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestApplication.h"
 #include "ui/SettingsPropSheet.h"
+#include "ui/WavExportSettingsPPage.h"
 
 namespace {
 
@@ -28,13 +30,15 @@ protected:
                        "<PollingScan>false</PollingScan><PollingDelay>120</PollingDelay>"
                        "</Cache><Other>kept</Other>");
         settings.Load(path);
+        configPath = dir.File("Config.xml");
+        userConfig.Load(configPath);
     }
 
     std::unique_ptr<SettingsPropSheet> Sheet(bool manageFolders = true) {
         SettingsPropSheet::Options options;
         options.manageFolders = manageFolders;
         options.folderPicker = [this](QWidget*) { return picked; };
-        auto sheet = std::make_unique<SettingsPropSheet>(settings, options);
+        auto sheet = std::make_unique<SettingsPropSheet>(settings, userConfig, options);
         sheet->show();
         return sheet;
     }
@@ -50,15 +54,22 @@ protected:
     TempDir dir;
     std::string path;
     XMLSettings settings;
+    std::string configPath;
+    XMLSettings userConfig;
     QString picked;
 };
 
 TEST_F(SettingsSheetTest, TheLibraryPageIsOfferedOnlyToThoseWhoManageFolders) {
     auto sheet = Sheet(false);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
-    EXPECT_EQ(sheet->Pages()->count(), 0);
+    EXPECT_EQ(sheet->Pages()->count(), 1);
     EXPECT_EQ(sheet->LibraryPage(), nullptr);
-    EXPECT_EQ(Sheet(true)->Pages()->count(), 1);
+    sheet = Sheet(true);
+    ASSERT_EQ(sheet->Pages()->count(), 2);
+    // The export page comes before the library page.
+    EXPECT_EQ(sheet->Pages()->widget(0), sheet->ExportPage());
+    EXPECT_EQ(sheet->Pages()->tabText(0), QStringLiteral("Export"));
+    EXPECT_EQ(sheet->Pages()->widget(1), sheet->LibraryPage());
 }
 
 TEST_F(SettingsSheetTest, FoldersAreAddedOnceRemovedAndWrittenInListOrderOnOk) {
@@ -125,6 +136,63 @@ TEST_F(SettingsSheetTest, CancelWritesNothingAndUnreadableValuesShowTheirDefault
     EXPECT_EQ(sheet->LibraryPage()->Folders()->count(), 0);
     EXPECT_TRUE(sheet->LibraryPage()->PollingBox()->isChecked());
     EXPECT_EQ(sheet->LibraryPage()->DelayField()->value(), 30);
+}
+
+// The export page shows the saved values (values it does not know as "GSM610" and the hidden
+// "Report"), enables the report forms only with the file list, and writes the user's
+// configuration on OK.
+TEST_F(SettingsSheetTest, TheExportPageShowsAndWritesTheExportSettings) {
+    struct Case {
+        const char* saved;
+        const char* codec;
+        bool generate;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"", "GSM610", true, "Plain Text"},
+        {"<Codec>adpcm</Codec><GenerateReport>true</GenerateReport><ReportFormat>csv</"
+         "ReportFormat>",
+         "ADPCM", true, "Comma Delimited"},
+        {"<Codec>mp3</Codec><GenerateReport>false</GenerateReport><ReportFormat>CRYSTAL"
+         "</ReportFormat>",
+         "GSM610", false, "Report"},
+        {"<Codec>PCM</Codec><ReportFormat>pdf</ReportFormat>", "PCM", true, "Report"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        WriteWholeFile(configPath, std::string("<WavExport>") + c.saved + "</WavExport>");
+        userConfig.Load(configPath);
+        auto sheet = Sheet(false);
+        WavExportSettingsPPage& page = *sheet->ExportPage();
+        for (QRadioButton* button : {page.PcmButton(), page.AdpcmButton(), page.GsmButton()})
+            EXPECT_EQ(button->isChecked(), button->text() == QLatin1String(c.codec));
+        EXPECT_EQ(page.GenerateReportBox()->isChecked(), c.generate);
+        for (QRadioButton* button : {page.TextButton(), page.CsvButton(), page.ReportButton()}) {
+            EXPECT_EQ(button->isChecked(), button->text() == QLatin1String(c.form));
+            EXPECT_EQ(button->isEnabled(), c.generate);
+        }
+        EXPECT_FALSE(page.ReportButton()->isVisible());
+    }
+
+    auto sheet = Sheet(false);
+    WavExportSettingsPPage& page = *sheet->ExportPage();
+    page.AdpcmButton()->click();
+    page.GenerateReportBox()->setChecked(true);
+    EXPECT_TRUE(page.CsvButton()->isEnabled());
+    page.CsvButton()->click();
+    sheet->accept();
+    EXPECT_TRUE(sheet->Saved());
+    XMLSettings reread;
+    reread.Load(configPath);
+    EXPECT_EQ(reread.GetString("WavExport.Codec"), "ADPCM");
+    EXPECT_TRUE(reread.GetBool("WavExport.GenerateReport", false));
+    EXPECT_EQ(reread.GetString("WavExport.ReportFormat"), "CSV");
+
+    sheet = Sheet(false);
+    sheet->ExportPage()->PcmButton()->click();
+    sheet->reject();  // Cancel writes nothing
+    reread.Load(configPath);
+    EXPECT_EQ(reread.GetString("WavExport.Codec"), "ADPCM");
 }
 
 }  // namespace

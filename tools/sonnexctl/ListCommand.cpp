@@ -8,17 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
 #include "db/ODBCClient.h"
 #include "db/Utf16.h"
-#include "index/ZelCallsDatabase.h"
-#include "index/ZelFilterConfig.h"
 #include "index/ZelSQLFilter.h"
 #include "tools/common/ToolLog.h"
+#include "tools/sonnexctl/IndexSelection.h"
 
 namespace {
 
@@ -194,33 +192,13 @@ int RunListCommand(const std::vector<std::string>& args) {
     }
 
     ToolLog log;
-    ZelFilterConfig config;
-    if (!options.filterFile.empty() && !config.Load(options.filterFile)) {
-        std::fprintf(stderr, "sonnexctl: %s: the filter cannot be read (%s)\n",
-                     options.filterFile.c_str(), log.LastError().c_str());
+    IndexSelection selection;
+    std::string error;
+    if (!selection.Open(options.filterFile, log, error)) {
+        std::fprintf(stderr, "sonnexctl: %s\n", error.c_str());
         return 1;
     }
-    const std::string database = GetCallsDatabasePath();
-    if (!std::filesystem::exists(database)) {
-        std::fprintf(stderr, "sonnexctl: %s: no index yet; run 'sonnexctl index' first\n",
-                     database.c_str());
-        return 1;
-    }
-    ZelCallsDatabase db;
-    try {
-        db.Open(database);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "sonnexctl: %s: %s\n", database.c_str(), error.what());
-        return 1;
-    }
-
-    std::unique_ptr<ZelSQLFilter> filter;
-    try {
-        filter = std::make_unique<ZelSQLFilter>(config, db.GetConnection());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "sonnexctl: %s: %s\n", options.filterFile.c_str(), error.what());
-        return 1;
-    }
+    const std::unique_ptr<ZelSQLFilter>& filter = selection.filter;
     if (!options.folders.empty()) {
         filter->folders = options.folders;
         filter->recursive = true;
@@ -244,7 +222,7 @@ int RunListCommand(const std::vector<std::string>& args) {
     sql += " LIMIT " + std::to_string(options.limit) + " OFFSET " + std::to_string(options.offset) +
            ";";
 
-    auto statement = ODBCClient::AllocStatement(db.GetConnection());
+    auto statement = ODBCClient::AllocStatement(selection.db.GetConnection());
     if (!ODBCClient::Succeeded(ODBCClient::Prepare(*statement, sql)) ||
         !condition.Bind(*statement) || !ODBCClient::Succeeded(ODBCClient::Execute(*statement))) {
         std::fprintf(stderr, "sonnexctl: the calls cannot be listed (%s)\n",

@@ -8,10 +8,12 @@
 #include "tools/common/PassPhrases.h"
 #include "tools/common/ToolLog.h"
 #include "tools/sonnexctl/AnnotateCommand.h"
+#include "tools/sonnexctl/ExportCommand.h"
 #include "tools/sonnexctl/FoldersCommand.h"
 #include "tools/sonnexctl/IndexCommand.h"
 #include "tools/sonnexctl/ListCommand.h"
 #include "tools/sonnexctl/RecordingReport.h"
+#include "tools/sonnexctl/ReportDbCommand.h"
 
 namespace {
 
@@ -37,13 +39,22 @@ const char* kUsage =
     "      under the first --pass (the others may open it)\n"
     "  sonnexctl folders [list] | add DIR... | remove DIR...\n"
     "      show or change the folders the program watches\n"
+    "  sonnexctl export FILE... [--filter FILE.xml] -o DIR [--codec pcm|adpcm|gsm610]\n"
+    "                   [--report text|csv] [--pass P]... [--pass-file F]\n"
+    "      write each call (the files given, then the indexed calls the filter selects, oldest\n"
+    "      first) into the existing folder DIR as a WAV file named after the call (default\n"
+    "      coding gsm610), never over a file that is there; --report adds the call list. Each\n"
+    "      recording's file log notes the export\n"
+    "  sonnexctl report-db [--filter FILE.xml] -o FILE.db\n"
+    "      build the report database of the calls the filter selects (default: every call)\n"
+    "      into a new SQLite file, as the program does for a call list's reports\n"
     "\n"
     "  --pass P       a decryption pass phrase; repeat for several, tried in order\n"
     "  --pass-file F  pass phrases one per line (keeps them out of the process list)\n"
     "  --json         one JSON object instead of text\n"
     "\n"
     "Exit status: 0 done, 1 the work failed (a recording, the index or a filter cannot be\n"
-    "read), 2 bad usage.\n";
+    "read, a call is not exported), 2 bad usage.\n";
 
 struct Options {
     std::string command;
@@ -172,6 +183,10 @@ int main(int argc, char** argv) {
         return RunFoldersCommand(args);
     if (args[0] == "annotate")
         return RunAnnotateCommand(args);
+    if (args[0] == "export")
+        return RunExportCommand(args);
+    if (args[0] == "report-db")
+        return RunReportDbCommand(args);
     Options options;
     std::string message;
     if (!Parse(args, options, message))

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "codecs/ImaAdpcmEncoder.h"
 #include "crypto/CQmAESCipher.h"
 #include "crypto/ZelCryptoConstants.h"
 #include "crypto/ZelKeyStore.h"
@@ -11,7 +12,6 @@
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelPayload.h"
-#include "tools/zelgen/ImaAdpcmEncoder.h"
 #include "tools/zelgen/SpeechSynth.h"
 
 namespace {
@@ -172,7 +172,7 @@ bool WriteV6(const std::string& path, const CallPlan& plan, ToolLog& log, std::s
 std::vector<uint8_t> CodedAudio(const CallPlan& plan) {
     const std::vector<int16_t> samples = SynthesizeCall(plan.audioSeed, plan.samples);
     if (plan.format == 17)
-        return EncodeImaAdpcm(samples);
+        return ima_adpcm::EncodeBlocks(samples.data(), samples.size());
     CodecPtr codec = ZelFile::CreateCodec(plan.format);
     const size_t blocks = samples.size() / codec->SamplesPerBlock();
     std::vector<uint8_t> coded(blocks * codec->BytesPerBlock());

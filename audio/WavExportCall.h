@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ZelFile;
+
+// What an export takes from a call's header: the parts of the exported file's name and of the
+// call-list report. A default object stands for a recording that could not be read.
+struct WavExportCall {
+    std::string terminalId;
+    std::string callerId;
+    int64_t startTime = 0;  // seconds since 1970
+    uint32_t duration = 0;  // seconds
+    bool outgoing = false;
+    bool incoming = false;
+    bool silenced = false;
+
+    static WavExportCall FromRecording(const ZelFile& file);
+};
+
+// "Ext" + terminal + " - " + caller id (or "unknown caller") + " - " + the start as
+// ExportTimeText + ".wav". The header's texts cannot reach outside the folder: a "/" or a
+// control character in them becomes "_".
+std::string SuggestedWavName(const WavExportCall& call);
+
+// A time in local time as "%Y-%b-%d-%H.%M.%S", the month abbreviated in the locale's language.
+std::string ExportTimeText(int64_t time);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+class XMLSettings;
+class SingleCallEmailDlg;
+class MultipleCallsEmailDlg;
+
+// "Mail to..." from the program's windows: the dialog, the message handed to the mail program
+// (the window disabled meanwhile) and, once it has gone, the audit lines and each call's file
+// log entry. `config` is the user's configuration ("Email.MailCommand", the limits).
+class MailFlow {
+public:
+    // Tests answer the dialogs here; by default they are shown modally. False: cancelled.
+    using SingleAsker = std::function<bool(SingleCallEmailDlg& dialog)>;
+    using MultipleAsker = std::function<bool(MultipleCallsEmailDlg& dialog)>;
+
+    MailFlow(QWidget* window, XMLSettings& config);
+
+    void SetAskers(SingleAsker single, MultipleAsker multiple);
+
+    // One path: the single-call dialog; several: the multiple-calls dialog. Returns the mail
+    // result: 0 when handed over, -1 when cancelled or nothing was sent.
+    int SendCalls(const std::vector<std::string>& paths);
+
+private:
+    int SendSingleCall(const std::string& path);
+    int SendBatch(const std::vector<std::string>& paths);
+    void ShowError(int stringId);
+    // Disables the window while the mail program takes the message.
+    template <typename Send>
+    int Modal(Send send);
+
+    QPointer<QWidget> m_window;
+    XMLSettings& m_config;
+    SingleAsker m_single;
+    MultipleAsker m_multiple;
+};

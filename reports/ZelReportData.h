@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "db/ODBCClient.h"
+
+// The report database of one call list: a new SQLite file attached to the index connection as
+// [report], filled with the list's calls, their score cards, the day and hour lookup tables,
+// the view crossing them, and name/value facts. Report definitions read it through
+// GetConnectionString once it is built.
+class ZelReportData {
+public:
+    class Table_Report;
+    class Table_Comment;
+
+    ZelReportData();
+    // Detaches a file still attached.
+    ~ZelReportData();
+    ZelReportData(const ZelReportData&) = delete;
+    ZelReportData& operator=(const ZelReportData&) = delete;
+
+    // Attaches the file (made when missing) and writes the lookup tables and an empty
+    // [Comments]. The connection must not be inside a transaction.
+    bool AttachReport(ODBCClient::ConnectionPtr connection, const std::string& path);
+    bool AddComment(const std::string& name, const std::string& value);
+    // The calls of the list table (a table of [call_id] values on the same connection).
+    bool FillReport(const std::string& listTable);
+    void DetachReport();
+
+    // The ODBC connection string of the attached file; empty when none is attached.
+    std::string GetConnectionString() const;
+    const std::string& GetPath() const { return m_path; }
+
+private:
+    bool Run(const std::string& sql);
+
+    ODBCClient::ConnectionPtr m_connection;
+    std::string m_path;
+};

@@ -1,0 +1,33 @@
+#include "tools/sonnexctl/IndexSelection.h"
+
+#include <filesystem>
+
+#include "core/AppFolders.h"
+#include "index/ZelFilterConfig.h"
+#include "tools/common/ToolLog.h"
+
+bool IndexSelection::Open(const std::string& filterFile, const ToolLog& log, std::string& message) {
+    ZelFilterConfig config;
+    if (!filterFile.empty() && !config.Load(filterFile)) {
+        message = filterFile + ": the filter cannot be read (" + log.LastError() + ")";
+        return false;
+    }
+    const std::string database = GetCallsDatabasePath();
+    if (!std::filesystem::exists(database)) {
+        message = database + ": no index yet; run 'sonnexctl index' first";
+        return false;
+    }
+    try {
+        db.Open(database);
+    } catch (const std::exception& error) {
+        message = database + ": " + error.what();
+        return false;
+    }
+    try {
+        filter = std::make_unique<ZelSQLFilter>(config, db.GetConnection());
+    } catch (const std::exception& error) {
+        message = filterFile + ": " + error.what();
+        return false;
+    }
+    return true;
+}
