@@ -122,9 +122,18 @@ bool ZelCallsDatabase::Recreate() {
 }
 
 void ZelCallsDatabase::ForgetCachedIds() {
-    std::lock_guard lock(m_idCacheLock);
-    m_folderIds.clear();
-    m_extensionIds.clear();
+    {
+        std::lock_guard lock(m_idCacheLock);
+        m_folderIds.clear();
+        m_extensionIds.clear();
+    }
+    // The folder and extension of the last row written may be gone too: a later row in the same
+    // folder or of the same extension must not take their old ids.
+    m_currentFolderId = 0;
+    m_currentFolderPath.clear();
+    m_currentFolderWritten.clear();
+    m_currentExtensionId = 0;
+    m_currentExtensionName.clear();
 }
 
 uint64_t ZelCallsDatabase::GetFolderID(const std::string& path) {

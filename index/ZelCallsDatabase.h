@@ -111,8 +111,8 @@ protected:
                      const std::function<bool(const std::vector<std::string>&)>& run);
     static const char* const kUpdateCallSql;
 
-    // Folder and extension ids looked up before. Rows are only ever added, except by a rebuild
-    // or a pass that deletes folders, which forget the cache.
+    // Folder and extension ids looked up before, and those of the last row written. Rows are
+    // only ever added, except by a rebuild or a pass that deletes folders, which forget them.
     void ForgetCachedIds();
 
     bool OpenTables() override;

@@ -285,6 +285,44 @@ TEST_F(IndexRowsTest, ScoreCardsFollowTheirCallsAcrossInsertBlocks) {
     EXPECT_EQ(Rows("SELECT count(*) FROM [score_card_items]").front(), std::to_string(item - 1));
 }
 
+TEST_F(IndexRowsTest, AFolderWatchedAgainHoldsItsCallsUnderItsNewRow) {
+    const std::string a = dir.File("a");
+    const std::string b = dir.File("b");
+    fs::create_directories(a);
+    fs::create_directories(b);
+    WriteRecording(a + "/1.zel");
+    WriteRecording(b + "/1.zel");
+    cache.SetWatchFolders({a, b});
+    ASSERT_TRUE(cache.FullScan());
+    // The last call written is in the older folder, whose row then goes.
+    WriteRecording(a + "/2.zel");
+    ASSERT_TRUE(cache.FullScan());
+    cache.SetWatchFolders({b});
+    ASSERT_TRUE(cache.FullScan());
+    cache.SetWatchFolders({a, b});
+    for (int scan = 0; scan < 2; ++scan) {
+        ASSERT_TRUE(cache.FullScan());
+        EXPECT_EQ(Rows("SELECT f.[path]||'/'||c.[file_name] FROM [calls] c JOIN [folders] f ON "
+                       "f.[folder_id]=c.[folder_id] ORDER BY 1"),
+                  (std::vector<std::string>{a + "/1.zel", a + "/2.zel", b + "/1.zel"}))
+            << "scan " << scan;
+    }
+}
+
+TEST_F(IndexRowsTest, ARebuiltIndexGivesCallsTheirExtensionsNewRows) {
+    fs::create_directories(rec);
+    WriteRecording(rec + "/1.zel", Call("201", "2125551234", 2, 1));
+    WriteRecording(rec + "/2.zel", Call("202", "2125551234", 2, 1));
+    cache.SetWatchFolders({rec});
+    ASSERT_TRUE(cache.FullScan());
+    fs::remove(rec + "/1.zel");
+    ASSERT_TRUE(cache.Recreate());
+    ASSERT_TRUE(cache.FullScan());
+    EXPECT_EQ(Rows("SELECT c.[file_name]||' '||e.[extension_id]||' '||e.[name] FROM [calls] c "
+                   "JOIN extensions e ON e.[extension_id]=c.[extension_id]"),
+              std::vector<std::string>{"2.zel 1 202"});
+}
+
 TEST_F(IndexRowsTest, CardsFindTheirCallsWhenIdsAreGivenAtRandom) {
     // Once a table holds the largest row id, SQLite gives new rows ids at random.
     {
