@@ -35,11 +35,8 @@ std::string Fill(std::string sql, const std::string& name, const std::string& va
 // for the statements a pass runs for every row.
 class Prepared {
 public:
+    // A statement that cannot be had or prepared fails every run.
     Prepared(const ODBCClient::ConnectionPtr& connection, std::string sql);
-
-    // False when no statement could be had or the text did not prepare.
-    bool IsReady() const { return m_ready; }
-    const std::string& Sql() const { return m_sql; }
 
     // Runs with the values bound as text parameters, in order. On failure the values are logged
     // next to the text; callers never bind a pass phrase or password here.

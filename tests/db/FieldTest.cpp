@@ -19,9 +19,13 @@ TEST(ODBCFieldTest, BufferShapes) {
     EXPECT_EQ(wide.GetElementSize(), 260u);
     EXPECT_EQ(u64.GetElementSize(), 8u);
     EXPECT_EQ(stamp.GetElementSize(), 16u);
+    fifty.Set("kept");
     fifty.Resize(3);
     EXPECT_EQ(fifty.GetBufferSize(), 156u);
     EXPECT_TRUE(fifty.IsNull(2));
+    std::string kept;
+    EXPECT_TRUE(fifty.Get(0, kept));
+    EXPECT_EQ(kept, "kept");
     EXPECT_THROW(fifty.SetCurrentRow(3), std::invalid_argument);
 }
 
