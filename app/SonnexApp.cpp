@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -28,20 +28,27 @@
 #include "core/QmLogger.h"
 #include "core/StringTable.h"
 #include "email/dialogs/MailFlow.h"
+#include "index/ZelCallsDatabase.h"
 #include "index/ZelDBCache.h"
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
 #include "lists/ZelDBListModel.h"
 #include "lists/panes/ZelDBListView.h"
+#include "recording/ZelBuiltInFields.h"
 #include "scoring/panes/ScoreCallsPane.h"
 #include "security/ZelLoginCredentials.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
 #include "security/dialogs/FirstStart.h"
 #include "security/dialogs/LoginDlg.h"
+#include "security/dialogs/UsersDlg.h"
 #include "settings/EncryptionKeys.h"
+#include "settings/SettingsStore.h"
 #include "ui/CommandIds.h"
+#include "ui/EmptyPane.h"
+#include "ui/FileView.h"
 #include "ui/MainFrame.h"
+#include "ui/MainFrameCommands.h"
 #include "ui/SettingsPropSheet.h"
 
 namespace {
@@ -161,13 +168,25 @@ bool CSonnexApp::InitInstance() {
 
     m_mainFrame = new CMainFrame();
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
-    m_playerPane = new AudioPlayerPane(m_mainFrame);
-    m_mainFrame->addDockWidget(Qt::BottomDockWidgetArea, m_playerPane);
-    m_mainFrame->menuBar()->addMenu(m_playerPane->PlayerMenu());
-    m_scorePane = new ScoreCallsPane(m_mainFrame);
-    m_mainFrame->addDockWidget(Qt::RightDockWidgetArea, m_scorePane);
-    m_scorePane->hide();
-    m_mainFrame->menuBar()->addMenu(m_scorePane->ScoreMenu());
+    if (!CreatePanes()) {
+        MainLog()->Log("Failed to create main panes.\n");
+        QMessageBox::critical(nullptr, QString::fromLatin1(kProductName),
+                              QStringLiteral("Failed to create main panes."));
+        delete m_mainFrame;
+        return false;
+    }
+    QStringList reportTitles;
+    for (const Report& report : m_reports)
+        reportTitles << report.title;
+    m_mainFrame->SetReports(reportTitles);
+    InstallCommands();
+    // The login screen has a layout of its own; with a login required it shows no panes.
+    m_mainFrame->LoadLayout(CMainFrame::WorkspaceSection({}));
+    if (ZelSecurity::Instance()->IsLoginRequired()) {
+        m_mainFrame->HideAllPanes();
+        m_mainFrame->SaveLayout(CMainFrame::WorkspaceSection({}));
+    }
+
     // The score pane follows the current call of the active list.
     connect(m_mainFrame->MdiArea(), &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* window) {
@@ -177,23 +196,12 @@ bool CSonnexApp::InitInstance() {
                 m_scorePane->Session()->SetList(list->Model());
                 m_scorePane->Session()->ShowCall(list->Model()->GetCurrentPath());
             });
-    connect(m_mainFrame, &CMainFrame::fileNewRequested, this, &CSonnexApp::OnFileNew);
-    connect(m_mainFrame, &CMainFrame::fileOpenRequested, this, &CSonnexApp::OnFileOpen);
-    connect(m_mainFrame, &CMainFrame::settingsRequested, this, &CSonnexApp::OnEditSettings);
-    connect(m_mainFrame->FolderListMenu(), &QMenu::aboutToShow, this,
-            &CSonnexApp::FillFolderListMenu);
+    connect(m_mainFrame, &CMainFrame::aboutToClose, this, [this] {
+        if (IsUserLoggedIn())
+            LogOffProcessing();
+    });
     connect(m_playerPane, &AudioPlayerPane::BookmarksChanged, this,
-            [this](const QString& path, const std::vector<Bookmark>& bookmarks) {
-                // The list windows show the call's bookmark flag from the index.
-                if (!m_mainFrame)
-                    return;
-                for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList()) {
-                    if (auto* list = qobject_cast<ZelDBListView*>(window->widget())) {
-                        list->Document()->UpdateBookmarks(bookmarks, path.toStdString());
-                        break;
-                    }
-                }
-            });
+            &CSonnexApp::OnBookmarksChanged);
     // "Convert to .wav..." of a list window: the export's choosers and progress belong to the
     // main window and start once the list's command is over.
     CSonnexDoc::SetWavExporter([this](const std::vector<std::string>& paths) {
@@ -232,26 +240,122 @@ bool CSonnexApp::InitInstance() {
     m_mainFrame->show();
     InstallQuitOnSignals();
 
+    // Commands are enabled by one pass at idle time, as their state changes with the lists.
     auto* idle = new QTimer(this);
     connect(idle, &QTimer::timeout, this, [this] {
-        if (m_mainFrame)
-            m_mainFrame->UpdateCallCountPane();
+        if (!m_mainFrame)
+            return;
+        m_mainFrame->UpdateCommands();
+        m_mainFrame->UpdateCallCountPane();
         if (m_playerPane)
             m_playerPane->UpdateCommands();
-        if (m_scorePane) {
+        if (m_scorePane)
             m_scorePane->UpdateCommands();
-            m_scorePane->toggleViewAction()->setEnabled(
-                IsUserLoggedIn() && ZelSecurity::Instance()->HasRight(ZelRight::kViewScores));
-        }
-        if (m_mainFrame)
-            m_mainFrame->SettingsAction()->setEnabled(
-                IsUserLoggedIn() && ZelSecurity::Instance()->HasRight(ZelRight::kEditSettings));
     });
     idle->start(250);
 
     m_initialised = true;
     StartLoading();
     return true;
+}
+
+bool CSonnexApp::CreatePanes() {
+    // In the order the panes are created and docked; a pane that cannot be made ends start-up.
+    m_fileView = new CFileView(m_mainFrame);
+    m_fileView->SetFolderSource(
+        [this] { return m_globalSettings.GetList("Cache.Folders", "Folder"); });
+    connect(m_fileView, &CFileView::folderOpenRequested, this, &CSonnexApp::OpenFolderList);
+    connect(m_mainFrame, &CMainFrame::paneCommand, m_fileView, &CFileView::OnCommand);
+    if (!m_mainFrame->AddPane(CMainFrame::kFolderTreePane, m_fileView))
+        return false;
+
+    if (!m_mainFrame->AddPane(CMainFrame::kLogPane,
+                              new EmptyPane(tr("The program's log is shown here."), m_mainFrame)))
+        return false;
+
+    m_playerPane = new AudioPlayerPane(m_mainFrame);
+    connect(m_mainFrame, &CMainFrame::currentCallChanged, m_playerPane,
+            &AudioPlayerPane::OnCallSelected);
+    connect(m_mainFrame, &CMainFrame::currentCallCleared, m_playerPane,
+            &AudioPlayerPane::OnCallCleared);
+    // The player's keys work wherever the focus is in the window.
+    m_mainFrame->addActions(m_playerPane->PlayerMenu()->actions());
+    if (!m_mainFrame->AddPane(CMainFrame::kPlayerPane, m_playerPane))
+        return false;
+
+    if (!m_mainFrame->AddPane(
+            CMainFrame::kBookmarksPane,
+            new EmptyPane(tr("The call's bookmarks are shown here."), m_mainFrame)))
+        return false;
+    if (!m_mainFrame->AddPane(CMainFrame::kQueriesPane,
+                              new EmptyPane(tr("Saved queries are listed here."), m_mainFrame)))
+        return false;
+    if (!m_mainFrame->AddPane(CMainFrame::kCallListsPane,
+                              new EmptyPane(tr("Saved call lists are listed here."), m_mainFrame)))
+        return false;
+    if (!m_mainFrame->AddPane(CMainFrame::kScoreFormsPane,
+                              new EmptyPane(tr("Score forms are listed here."), m_mainFrame)))
+        return false;
+
+    m_scorePane = new ScoreCallsPane(m_mainFrame);
+    for (QAction* action : m_scorePane->ScoreMenu()->actions())
+        if (action != m_scorePane->toggleViewAction())  // shown by the ribbon, by the rights
+            m_mainFrame->addAction(action);
+    if (!m_mainFrame->AddPane(CMainFrame::kScoreCallsPane, m_scorePane))
+        return false;
+    // Panes that share a side are tabs of one place, the first in front.
+    m_mainFrame->tabifyDockWidget(m_fileView, m_mainFrame->Pane(CMainFrame::kQueriesPane));
+    m_mainFrame->tabifyDockWidget(m_fileView, m_mainFrame->Pane(CMainFrame::kCallListsPane));
+    m_mainFrame->tabifyDockWidget(m_mainFrame->Pane(CMainFrame::kBookmarksPane),
+                                  m_mainFrame->Pane(CMainFrame::kScoreFormsPane));
+    m_mainFrame->tabifyDockWidget(m_mainFrame->Pane(CMainFrame::kPlayerPane),
+                                  m_mainFrame->Pane(CMainFrame::kLogPane));
+    m_fileView->raise();
+    m_playerPane->raise();
+    return true;
+}
+
+void CSonnexApp::InstallCommands() {
+    FrameCommandHooks hooks;
+    hooks.fileNew = [this] { OnFileNew(); };
+    hooks.fileOpen = [this] { OnFileOpen(); };
+    hooks.logIn = [this] { Login(); };
+    hooks.logOff = [this] { OnLogOff(); };
+    hooks.editSettings = [this] { OnEditSettings(); };
+    hooks.manageUsers = [this] { OnManageUsers(); };
+    hooks.about = [this] {
+        QMessageBox::about(
+            m_mainFrame, tr("About Sonnex"),
+            tr("Sonnex %1\n\nReview recorded telephone calls.").arg(GetVersionText()));
+    };
+    InstallFrameCommands(*m_mainFrame, hooks);
+}
+
+void CSonnexApp::OnBookmarksChanged(const QString& path, const std::vector<Bookmark>& bookmarks) {
+    // The list windows show the call's bookmark flag from the index.
+    if (!m_mainFrame)
+        return;
+    for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList()) {
+        if (auto* list = qobject_cast<ZelDBListView*>(window->widget())) {
+            list->Document()->UpdateBookmarks(bookmarks, path.toStdString());
+            break;
+        }
+    }
+}
+
+void CSonnexApp::OnManageUsers() {
+    const auto security = ZelSecurity::Instance();
+    if (!security->HasRight(ZelRight::kManageUsers))
+        return;
+    std::vector<CUsersDlg::DataField> fields;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        fields.push_back({field.key, field.display});
+    // A connection of its own for the folder tree: the index service's belongs to its thread.
+    ZelCallsDatabase database;
+    const bool haveDatabase = database.Open(ZelDBCache::Instance()->GetDefaultPath());
+    CUsersDlg dialog(*security, m_appConfig, m_globalSettings, haveDatabase ? &database : nullptr,
+                     std::move(fields), m_mainFrame);
+    dialog.exec();
 }
 
 void CSonnexApp::StartLoading() {
@@ -327,6 +431,10 @@ void CSonnexApp::OnIndexNotification(int code) {
 }
 
 void CSonnexApp::OnCacheReady() {
+    Login();
+}
+
+void CSonnexApp::Login() {
     if (IsUserLoggedIn() || m_loginShown || !m_mainFrame || m_mainFrame->IsClosing())
         return;
     m_loginShown = true;
@@ -338,6 +446,42 @@ void CSonnexApp::OnCacheReady() {
         return;
     }
     AfterLogin();
+}
+
+void CSonnexApp::OnLogOff() {
+    if (!IsUserLoggedIn() || !m_mainFrame)
+        return;
+    LogOffProcessing();
+    ZelSecurity::Instance()->LogOff();
+    m_mainFrame->UpdateCommands();
+    Login();
+}
+
+void CSonnexApp::LogOffProcessing() {
+    const std::string user = ZelSecurity::Instance()->CurrentUserName();
+    m_mainFrame->SaveLayout(CMainFrame::WorkspaceSection(user));
+    try {
+        SettingsStore::SaveShared();
+    } catch (const std::exception& error) {
+        MainLog()->Log("App - *** ERROR *** Could not save the window layout: %s.\n", error.what());
+    }
+    m_mainFrame->HideAllPanes();
+    if (m_fileView)
+        m_fileView->Clear();
+    CloseDocumentWindows();
+    // The next user starts without the last user's call in the panes.
+    m_mainFrame->OnListCurrentCall(QString());
+    if (m_playerPane)
+        m_playerPane->OnCallCleared();
+    m_appConfig.Clear();
+}
+
+void CSonnexApp::CloseDocumentWindows() {
+    // The score pane no longer follows a list that is going away.
+    if (m_scorePane)
+        m_scorePane->Session()->SetList(nullptr);
+    for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList())
+        delete window;
 }
 
 bool CSonnexApp::IsUserLoggedIn() const {
@@ -394,15 +538,21 @@ void CSonnexApp::AfterLogin() {
         UsesInitialPassword(*ZelSecurity::Instance(),
                             m_installation.InitialAdministratorPassword()))
         OfferNewPassword(*ZelSecurity::Instance(), m_mainFrame);
+    // Each user has a layout of their own; the rights then decide which panes show.
+    m_mainFrame->LoadLayout(
+        CMainFrame::WorkspaceSection(ZelSecurity::Instance()->CurrentUserName()));
+    ApplyRightsToPanes(*m_mainFrame);
+    m_mainFrame->ShowPane(CMainFrame::kQueriesPane, true);
+    if (m_fileView) {
+        m_fileView->Rebuild();
+        m_fileView->show();
+    }
+    m_mainFrame->UpdateCommands();
     if (!m_pendingDocument.isEmpty()) {
         const QString path = m_pendingDocument;
         m_pendingDocument.clear();
         OpenDocumentByType(path);
     }
-    // A reviewer starts from the calls: with no list asked for, the list of every call the
-    // user may see opens.
-    if (m_mainFrame->MdiArea()->subWindowList().isEmpty())
-        OnFileNew();
     if (m_instance->Register())
         MainLog()->Log("System - Running instance registered at '%s'.\n",
                        Local(m_instance->SocketPath()).constData());
@@ -480,19 +630,6 @@ void CSonnexApp::OpenFolderList(const QString& folder) {
     OpenCallList(filter);
 }
 
-void CSonnexApp::FillFolderListMenu() {
-    QMenu* menu = m_mainFrame->FolderListMenu();
-    menu->clear();
-    const std::vector<std::string> folders = m_globalSettings.GetList("Cache.Folders", "Folder");
-    for (const std::string& folder : folders) {
-        const QString path = QString::fromStdString(folder);
-        menu->addAction(path, this, [this, path] { OpenFolderList(path); });
-    }
-    if (folders.empty())
-        menu->addAction(tr("(no watched folders)"))->setEnabled(false);
-    menu->setEnabled(IsUserLoggedIn());
-}
-
 void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
     if (!m_mainFrame || !IsUserLoggedIn())
         return;
@@ -503,17 +640,16 @@ void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
     QMdiSubWindow* window = m_mainFrame->MdiArea()->addSubWindow(view);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(document->GetTitle());
+    // The panes follow the list's current call; a list without one leaves them on the last.
     connect(view, &ZelDBListView::currentCallChanged, this, [this](const QString& path) {
-        if (m_playerPane && !path.isEmpty() && m_playerPane->CurrentPath() != path)
-            m_playerPane->OnCallSelected(path);
-    });
-    connect(view, &ZelDBListView::callCleared, this, [this] {
-        if (m_playerPane)
-            m_playerPane->OnCallCleared();
+        if (m_mainFrame && !path.isEmpty())
+            m_mainFrame->OnListCurrentCall(path);
     });
     connect(view, &ZelDBListView::playRequested, this, [this] {
-        if (m_playerPane)
-            m_playerPane->RunCommand(AudioPlayerPane::kPlay);
+        if (!m_playerPane || !m_mainFrame)
+            return;
+        m_mainFrame->ActivatePane(CMainFrame::kPlayerPane);
+        m_playerPane->RunCommand(AudioPlayerPane::kPlay);
     });
     connect(view, &ZelDBListView::stopRequested, this, [this] {
         if (m_playerPane)
@@ -526,10 +662,6 @@ void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
     });
     view->SetPlayingQuery([this] {
         return m_playerPane && m_playerPane->Engine()->GetState() == PlaybackEngine::State::Playing;
-    });
-    connect(view, &QObject::destroyed, this, [this] {
-        if (m_playerPane)
-            m_playerPane->OnCallCleared();
     });
     view->Setup(m_globalSettings.GetString("DialingPlan.Country", "United States"),
                 m_globalSettings.GetString("DialingPlan.DialoutPrefix", "89"));
@@ -596,17 +728,16 @@ int CSonnexApp::ExitInstance(int exitCode) {
     }
     if (!m_initialised)
         return exitCode;
+    // Ended by the system rather than by closing the window: the layout is still kept.
+    if (m_mainFrame && IsUserLoggedIn())
+        LogOffProcessing();
     CSonnexDoc::SetWavExporter({});
     CSonnexDoc::SetMailSender({});
     DropClipboardTable();
     // List windows drop their tables on the list thread, which must be done before the index
     // service and its connection go.
-    // The score pane no longer follows a list that is going away with the program.
-    if (m_scorePane)
-        m_scorePane->Session()->SetList(nullptr);
     if (m_mainFrame)
-        for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList())
-            delete window;
+        CloseDocumentWindows();
     list_jobs::WaitForAll();
     StopIndexService();
     delete m_mainFrame;
@@ -699,8 +830,8 @@ void CSonnexApp::ApplyLibrarySettings() {
         cache->SetWatchFolders(m_globalSettings.GetList("Cache.Folders", "Folder"));
         cache->Wake();  // a new scan delay takes effect now, not after the old one ran out
     }
-    if (m_mainFrame)
-        FillFolderListMenu();
+    if (m_fileView && IsUserLoggedIn())
+        m_fileView->Rebuild();
 }
 
 void CSonnexApp::OnEditSettings() {

@@ -20,6 +20,8 @@
 #include "ui/MainFrame.h"
 
 class AudioPlayerPane;
+class CFileView;
+struct Bookmark;
 class ScoreCallsPane;
 class CInstanceChecker;
 
@@ -92,8 +94,19 @@ private:
     void ProcessShellCommand(const CommandLineInfo& info);
     void StartLoading();
     void OnCacheReady();
+    // Shows the login box unless someone is logged in, the window closes or the box is up;
+    // a cancelled login ends the program.
+    void Login();
     bool RunLogin();
     void AfterLogin();
+    // Log-off processing: the user's layout kept, panes hidden, list windows closed.
+    void LogOffProcessing();
+    void OnLogOff();
+    void CloseDocumentWindows();
+    bool CreatePanes();
+    void InstallCommands();
+    void OnBookmarksChanged(const QString& path, const std::vector<Bookmark>& bookmarks);
+    void OnManageUsers();
     void InstallQuitOnSignals();
 
     // Pieces of start-up and shut-down that belong to other subsystems; each fills its own.
@@ -110,7 +123,6 @@ private:
     void OnIndexServiceFailed();
     // Shows a list of the filter's calls (those the user may see) in a new window.
     void OpenCallList(const ZelFilterConfig& filter);
-    void FillFolderListMenu();
 
     std::unique_ptr<CInstanceChecker> m_instance;
     IndexNotifier* m_indexNotifier = nullptr;
@@ -118,6 +130,7 @@ private:
     std::atomic<bool> m_pollingScan{true};
     std::atomic<uint32_t> m_pollingDelay{30};
     QPointer<CMainFrame> m_mainFrame;
+    QPointer<CFileView> m_fileView;
     QPointer<AudioPlayerPane> m_playerPane;
     QPointer<ScoreCallsPane> m_scorePane;
     QPointer<LoadingDlg> m_loading;

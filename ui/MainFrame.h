@@ -1,40 +1,105 @@
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
+#include <QString>
 #include <QStringList>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
 
+#include "CommandTarget.h"
+
+class CRibbonBar;
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QMdiArea;
 
-// The main window: documents as tabs of one multiple-document area, commands in the menus.
+// The main window: list and report windows as tabs, the ribbon with every command, the status
+// bar, and the docking panes. It holds the current call the panes follow and passes index
+// notices and command numbers on to the panes while it is not closing.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
+    struct PaneSpec {
+        int id;
+        int titleId;  // string table
+        Qt::DockWidgetAreas areas;
+        Qt::DockWidgetArea initialArea;
+    };
+    // Pane ids, in creation order.
+    static constexpr int kFolderTreePane = 392;
+    static constexpr int kLogPane = 149;
+    static constexpr int kPlayerPane = 155;
+    static constexpr int kBookmarksPane = 393;
+    static constexpr int kQueriesPane = 399;
+    static constexpr int kCallListsPane = 400;
+    static constexpr int kScoreFormsPane = 33051;
+    static constexpr int kScoreCallsPane = 33066;
+    static const std::array<PaneSpec, 8>& Panes();
+
+    using Handler = std::function<void()>;
+    using Enabler = std::function<bool()>;
+
     explicit CMainFrame(QWidget* parent = nullptr);
 
     QMdiArea* MdiArea() const { return m_mdiArea; }
-    // File menu entry whose submenu lists the watched folders, filled by the application.
-    QMenu* FolderListMenu() const { return m_folderLists; }
-    QAction* SettingsAction() const { return m_settings; }
+    CRibbonBar* Ribbon() const { return m_ribbon; }
+
+    // The action of a command number; every command of the ribbon and its menus has one.
+    QAction* Action(int command) const;
+    // A command this window runs itself, enabled while the rule holds (always without one).
+    void SetCommand(int command, Handler handler, Enabler enabled = {});
+    // One pass over every command: own commands by their rule, the others by the active list
+    // or report window, disabled when no window takes them.
+    void UpdateCommands();
+    // The active list or report window, when it takes commands.
+    CommandTarget* ActiveTarget() const;
+
+    // Docks a pane as its table row says (title, object name, sides); false without one.
+    bool AddPane(int id, QDockWidget* pane);
+    QDockWidget* Pane(int id) const;
+    void ShowPane(int id, bool show);
+    void ActivatePane(int id);
+    // A floating pane is docked first, so that the hidden layout saved next is a docked one.
+    void HideAllPanes();
+
+    // "Workspace\" and, when someone is logged in, the user's name and a backslash.
+    static std::string WorkspaceSection(const std::string& user);
+    void SaveLayout(const std::string& section);
+    bool LoadLayout(const std::string& section);
+
+    // One entry per report, "Report 1" onwards; no menu when the list is empty.
+    void SetReports(const QStringList& titles);
+    QMenu* ReportsMenu() const { return m_reports; }
+
+    // The list windows' current call: panes are told when it changes.
+    const QString& CurrentCallPath() const { return m_currentCall; }
+    void OnListCurrentCall(const QString& path);
+    // A pane changed the recording: the panes reload it.
+    void NotifyRecordingChanged(const QString& path);
+    void SendCommandToPanes(int command);
 
     // Brings the window forward when another copy of the program asks for it.
     void ActivateFromOtherCopy();
-
-    // Passes a command to every pane; panes arrive with their own subsystems.
-    void SendCommandToPanes(int command);
 
     void SetClosing(bool closing) { m_closing = closing; }
     bool IsClosing() const { return m_closing; }
 
     // "%d calls total, %d calls selected" for the active list, empty otherwise.
     void UpdateCallCountPane();
+    void SetStatusText(const QString& text);
 
 signals:
-    void fileNewRequested();
-    void fileOpenRequested();
-    void settingsRequested();
+    // Delivered at once to each pane, only while the window is not closing.
+    void paneCommand(int command);
+    void currentCallChanged(const QString& path);
+    void currentCallCleared();
+    // The window is about to close with a user logged in: the log-off processing runs now.
+    void aboutToClose();
     void filesDropped(const QStringList& paths);
 
 protected:
@@ -43,11 +108,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void CreateMenus();
+    QAction* MakeAction(int command, const QString& text, const QIcon& icon = {});
+    void CreateRibbon();
+    void RunAction(int command);
+    void FillWindowsMenu();
 
     QMdiArea* m_mdiArea;
-    QAction* m_settings = nullptr;
+    CRibbonBar* m_ribbon;
+    QLabel* m_messages;
     QLabel* m_callCounts;
-    QMenu* m_folderLists = nullptr;
+    QMenu* m_reports = nullptr;
+    QMenu* m_windows = nullptr;
+    std::map<int, QAction*> m_actions;
+    std::map<int, Handler> m_handlers;
+    std::map<int, Enabler> m_enablers;
+    std::map<int, QDockWidget*> m_panes;
+    QString m_currentCall;
     bool m_closing = false;
 };

@@ -7,6 +7,7 @@
 
 #include "lists/CSonnexDoc.h"
 #include "ui/CallCountSource.h"
+#include "ui/CommandTarget.h"
 
 class QLabel;
 class XMLSettings;
@@ -15,7 +16,7 @@ class ZelDBListModel;
 // A call-list window: the rows of a list document in a table that pages them from the index,
 // sorted by a header click, with the call's comment edited in place and the list's commands in
 // its context menu. It owns its document.
-class ZelDBListView : public QTableView, public CallCountSource {
+class ZelDBListView : public QTableView, public CallCountSource, public CommandTarget {
     Q_OBJECT
 public:
     ZelDBListView(CSonnexDoc* document, XMLSettings* config, QWidget* parent = nullptr);
@@ -31,8 +32,8 @@ public:
     int SelectedCallCount() const override;
 
     // Runs a list command; false when it is not enabled now.
-    bool RunCommand(int command);
-    bool IsCommandEnabled(int command) const;
+    bool RunCommand(int command) override;
+    bool IsCommandEnabled(int command) const override;
 
     // Whether the player plays now: Play then stops it, and its menu item says so.
     void SetPlayingQuery(std::function<bool()> playing) { m_playing = std::move(playing); }

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <map>
+#include <set>
+
+#include "core/AppFolders.h"
+#include "security/ZelPasswordHash.h"
+#include "security/ZelRights.h"
+#include "security/ZelSecurity.h"
+#include "settings/SettingsStore.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestApplication.h"
+#include "ui/CommandIds.h"
+#include "ui/EmptyPane.h"
+#include "ui/MainFrame.h"
+#include "ui/MainFrameCommands.h"
+
+namespace {
+
+// A list window stand-in: takes the list commands it is given and counts what it ran.
+class FakeList : public QLabel, public CommandTarget {
+public:
+    explicit FakeList(std::set<int> enabled) : m_enabled(std::move(enabled)) {}
+    bool RunCommand(int command) override {
+        ran.push_back(command);
+        return true;
+    }
+    bool IsCommandEnabled(int command) const override { return m_enabled.count(command) > 0; }
+    std::vector<int> ran;
+
+private:
+    std::set<int> m_enabled;
+};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static constexpr const char* kAdminPassword = "Adm1n-initial";
+    static constexpr const char* kOperatorPassword = "0perator-initial";
+
+    MainFrameTest() {
+        setenv("SONNEX_DATA_ROOT", root.path().c_str(), 1);
+        ZelSecurity::Release();
+        ZelSecurity::Configure({"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", kAdminPassword,
+                                kOperatorPassword, root.path()});
+        // Scores, mail and the bookmarks field only: no "Listen to calls".
+        security()->AddOrUpdateUser({"carol",
+                                     ZelPasswordHash::Hash("carol-pw"),
+                                     ZelRight::kViewScores | ZelRight::kSendByEmail,
+                                     {"Bookmark"},
+                                     {}});
+        for (const CMainFrame::PaneSpec& spec : CMainFrame::Panes())
+            frame.AddPane(spec.id, new EmptyPane(QStringLiteral("pane"), &frame));
+        hooks.fileNew = [this] { ++ran[Command::FileNew]; };
+        hooks.fileOpen = [this] { ++ran[Command::FileOpen]; };
+        hooks.logIn = [this] { ++ran[Command::LogIn]; };
+        hooks.logOff = [this] { ++ran[Command::LogOff]; };
+        hooks.editSettings = [this] { ++ran[Command::EditSettings]; };
+        hooks.manageUsers = [this] { ++ran[Command::ManageUsers]; };
+        hooks.about = [this] { ++ran[Command::AppAbout]; };
+        InstallFrameCommands(frame, hooks);
+    }
+    ~MainFrameTest() override {
+        security()->LogOff();
+        ZelSecurity::Release();
+    }
+
+    static std::shared_ptr<ZelSecurity> security() { return ZelSecurity::Instance(); }
+
+    std::set<int> EnabledCommands() {
+        frame.UpdateCommands();
+        std::set<int> enabled;
+        for (int command : kChecked)
+            if (frame.Action(command)->isEnabled())
+                enabled.insert(command);
+        return enabled;
+    }
+
+    static inline const std::vector<int> kChecked = {
+        Command::FileNew,
+        Command::FileOpen,
+        Command::FileClose,
+        Command::FileSave,
+        Command::EditPaste,
+        Command::EditCopy,
+        Command::Search,
+        Command::Query,
+        Command::MailTo,
+        Command::ViewFolders,
+        Command::ViewCallLists,
+        Command::ViewQueries,
+        Command::ViewPlayer,
+        Command::ViewBookmarks,
+        Command::ViewScoreForms,
+        Command::ViewScoreCalls,
+        Command::ViewLogs,
+        Command::ViewReport,
+        Command::LogIn,
+        Command::LogOff,
+        Command::EditSettings,
+        Command::ManageUsers,
+        Command::EncryptionOptions,
+        Command::ScoreConfiguration,
+        Command::WindowManager,
+        Command::AppExit,
+        Command::AppAbout,
+    };
+
+    QApplication& app = TestApplication();
+    TempDir root;
+    CMainFrame frame;
+    FrameCommandHooks hooks;
+    std::map<int, int> ran;
+};
+
+TEST_F(MainFrameTest, CommandsFollowTheRightsOfWhoeverIsLoggedIn) {
+    using namespace Command;
+    const std::set<int> always = {LogIn, WindowManager, AppExit, AppAbout};
+    const std::set<int> viewsOfEveryone = {ViewFolders, ViewQueries};
+    struct Case {
+        const char* user;
+        const char* password;
+        std::set<int> extra;  // besides the commands every logged-in user has
+    };
+    const Case cases[] = {
+        {"Sonnex",
+         kAdminPassword,
+         {ViewCallLists, ViewPlayer, ViewBookmarks, ViewScoreForms, ViewScoreCalls, ViewLogs,
+          EditSettings, ManageUsers}},
+        // Security logs, folders and every data field, but no listening or scoring.
+        {"operator", kOperatorPassword, {ViewBookmarks, ViewLogs}},
+        // The bookmarks pane goes with the data field that users are given for bookmarks.
+        {"carol", "carol-pw", {ViewScoreCalls, ViewBookmarks}},
+    };
+    std::set<int> nobody = always;
+    EXPECT_EQ(EnabledCommands(), nobody);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(security()->Login(c.user, c.password)) << c.user;
+        std::set<int> expected = always;
+        expected.insert({FileNew, FileOpen, LogOff});
+        expected.insert(viewsOfEveryone.begin(), viewsOfEveryone.end());
+        expected.insert(c.extra.begin(), c.extra.end());
+        EXPECT_EQ(EnabledCommands(), expected) << c.user;
+
+        ApplyRightsToPanes(frame);
+        for (const auto& [command, pane] :
+             std::map<int, int>{{ViewPlayer, CMainFrame::kPlayerPane},
+                                {ViewCallLists, CMainFrame::kCallListsPane},
+                                {ViewLogs, CMainFrame::kLogPane},
+                                {ViewBookmarks, CMainFrame::kBookmarksPane},
+                                {ViewScoreForms, CMainFrame::kScoreFormsPane},
+                                {ViewScoreCalls, CMainFrame::kScoreCallsPane}})
+            EXPECT_EQ(!frame.Pane(pane)->isHidden(), expected.count(command) > 0)
+                << c.user << " pane " << pane;
+        security()->LogOff();
+    }
+    EXPECT_EQ(EnabledCommands(), nobody);
+}
+
+TEST_F(MainFrameTest, ListCommandsGoToTheActiveListWindowOnly) {
+    ASSERT_TRUE(security()->Login("Sonnex", kAdminPassword));
+    frame.show();
+    frame.SetReports({QStringLiteral("Daily calls"), QStringLiteral("Durations")});
+    auto* list = new FakeList({Command::EditCopy, Command::MailTo, Command::ReportFirst + 1});
+    QMdiSubWindow* window = frame.MdiArea()->addSubWindow(list);
+    window->show();
+    frame.MdiArea()->setActiveSubWindow(window);
+
+    const std::set<int> enabled = EnabledCommands();
+    EXPECT_TRUE(enabled.count(Command::EditCopy));
+    EXPECT_TRUE(enabled.count(Command::MailTo));
+    EXPECT_FALSE(enabled.count(Command::EditPaste));
+    EXPECT_TRUE(enabled.count(Command::FileClose));
+    const QList<QAction*> reports = frame.ReportsMenu()->actions();
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_FALSE(reports[0]->isEnabled());
+    EXPECT_TRUE(reports[1]->isEnabled());
+
+    frame.Action(Command::EditCopy)->trigger();
+    frame.Action(Command::EditPaste)->trigger();  // disabled: never reaches the list
+    reports[1]->trigger();
+    EXPECT_EQ(list->ran, (std::vector<int>{Command::EditCopy, Command::ReportFirst + 1}));
+
+    frame.Action(Command::FileClose)->trigger();
+    EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(EnabledCommands().count(Command::EditCopy));
+}
+
+TEST_F(MainFrameTest, PanesHearOfANewCurrentCallOnceAndNothingWhileClosing) {
+    QSignalSpy changed(&frame, &CMainFrame::currentCallChanged);
+    QSignalSpy cleared(&frame, &CMainFrame::currentCallCleared);
+    QSignalSpy commands(&frame, &CMainFrame::paneCommand);
+
+    frame.OnListCurrentCall(QStringLiteral("/calls/a.zel"));
+    frame.OnListCurrentCall(QStringLiteral("/calls/a.zel"));  // the same call again
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(cleared.count(), 0);
+    frame.OnListCurrentCall(QStringLiteral("/calls/b.zel"));
+    EXPECT_EQ(cleared.count(), 1);  // the old call goes before the new one comes
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("/calls/b.zel"));
+    EXPECT_EQ(frame.CurrentCallPath(), QStringLiteral("/calls/b.zel"));
+    frame.NotifyRecordingChanged(QStringLiteral("/calls/b.zel"));
+    EXPECT_EQ(changed.count(), 3);  // panes reload a recording that was changed
+
+    frame.SendCommandToPanes(Command::DirScanEnd);
+    EXPECT_EQ(commands.count(), 1);
+    frame.SetClosing(true);
+    frame.SendCommandToPanes(Command::DirScanEnd);
+    frame.OnListCurrentCall(QStringLiteral("/calls/c.zel"));
+    EXPECT_EQ(commands.count(), 1);
+    EXPECT_EQ(changed.count(), 3);
+}
+
+TEST_F(MainFrameTest, EachUserAndTheLoginScreenKeepTheirOwnLayout) {
+    SettingsStore::Shared().Load(GetDataFolder() + "/" + SettingsStore::kFileName);
+    frame.show();
+    QDockWidget* player = frame.Pane(CMainFrame::kPlayerPane);
+    ASSERT_EQ(frame.dockWidgetArea(player), Qt::BottomDockWidgetArea);
+
+    frame.addDockWidget(Qt::TopDockWidgetArea, player);
+    frame.SaveLayout(CMainFrame::WorkspaceSection("alice smith"));
+    frame.addDockWidget(Qt::BottomDockWidgetArea, player);
+    frame.HideAllPanes();
+    frame.SaveLayout(CMainFrame::WorkspaceSection(""));
+    SettingsStore::SaveShared();
+    // What another program start reads back.
+    SettingsStore::Shared().Load(GetDataFolder() + "/" + SettingsStore::kFileName);
+
+    EXPECT_FALSE(frame.LoadLayout(CMainFrame::WorkspaceSection("bob")));
+    EXPECT_TRUE(frame.LoadLayout(CMainFrame::WorkspaceSection("alice smith")));
+    EXPECT_EQ(frame.dockWidgetArea(player), Qt::TopDockWidgetArea);
+    EXPECT_FALSE(player->isHidden());
+    EXPECT_TRUE(frame.LoadLayout(CMainFrame::WorkspaceSection("")));
+    EXPECT_EQ(frame.dockWidgetArea(player), Qt::BottomDockWidgetArea);
+    for (const CMainFrame::PaneSpec& spec : CMainFrame::Panes())
+        EXPECT_TRUE(frame.Pane(spec.id)->isHidden()) << spec.id;
+}
+
+TEST_F(MainFrameTest, PanesCarryTheirTitlesAndAreShownByTheirCommands) {
+    const std::map<int, const char*> titles = {
+        {CMainFrame::kFolderTreePane, "Calls Folders"},
+        {CMainFrame::kLogPane, "Logs"},
+        {CMainFrame::kPlayerPane, "Player"},
+        {CMainFrame::kBookmarksPane, "Bookmarks"},
+        {CMainFrame::kQueriesPane, "Queries"},
+        {CMainFrame::kCallListsPane, "Call Lists"},
+        {CMainFrame::kScoreFormsPane, "Scoring Forms"},
+        {CMainFrame::kScoreCallsPane, "Score Calls"},
+    };
+    for (const auto& [id, title] : titles) {
+        EXPECT_EQ(frame.Pane(id)->windowTitle().toStdString(), title);
+        EXPECT_EQ(frame.Pane(id)->objectName().toStdString(), "Pane-" + std::to_string(id));
+    }
+    EXPECT_FALSE(frame.AddPane(CMainFrame::kLogPane, nullptr));
+
+    ASSERT_TRUE(security()->Login("Sonnex", kAdminPassword));
+    frame.show();
+    frame.HideAllPanes();
+    frame.UpdateCommands();
+    frame.Action(Command::ViewLogs)->trigger();
+    EXPECT_FALSE(frame.Pane(CMainFrame::kLogPane)->isHidden());
+    EXPECT_TRUE(frame.Pane(CMainFrame::kPlayerPane)->isHidden());
+}
+
+}  // namespace
