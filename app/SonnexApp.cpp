@@ -312,6 +312,7 @@ bool CSonnexApp::CreatePanes() {
                                   m_mainFrame->Pane(CMainFrame::kLogPane));
     m_fileView->raise();
     m_playerPane->raise();
+    m_mainFrame->KeepDefaultLayout();
     return true;
 }
 

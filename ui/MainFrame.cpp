@@ -396,14 +396,24 @@ void CMainFrame::SaveLayout(const std::string& section) {
     store.WriteBytes(kGeometryValue, Bytes(saveGeometry()));
 }
 
+void CMainFrame::KeepDefaultLayout() {
+    m_defaultState = saveState(kLayoutVersion);
+}
+
 bool CMainFrame::LoadLayout(const std::string& section) {
     SettingsStore store;
-    if (!store.Open(section))
-        return false;
-    if (const auto geometry = ReadLayoutBytes(store, kGeometryValue))
-        restoreGeometry(*geometry);
-    const auto state = ReadLayoutBytes(store, kStateValue);
-    return state && restoreState(*state, kLayoutVersion);
+    std::optional<QByteArray> state;
+    if (store.Open(section)) {
+        if (const auto geometry = ReadLayoutBytes(store, kGeometryValue))
+            restoreGeometry(*geometry);
+        state = ReadLayoutBytes(store, kStateValue);
+    }
+    if (state && restoreState(*state, kLayoutVersion))
+        return true;
+    // Someone new starts from the panes' first places, not from the last user's.
+    if (!m_defaultState.isEmpty())
+        restoreState(m_defaultState, kLayoutVersion);
+    return false;
 }
 
 void CMainFrame::OnListCurrentCall(const QString& path) {

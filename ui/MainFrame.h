@@ -70,7 +70,10 @@ public:
     // "Workspace\" and, when someone is logged in, the user's name and a backslash.
     static std::string WorkspaceSection(const std::string& user);
     void SaveLayout(const std::string& section);
+    // False when the section holds no layout: the panes then go back to the places they had
+    // when KeepDefaultLayout was called.
     bool LoadLayout(const std::string& section);
+    void KeepDefaultLayout();
 
     // One entry per report, "Report 1" onwards; no menu when the list is empty.
     void SetReports(const QStringList& titles);
@@ -123,6 +126,7 @@ private:
     std::map<int, Handler> m_handlers;
     std::map<int, Enabler> m_enablers;
     std::map<int, QDockWidget*> m_panes;
+    QByteArray m_defaultState;
     QString m_currentCall;
     bool m_closing = false;
 };

@@ -224,6 +224,7 @@ TEST_F(MainFrameTest, EachUserAndTheLoginScreenKeepTheirOwnLayout) {
     QDockWidget* player = frame.Pane(CMainFrame::kPlayerPane);
     ASSERT_EQ(frame.dockWidgetArea(player), Qt::BottomDockWidgetArea);
 
+    frame.KeepDefaultLayout();
     frame.addDockWidget(Qt::TopDockWidgetArea, player);
     frame.SaveLayout(CMainFrame::WorkspaceSection("alice smith"));
     frame.addDockWidget(Qt::BottomDockWidgetArea, player);
@@ -233,10 +234,12 @@ TEST_F(MainFrameTest, EachUserAndTheLoginScreenKeepTheirOwnLayout) {
     // What another program start reads back.
     SettingsStore::Shared().Load(GetDataFolder() + "/" + SettingsStore::kFileName);
 
-    EXPECT_FALSE(frame.LoadLayout(CMainFrame::WorkspaceSection("bob")));
     EXPECT_TRUE(frame.LoadLayout(CMainFrame::WorkspaceSection("alice smith")));
     EXPECT_EQ(frame.dockWidgetArea(player), Qt::TopDockWidgetArea);
     EXPECT_FALSE(player->isHidden());
+    // Someone without a layout of their own gets the first one, not alice's.
+    EXPECT_FALSE(frame.LoadLayout(CMainFrame::WorkspaceSection("bob")));
+    EXPECT_EQ(frame.dockWidgetArea(player), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(frame.LoadLayout(CMainFrame::WorkspaceSection("")));
     EXPECT_EQ(frame.dockWidgetArea(player), Qt::BottomDockWidgetArea);
     for (const CMainFrame::PaneSpec& spec : CMainFrame::Panes())

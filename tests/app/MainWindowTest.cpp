@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <QAction>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/SonnexApp.h"
+#include "core/AppFolders.h"
+#include "core/QmLogger.h"
+#include "index/ZelDBCache.h"
+#include "security/ZelSecurity.h"
+#include "security/dialogs/LoginDlg.h"
+#include "tests/security/ModalDriver.h"
+#include "tests/support/TempDir.h"
+#include "ui/CommandIds.h"
+#include "ui/FileView.h"
+#include "ui/MainFrame.h"
+
+namespace {
+
+// The whole program on a fresh data root, driven through its windows: the first-start box,
+// the login box and the offer of a new password are answered as a person would.
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("SONNEX_DATA_ROOT", root.path().c_str(), 1);
+        const std::string runtime = root.path() + "/run";
+        mkdir(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("SONNEX_SOUND_OUTPUT", "null", 1);
+        app = std::make_unique<CSonnexApp>(argc, argv);
+    }
+
+    // The next login box is answered with the user's initial password.
+    void LogInAs(ModalDriver& driver, std::string user) {
+        driver.Then([this, user](QWidget* modal) {
+            auto* login = qobject_cast<LoginDlg*>(modal);
+            ASSERT_NE(login, nullptr);
+            const InstallSettings& install = app->Installation();
+            login->UserNameEdit()->setText(QString::fromStdString(user));
+            login->PasswordEdit()->setText(QString::fromStdString(
+                user == "operator" ? install.InitialOperatorPassword()
+                                   : install.InitialAdministratorPassword()));
+            login->OkButton()->click();
+        });
+        // "Later" for the offer to replace the administrator's initial password.
+        if (user != "operator")
+            driver.Then([](QWidget* modal) { modal->close(); });
+    }
+
+    bool Visible(int pane) const { return !frame()->Pane(pane)->isHidden(); }
+    CMainFrame* frame() const { return app->MainFrame(); }
+
+    TempDir root;
+    int argc = 1;
+    char name[7] = "sonnex";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<CSonnexApp> app;
+};
+
+TEST_F(MainWindowTest, LoginLogOffAndLoginAgainShowEachUserTheirRightsAndLayout) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+
+    // The administrator sees every pane the rights allow, and moves the player to the top.
+    for (int pane : {CMainFrame::kPlayerPane, CMainFrame::kLogPane, CMainFrame::kBookmarksPane,
+                     CMainFrame::kScoreCallsPane, CMainFrame::kFolderTreePane})
+        EXPECT_TRUE(Visible(pane)) << pane;
+    QDockWidget* player = frame()->Pane(CMainFrame::kPlayerPane);
+    frame()->addDockWidget(Qt::TopDockWidgetArea, player);
+    frame()->Action(Command::FileNew)->trigger();
+    EXPECT_EQ(frame()->MdiArea()->subWindowList().size(), 1);
+
+    // Index notices reach the panes: the folder tree shows a folder watched meanwhile.
+    QSignalSpy commands(frame(), &CMainFrame::paneCommand);
+    app->GlobalSettings().PutList("Cache.Folders", "Folder", {root.path() + "/calls"});
+    app->OnIndexNotification(ZelDBCache::kFullScanEnd);
+    ASSERT_EQ(commands.count(), 1);
+    EXPECT_EQ(commands.first().at(0).toInt(), Command::DirScanEnd);
+    auto* tree = static_cast<CFileView*>(frame()->Pane(CMainFrame::kFolderTreePane))->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("calls"));
+
+    // The operator may neither listen nor score: no player, no lists, no score panes.
+    LogInAs(driver, "operator");
+    frame()->Action(Command::LogOff)->trigger();
+    ASSERT_EQ(ZelSecurity::Instance()->CurrentUserName(), "operator");
+    EXPECT_TRUE(frame()->MdiArea()->subWindowList().isEmpty());
+    for (int pane : {CMainFrame::kPlayerPane, CMainFrame::kCallListsPane,
+                     CMainFrame::kScoreFormsPane, CMainFrame::kScoreCallsPane})
+        EXPECT_FALSE(Visible(pane)) << pane;
+    EXPECT_TRUE(Visible(CMainFrame::kLogPane));
+    frame()->UpdateCommands();
+    EXPECT_FALSE(frame()->Action(Command::ViewPlayer)->isEnabled());
+    EXPECT_TRUE(frame()->Action(Command::LogOff)->isEnabled());
+
+    // Back as the administrator: the player is where the administrator left it.
+    LogInAs(driver, "Sonnex");
+    frame()->Action(Command::LogOff)->trigger();
+    ASSERT_EQ(ZelSecurity::Instance()->CurrentUserName(), "Sonnex");
+    EXPECT_TRUE(Visible(CMainFrame::kPlayerPane));
+    EXPECT_EQ(frame()->dockWidgetArea(player), Qt::TopDockWidgetArea);
+    EXPECT_TRUE(frame()->MdiArea()->subWindowList().isEmpty());
+
+    // Closing while logged in keeps the layout for the next start.
+    frame()->addDockWidget(Qt::BottomDockWidgetArea, player);
+    frame()->close();
+    const std::string saved = ReadWholeFile(GetDataFolder() + "/ui-config.xml");
+    EXPECT_NE(saved.find("<Sonnex>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<operator>"), std::string::npos) << saved;
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+}  // namespace
