@@ -210,7 +210,11 @@ void CMainFrame::CreateRibbon() {
     view.AddButton(MakeAction(Command::ViewPlayer, tr("Player")));
     view.AddButton(MakeAction(Command::ViewBookmarks, tr("Bookmarks")));
     view.AddButton(MakeAction(Command::ViewScoreForms, tr("Scoring Forms")));
-    view.AddButton(MakeAction(Command::ViewScoreCalls, tr("Score Calls")));
+    QAction* scoreCalls = MakeAction(Command::ViewScoreCalls, tr("Score Calls"));
+    scoreCalls->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    scoreCalls->setToolTip(tr("Score Calls (Ctrl+Shift+K)"));
+    addAction(scoreCalls);
+    view.AddButton(scoreCalls);
     view.AddButton(MakeAction(Command::ViewLogs, tr("Logs")));
     QAction* report = MakeAction(Command::ViewReport, tr("Report"));
     m_reports = new QMenu(this);

@@ -104,9 +104,10 @@ void CRibbonBar::AddQuickAccess(QAction* action) {
 }
 
 void CRibbonBar::SetHelpButton(QAction* action, QMenu* menu) {
-    m_helpButton->setText(action->text());
+    // Words rather than the style's help icon, which some themes draw like a close button.
+    m_helpButton->setText(tr("Help"));
     m_helpButton->setToolTip(action->toolTip());
-    m_helpButton->setIcon(action->icon());
+    m_helpButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_helpButton->setMenu(menu);
     m_helpButton->show();
 }
