@@ -414,6 +414,8 @@ void CSonnexApp::OnIndexNotification(int code) {
             item = status.text;
         });
     }
+    if (m_mainFrame)
+        ShowScanProgress(code);
     if (code == ZelDBCache::kScanComplete) {
         m_cacheReady = true;
         if (m_loading)
@@ -429,6 +431,18 @@ void CSonnexApp::OnIndexNotification(int code) {
         m_mainFrame->SendCommandToPanes(command);
     if (command == Command::CacheReady)
         OnCacheReady();
+}
+
+void CSonnexApp::ShowScanProgress(int code) {
+    // A scan after the first one runs while people work: the status bar says how far it is.
+    if (code == ZelDBCache::kProgress) {
+        const ZelDBCache::Status status = ZelDBCache::Instance()->ReadStatus();
+        m_mainFrame->SetStatusText(
+            status.total >= 0 ? tr("Indexing calls: %1 of %2").arg(status.counter).arg(status.total)
+                              : tr("Looking for calls: %1 found").arg(status.counter));
+    } else if (code == ZelDBCache::kFullScanEnd || code == ZelDBCache::kScanComplete) {
+        m_mainFrame->SetStatusText(QString());
+    }
 }
 
 void CSonnexApp::OnCacheReady() {

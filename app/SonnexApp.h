@@ -121,6 +121,7 @@ private:
     void LoadUserConfiguration();
 
     void OnIndexServiceFailed();
+    void ShowScanProgress(int code);
     // Shows a list of the filter's calls (those the user may see) in a new window.
     void OpenCallList(const ZelFilterConfig& filter);
 
