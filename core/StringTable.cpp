@@ -42,6 +42,8 @@ const std::map<int, std::string>& Table() {
         {149, "Configuration for user '%s' has changed.  Save now?"},
         {150, "Data Fields Access"},
         {151, "This will delete user '%s'.  Continue?"},
+        {163, "Bookmarks"},
+        {164, "Logs"},
         {166, "Notes"},
         {187, "Play\t(space)"},
         {188, "Stop\t(space)"},
