@@ -154,6 +154,19 @@ TEST_F(OutputWndTest, TheFileLogTabShowsTheCurrentRecordingsLogAndFollowsItsChan
     pane->OnFileLogChanged(current);
     EXPECT_EQ(fileLog.Count(), 4);
 
+    // A long line is shown whole, and the lines after it too.
+    const std::string longText(2000, 'x');
+    {
+        ZelFile file;
+        ASSERT_TRUE(file.Open(path));
+        ASSERT_TRUE(file.AddLogEntry("%s", longText.c_str()));
+        ASSERT_TRUE(file.AddLogEntry("after the long one"));
+    }
+    pane->OnFileLogChanged(current);
+    ASSERT_EQ(fileLog.Count(), 6);
+    EXPECT_TRUE(fileLog.Line(4).endsWith(QString::fromStdString(" " + longText)));
+    EXPECT_TRUE(fileLog.Line(5).endsWith(QStringLiteral(" after the long one")));
+
     pane->OnCallCleared();
     EXPECT_EQ(fileLog.Count(), 0);
 
