@@ -196,6 +196,10 @@ void BookmarksPane::RunCommand(int command) {
 }
 
 void BookmarksPane::OnCurrentCall(const QString& path) {
+    if (path.isEmpty()) {
+        OnCallCleared();
+        return;
+    }
     m_path = path;
     Reload();
 }

@@ -12,6 +12,7 @@
 #include "recording/Bookmark.h"
 
 class QAction;
+class QKeySequence;
 class QTreeWidget;
 class QTreeWidgetItem;
 class XMLSettings;
