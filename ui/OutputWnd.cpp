@@ -62,6 +62,10 @@ COutputWnd::COutputWnd(QWidget* parent) : QDockWidget(Text(kTitle), parent) {
         [this] {
             QMetaObject::invokeMethod(this, &COutputWnd::DrainSecurity, Qt::QueuedConnection);
         });
+    // Lines left by an earlier pane would hold back the next wake-up: a burst wakes the pane
+    // only when it starts on an empty queue.
+    DrainLog();
+    DrainSecurity();
 }
 
 COutputWnd::~COutputWnd() {

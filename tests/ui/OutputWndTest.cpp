@@ -85,6 +85,19 @@ TEST_F(OutputWndTest, LinesLoggedOnAnyThreadReachTheLogTabWhileThePaneExists) {
     EXPECT_EQ(CQmAppLogs::Get().LogQueue().size(), 0u);
 }
 
+TEST_F(OutputWndTest, LinesLeftByAnEarlierPaneDoNotHoldBackTheNextOnesWakeUp) {
+    pane.reset();
+    CQmAppLogs::Get().AttachPane([] {}, [] {});  // a pane that never takes its lines
+    for (int i = 0; i < 5; ++i)
+        MainLog()->Log("Earlier - line %d\n", i);
+    CQmAppLogs::Get().DetachPane();
+
+    pane = std::make_unique<COutputWnd>(nullptr);
+    MainLog()->Log("Later - line\n");
+    ASSERT_TRUE(WaitForRows(COutputWnd::kLogTab, 6));
+    EXPECT_TRUE(Stamped(Tab(COutputWnd::kLogTab).Line(5), "Later - line"));
+}
+
 TEST_F(OutputWndTest, TheSecurityTabFillsOnlyForAUserWhoMayViewTheSecurityLog) {
     LogSecurity("Audit - before the right\n");
     QCoreApplication::processEvents();
