@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -296,6 +297,29 @@ void AudioPlayerPane::OnPlay() {
 void AudioPlayerPane::OnCallSelected(const QString& path) {
     OnCallCleared();
     m_loader.Request(path);
+}
+
+void AudioPlayerPane::SelectRange(qint64 start, qint64 end) {
+    const int64_t count = m_wave->SampleCount();
+    if (count == 0)
+        return;
+    start = std::clamp<int64_t>(start, 0, count);
+    end = std::clamp<int64_t>(end, 0, count);
+    m_wave->SetSelection(start, end);
+    m_wave->SetCursor(std::min(start, end));
+    // A zoomed view moves to show where the range begins.
+    const WaveView view = m_wave->View();
+    if (std::min(start, end) < view.start || std::min(start, end) >= view.start + view.length)
+        m_wave->SetViewStart(std::min(start, end));
+}
+
+void AudioPlayerPane::PlaySelectionUnlessPlaying() {
+    if (!MayPlay() || m_engine->GetState() == PlaybackEngine::State::Playing)
+        return;
+    if (m_engine->GetState() == PlaybackEngine::State::Paused)
+        m_engine->Stop();
+    OnPlay();
+    UpdateCommands();
 }
 
 void AudioPlayerPane::OnLoaded(const CallLoader::Call& call) {

@@ -56,6 +56,13 @@ public:
     void OnCallSelected(const QString& path);
     void OnCallCleared();
 
+    // Selects [start, end) of the loaded call in the waveform (a bookmark chosen elsewhere),
+    // cut to the call's length.
+    void SelectRange(qint64 start, qint64 end);
+    // Plays the selection unless the call is playing already; a paused call starts again from
+    // the selection.
+    void PlaySelectionUnlessPlaying();
+
     // Runs a command by number, as the toolbar, the menu or another window would.
     void RunCommand(int command);
     // Recomputes which commands are enabled (also run on every change of state).

@@ -150,6 +150,25 @@ TEST_F(AudioPlayerPaneTest, OnlyTheLatestSelectionIsLoaded) {
     EXPECT_TRUE(pane->CurrentPath().isEmpty());
 }
 
+TEST_F(AudioPlayerPaneTest, TheSameCallSelectedAgainIsReadAgain) {
+    ASSERT_TRUE(Select(path));
+    {
+        ZelFile file;
+        ASSERT_TRUE(file.Open(path));
+        ASSERT_TRUE(file.SetBookmarks({{"renamed", 800, 4000}, {"added", 9000, 9100}}));
+        ASSERT_TRUE(file.Save());
+    }
+    ASSERT_TRUE(Select(path));  // the recording changed: the main window selects it again
+    const std::vector<Bookmark> expected = {{"renamed", 800, 4000}, {"added", 9000, 9100}};
+    EXPECT_EQ(Wave().Bookmarks(), expected);
+
+    // A range chosen elsewhere is cut to the call.
+    pane->SelectRange(12000, kCount + 500);
+    EXPECT_EQ(Wave().SelectionStart(), 12000);
+    EXPECT_EQ(Wave().SelectionEnd(), kCount);
+    EXPECT_EQ(Wave().Cursor(), 12000);
+}
+
 struct EnableCase {
     const char* what;
     uint32_t rights;
