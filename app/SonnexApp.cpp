@@ -22,6 +22,7 @@
 #include "app/InstanceChecker.h"
 #include "app/LoadingDlg.h"
 #include "audio/panes/AudioPlayerPane.h"
+#include "audio/panes/BookmarksPane.h"
 #include "audio/panes/WavExportFlow.h"
 #include "core/AppFolders.h"
 #include "core/AppLogs.h"
@@ -35,6 +36,7 @@
 #include "lists/ZelDBListModel.h"
 #include "lists/panes/ZelDBListView.h"
 #include "recording/ZelBuiltInFields.h"
+#include "recording/ZelFileLog.h"
 #include "scoring/panes/ScoreCallsPane.h"
 #include "security/ZelLoginCredentials.h"
 #include "security/ZelRights.h"
@@ -49,6 +51,7 @@
 #include "ui/FileView.h"
 #include "ui/MainFrame.h"
 #include "ui/MainFrameCommands.h"
+#include "ui/OutputWnd.h"
 #include "ui/SettingsPropSheet.h"
 
 namespace {
@@ -191,6 +194,8 @@ bool CSonnexApp::InitInstance() {
     connect(m_mainFrame->MdiArea(), &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* window) {
                 auto* list = window ? qobject_cast<ZelDBListView*>(window->widget()) : nullptr;
+                if (m_bookmarksPane)
+                    m_bookmarksPane->SetListActive(list != nullptr);
                 if (!m_scorePane || !list)
                     return;
                 m_scorePane->Session()->SetList(list->Model());
@@ -251,6 +256,8 @@ bool CSonnexApp::InitInstance() {
             m_playerPane->UpdateCommands();
         if (m_scorePane)
             m_scorePane->UpdateCommands();
+        if (m_bookmarksPane)
+            m_bookmarksPane->UpdateCommands();
     });
     idle->start(250);
 
@@ -269,8 +276,20 @@ bool CSonnexApp::CreatePanes() {
     if (!m_mainFrame->AddPane(CMainFrame::kFolderTreePane, m_fileView))
         return false;
 
-    if (!m_mainFrame->AddPane(CMainFrame::kLogPane,
-                              new EmptyPane(tr("The program's log is shown here."), m_mainFrame)))
+    m_logPane = new COutputWnd(m_mainFrame);
+    connect(m_mainFrame, &CMainFrame::currentCallChanged, m_logPane, &COutputWnd::OnCurrentCall);
+    connect(m_mainFrame, &CMainFrame::currentCallCleared, m_logPane, &COutputWnd::OnCallCleared);
+    // Lines are added on whichever thread changed the recording, which may still hold it open.
+    SetFileLogChangedCallback([pane = QPointer<COutputWnd>(m_logPane)](const std::string& path) {
+        QMetaObject::invokeMethod(
+            pane,
+            [pane, path = QString::fromStdString(path)] {
+                if (pane)
+                    pane->OnFileLogChanged(path);
+            },
+            Qt::QueuedConnection);
+    });
+    if (!m_mainFrame->AddPane(CMainFrame::kLogPane, m_logPane))
         return false;
 
     m_playerPane = new AudioPlayerPane(m_mainFrame);
@@ -283,9 +302,27 @@ bool CSonnexApp::CreatePanes() {
     if (!m_mainFrame->AddPane(CMainFrame::kPlayerPane, m_playerPane))
         return false;
 
-    if (!m_mainFrame->AddPane(
-            CMainFrame::kBookmarksPane,
-            new EmptyPane(tr("The call's bookmarks are shown here."), m_mainFrame)))
+    m_bookmarksPane = new BookmarksPane(m_mainFrame);
+    m_bookmarksPane->SetConfiguration(&m_appConfig);
+    connect(m_mainFrame, &CMainFrame::currentCallChanged, m_bookmarksPane,
+            &BookmarksPane::OnCurrentCall);
+    connect(m_mainFrame, &CMainFrame::currentCallCleared, m_bookmarksPane,
+            &BookmarksPane::OnCallCleared);
+    connect(m_bookmarksPane, &BookmarksPane::rangeSelected, m_playerPane,
+            &AudioPlayerPane::SelectRange);
+    connect(m_bookmarksPane, &BookmarksPane::playRequested, m_playerPane,
+            &AudioPlayerPane::PlaySelectionUnlessPlaying);
+    connect(m_bookmarksPane, &BookmarksPane::bookmarksChanged, this,
+            &CSonnexApp::OnBookmarksChanged);
+    connect(m_bookmarksPane, &BookmarksPane::recordingChanged, m_mainFrame,
+            &CMainFrame::NotifyRecordingChanged);
+    // A bookmark added in the player shows in the list of bookmarks at once.
+    connect(m_playerPane, &AudioPlayerPane::BookmarksChanged, m_bookmarksPane,
+            [this](const QString& path) {
+                if (path == m_bookmarksPane->CurrentPath())
+                    m_bookmarksPane->OnCurrentCall(path);
+            });
+    if (!m_mainFrame->AddPane(CMainFrame::kBookmarksPane, m_bookmarksPane))
         return false;
     if (!m_mainFrame->AddPane(CMainFrame::kQueriesPane,
                               new EmptyPane(tr("Saved queries are listed here."), m_mainFrame)))
@@ -483,6 +520,8 @@ void CSonnexApp::LogOffProcessing() {
     m_mainFrame->HideAllPanes();
     if (m_fileView)
         m_fileView->Clear();
+    if (m_logPane)
+        m_logPane->SetSecurityLogAllowed(false);
     CloseDocumentWindows();
     // The next user starts without the last user's call in the panes.
     m_mainFrame->OnListCurrentCall(QString());
@@ -557,6 +596,9 @@ void CSonnexApp::AfterLogin() {
     m_mainFrame->LoadLayout(
         CMainFrame::WorkspaceSection(ZelSecurity::Instance()->CurrentUserName()));
     ApplyRightsToPanes(*m_mainFrame);
+    if (m_logPane)
+        m_logPane->SetSecurityLogAllowed(
+            ZelSecurity::Instance()->HasRight(ZelRight::kViewSecurityLogs));
     m_mainFrame->ShowPane(CMainFrame::kQueriesPane, true);
     if (m_fileView) {
         m_fileView->Rebuild();
@@ -748,6 +790,7 @@ int CSonnexApp::ExitInstance(int exitCode) {
         LogOffProcessing();
     CSonnexDoc::SetWavExporter({});
     CSonnexDoc::SetMailSender({});
+    SetFileLogChangedCallback({});
     DropClipboardTable();
     // List windows drop their tables on the list thread, which must be done before the index
     // service and its connection go.

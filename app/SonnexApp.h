@@ -20,6 +20,8 @@
 #include "ui/MainFrame.h"
 
 class AudioPlayerPane;
+class BookmarksPane;
+class COutputWnd;
 class CFileView;
 struct Bookmark;
 class ScoreCallsPane;
@@ -132,7 +134,9 @@ private:
     std::atomic<uint32_t> m_pollingDelay{30};
     QPointer<CMainFrame> m_mainFrame;
     QPointer<CFileView> m_fileView;
+    QPointer<COutputWnd> m_logPane;
     QPointer<AudioPlayerPane> m_playerPane;
+    QPointer<BookmarksPane> m_bookmarksPane;
     QPointer<ScoreCallsPane> m_scorePane;
     QPointer<LoadingDlg> m_loading;
     std::unique_ptr<CDocTemplate> m_callListTemplate;

@@ -11,16 +11,19 @@
 #include <QTreeWidget>
 
 #include "app/SonnexApp.h"
+#include "audio/panes/BookmarksPane.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
 #include "index/ZelDBCache.h"
 #include "security/ZelSecurity.h"
 #include "security/dialogs/LoginDlg.h"
+#include "tests/index/IndexFixtures.h"
 #include "tests/security/ModalDriver.h"
 #include "tests/support/TempDir.h"
 #include "ui/CommandIds.h"
 #include "ui/FileView.h"
 #include "ui/MainFrame.h"
+#include "ui/OutputWnd.h"
 
 namespace {
 
@@ -90,6 +93,19 @@ TEST_F(MainWindowTest, LoginLogOffAndLoginAgainShowEachUserTheirRightsAndLayout)
     auto* tree = static_cast<CFileView*>(frame()->Pane(CMainFrame::kFolderTreePane))->Tree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("calls"));
+
+    // The panes follow the list's current call: the player, the bookmarks and the file log.
+    const std::string call = root.path() + "/call.zel";
+    TestCall recorded;
+    recorded.bookmarks = {{"greeting", 800, 4000}, {"order", 4000, 7000}};
+    WriteRecording(call, recorded);
+    frame()->OnListCurrentCall(QString::fromStdString(call));
+    auto* bookmarks = static_cast<BookmarksPane*>(frame()->Pane(CMainFrame::kBookmarksPane));
+    ASSERT_EQ(bookmarks->List()->topLevelItemCount(), 2);
+    EXPECT_EQ(bookmarks->List()->topLevelItem(1)->text(0), QStringLiteral("order"));
+    auto* log = static_cast<COutputWnd*>(frame()->Pane(CMainFrame::kLogPane));
+    EXPECT_EQ(log->CurrentPath().toStdString(), call);
+    EXPECT_TRUE(log->SecurityLogAllowed());
 
     // The operator may neither listen nor score: no player, no lists, no score panes.
     LogInAs(driver, "operator");
