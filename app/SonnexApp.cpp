@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -604,6 +605,12 @@ void CSonnexApp::AfterLogin() {
         m_fileView->Rebuild();
         m_fileView->show();
     }
+    // Panes shown by the rights come to the front of their tabs; the first of each goes back.
+    for (QDockWidget* first :
+         {static_cast<QDockWidget*>(m_fileView), static_cast<QDockWidget*>(m_playerPane),
+          static_cast<QDockWidget*>(m_bookmarksPane)})
+        if (first && !first->isHidden())
+            first->raise();
     m_mainFrame->UpdateCommands();
     if (!m_pendingDocument.isEmpty()) {
         const QString path = m_pendingDocument;
