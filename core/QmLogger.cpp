@@ -1,7 +1,10 @@
 #include "core/QmLogger.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,10 +29,17 @@ std::string FormatV(const char* format, va_list args) {
     return text;
 }
 
+// How long an open file is trusted to be the one the path names, when nothing says otherwise.
+constexpr std::chrono::seconds kRecheckInterval{1};
+
 }  // namespace
 
 CQmLogger::CQmLogger() : m_folder(GetLogFolder()) {
     RecomputePaths();
+}
+
+CQmLogger::~CQmLogger() {
+    CloseFile();
 }
 
 void CQmLogger::SetName(const std::string& name) {
@@ -67,6 +77,45 @@ std::string CQmLogger::GetOldPath() const {
 void CQmLogger::RecomputePaths() {
     m_currentPath = m_folder + "/" + m_name + ".txt";
     m_oldPath = m_folder + "/" + m_name + "-old.txt";
+    CloseFile();
+}
+
+void CQmLogger::CloseFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool CQmLogger::PathNamesOpenFile() const {
+    struct stat named {
+    }, held{};
+    return ::stat(m_currentPath.c_str(), &named) == 0 && ::fstat(m_fd, &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+bool CQmLogger::OpenCurrent() {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_fd >= 0) {
+        bool moved = false;
+        if (now - m_checked >= kRecheckInterval) {
+            // Removed or renamed by someone else.
+            m_checked = now;
+            moved = !PathNamesOpenFile();
+        } else {
+            // A file past the limit that this logger did not move: another writer crossed the
+            // limit and has moved it, or is about to.
+            struct stat held {};
+            if (::fstat(m_fd, &held) == 0 && static_cast<uint64_t>(held.st_size) > m_sizeLimit)
+                moved = !PathNamesOpenFile();
+        }
+        if (!moved)
+            return true;
+        CloseFile();
+    }
+    // Logs name callers and files: readable by their owner alone.
+    m_fd = ::open(m_currentPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    m_checked = now;
+    return m_fd >= 0;
 }
 
 void CQmLogger::Log(const char* format, ...) {
@@ -84,24 +133,30 @@ void CQmLogger::LogV(const char* format, va_list args) {
     const std::string message = LogEntryEscape(FormatV(format, args));
 
     std::lock_guard lock(m_lock);
-    // Logs name callers and files: readable by their owner alone.
-    const int fd = ::open(m_currentPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "a");
-    if (!file) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!OpenCurrent())
         return;  // nowhere to report it: the entry is lost
+    // One write: entries of several writers of the file never interleave.
+    std::string entry = FormatLogTimestamp();
+    entry += message;
+    for (size_t done = 0; done < entry.size();) {
+        const ssize_t n = ::write(m_fd, entry.data() + done, entry.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
     }
-    const std::string stamp = FormatLogTimestamp();
-    std::fwrite(stamp.data(), 1, stamp.size(), file);
-    std::fwrite(message.data(), 1, message.size(), file);
-    const long position = std::ftell(file);
-    std::fclose(file);
+    const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
 
-    if (position > 0 && static_cast<unsigned long>(position) > m_sizeLimit) {
-        std::error_code ignored;
-        std::filesystem::remove(m_oldPath, ignored);
-        std::filesystem::rename(m_currentPath, m_oldPath, ignored);
+    if (position > 0 && static_cast<uint64_t>(position) > m_sizeLimit) {
+        // Moved only while the path still names this file: a file another writer has moved
+        // already is that writer's "-old" file, and must not replace it.
+        if (PathNamesOpenFile()) {
+            std::error_code ignored;
+            std::filesystem::remove(m_oldPath, ignored);
+            std::filesystem::rename(m_currentPath, m_oldPath, ignored);
+        }
+        CloseFile();
     }
     if (m_callback)
         m_callback(message);

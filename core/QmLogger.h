@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -9,9 +10,11 @@
 
 #include "core/Singleton.h"
 
-// Synchronous text log: every entry opens the file, appends one timestamped message and closes
-// it again, so the log survives a crash and can be read while the program runs. A file that
-// grows past the size limit is moved to "<name>-old.txt" and a new one is begun.
+// Synchronous text log: every entry is appended to the file in one write before Log returns, so
+// the log survives a crash and can be read while the program runs. The file stays open between
+// entries, opened for appending so that other processes may write the same file. A file that
+// grows past the size limit is moved to "<name>-old.txt" and a new one is begun; a file that
+// another writer moved away is left for the file now at the path.
 class CQmLogger {
 public:
     using LineCallback = std::function<void(const std::string&)>;
@@ -19,7 +22,7 @@ public:
     static constexpr uint32_t kDefaultSizeLimit = 0x1400000;  // 20 MiB
 
     CQmLogger();
-    virtual ~CQmLogger() = default;
+    virtual ~CQmLogger();
 
     CQmLogger(const CQmLogger&) = delete;
     CQmLogger& operator=(const CQmLogger&) = delete;
@@ -44,6 +47,11 @@ public:
 
 private:
     void RecomputePaths();
+    // The file to append to, opened again when the path no longer names the one held open.
+    // False when it cannot be opened.
+    bool OpenCurrent();
+    void CloseFile();
+    bool PathNamesOpenFile() const;
 
     mutable std::recursive_mutex m_lock;
     std::string m_folder;
@@ -53,6 +61,9 @@ private:
     std::string m_oldPath;
     uint32_t m_sizeLimit = kDefaultSizeLimit;
     LineCallback m_callback;
+    int m_fd = -1;
+    // When the path was last compared with the open file.
+    std::chrono::steady_clock::time_point m_checked;
 };
 
 // The main log ("SNX_Debug" once the application has named it).

@@ -171,6 +171,27 @@ uint32_t QmFile::Read(void* buffer, uint32_t count) {
     return done;
 }
 
+uint32_t QmFile::ReadAt(uint64_t offset, void* buffer, uint32_t count) {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("Read - File is not opened");
+    uint32_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n =
+            ::pread(m_handle, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Exception("Read - ReadFile error");
+        }
+        if (n == 0)
+            break;
+        done += static_cast<uint32_t>(n);
+    }
+    return done;
+}
+
 uint32_t QmFile::Write(const void* buffer, uint32_t count) {
     std::lock_guard lock(m_lock);
     if (m_handle == -1)

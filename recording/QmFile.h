@@ -47,6 +47,9 @@ public:
     uint64_t Seek(int64_t distance, Origin origin);
     uint64_t GetPos();
     uint32_t Read(void* buffer, uint32_t count);
+    // Reads at an offset from the start without moving the file pointer (one system call where
+    // Seek and Read take two). Fails as Read does.
+    uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t count);
     uint32_t Write(const void* buffer, uint32_t count);
     uint64_t GetFileSize();
     void SetEOF(uint64_t position = kCurrentPosition);

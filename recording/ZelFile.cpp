@@ -1,6 +1,7 @@
 #include "recording/ZelFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "codecs/CodecFactory.h"
@@ -397,8 +398,16 @@ uint32_t ZelFile::ReadAt(uint64_t offset, void* buffer, uint32_t count) {
         return m_journal->Read(offset, buffer, count);
     if (m_pending)
         return m_pending->Read(offset, buffer, count);
-    m_file->Seek(static_cast<int64_t>(offset), QmFile::Origin::Begin);
-    return m_file->Read(buffer, count);
+    const std::vector<uint8_t>& head = m_loadView.head;
+    if (m_loadView.active && offset <= head.size() && count <= head.size() - offset) {
+        std::copy_n(head.data() + offset, count, static_cast<uint8_t*>(buffer));
+        return count;
+    }
+    if (offset > static_cast<uint64_t>(INT64_MAX)) {  // refused by the seek, as it always was
+        m_file->Seek(static_cast<int64_t>(offset), QmFile::Origin::Begin);
+        return m_file->Read(buffer, count);
+    }
+    return m_file->ReadAt(offset, buffer, count);
 }
 
 void ZelFile::WriteAt(uint64_t offset, const void* buffer, uint32_t count) {
@@ -422,7 +431,51 @@ void ZelFile::SetEndAt(uint64_t offset) {
 uint64_t ZelFile::FileSize() {
     if (m_journal)
         return m_journal->Size();
-    return m_pending ? m_pending->Size() : m_file->GetFileSize();
+    if (m_pending)
+        return m_pending->Size();
+    if (!m_loadView.active)
+        return m_file->GetFileSize();
+    if (!m_loadView.sizeKnown) {
+        m_loadView.size = m_file->GetFileSize();
+        m_loadView.sizeKnown = true;
+    }
+    return m_loadView.size;
+}
+
+// Reads the head of the file for one Load and forgets it afterwards. A failed read leaves no
+// head: every read then goes to the file and fails there as it always did.
+class ZelFile::LoadViewScope {
+public:
+    explicit LoadViewScope(ZelFile& file) : m_owner(file) {
+        std::vector<uint8_t> head(kHeadBytes);
+        try {
+            head.resize(file.ReadAt(0, head.data(), kHeadBytes));
+        } catch (const std::exception&) {
+            return;
+        }
+        // A short read ended at the end of the file: that is its size.
+        if (head.size() < kHeadBytes && !file.m_journal && !file.m_pending) {
+            file.m_loadView.size = head.size();
+            file.m_loadView.sizeKnown = true;
+        }
+        file.m_loadView.head = std::move(head);
+        file.m_loadView.active = true;
+    }
+    ~LoadViewScope() { m_owner.m_loadView = LoadView(); }
+    LoadViewScope(const LoadViewScope&) = delete;
+    LoadViewScope& operator=(const LoadViewScope&) = delete;
+
+private:
+    static constexpr uint32_t kHeadBytes = 4096;
+    ZelFile& m_owner;
+};
+
+bool ZelFile::StartsAsGeneration6() const {
+    // A generation-4 file begins with its header format (1 to 4) or the encryption prefix kind
+    // (5); "ZEL6" read as that number is neither, so the older reader would only fail on it.
+    static constexpr char kMagic[4] = {'Z', 'E', 'L', '6'};
+    const std::vector<uint8_t>& head = m_loadView.head;
+    return head.size() >= sizeof kMagic && std::equal(kMagic, kMagic + sizeof kMagic, head.begin());
 }
 
 void ZelFile::RecoverInterruptedSave() {
@@ -512,6 +565,22 @@ void ZelFile::RunSave(const std::function<void()>& body) {
 
 void ZelFile::Load() {
     m_loadedGeneration = 0;
+    LoadViewScope view(*this);
+    if (!StartsAsGeneration6()) {
+        LoadOlderOrFallBack();
+        if (m_loadedGeneration == 4)
+            return;
+    }
+    try {
+        LoadChunkInfo();
+        m_loadedGeneration = 6;
+        m_headerDirty = false;
+    } catch (const std::exception& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+void ZelFile::LoadOlderOrFallBack() {
     try {
         LoadV4();
         m_loadedGeneration = 4;
@@ -531,12 +600,5 @@ void ZelFile::Load() {
         m_encrypted = encrypted;
         if (prefixValid)
             throw DecryptionException("decryption error");
-    }
-    try {
-        LoadChunkInfo();
-        m_loadedGeneration = 6;
-        m_headerDirty = false;
-    } catch (const std::exception& e) {
-        throw std::runtime_error(e.what());
     }
 }

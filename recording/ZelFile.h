@@ -194,6 +194,11 @@ private:
     void FinishInterruptedSave();
     uint64_t FileSize();
     void Load();
+    // The generation-6 magic opens the file: the older layout need not be tried first.
+    bool StartsAsGeneration6() const;
+    // Tries the older layout; on failure (other than a cut-short older file) the object is as
+    // before, ready for the generation-6 reader.
+    void LoadOlderOrFallBack();
     void Reset();
     void SaveBufferedAudio();
     void SaveV6();
@@ -265,4 +270,15 @@ private:
     // The journal of an interrupted save that this process may not finish (a read-only
     // recording): reads go through it.
     std::unique_ptr<ZelSaveJournal> m_pending;
+    // While Load runs (nothing writes then): the file's first bytes and its size, each asked of
+    // the system once. The chunk table and the call header of a short recording lie in its first
+    // few KiB, so most loads read the file once.
+    struct LoadView {
+        bool active = false;
+        std::vector<uint8_t> head;
+        bool sizeKnown = false;
+        uint64_t size = 0;
+    };
+    LoadView m_loadView;
+    class LoadViewScope;
 };

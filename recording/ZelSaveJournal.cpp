@@ -88,8 +88,8 @@ uint32_t ZelSaveJournal::Read(uint64_t offset, void* buffer, uint32_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t fromFile = 0;
     if (offset < m_keep) {
-        m_file.Seek(static_cast<int64_t>(offset), QmFile::Origin::Begin);
-        fromFile = m_file.Read(out, static_cast<uint32_t>(std::min<uint64_t>(n, m_keep - offset)));
+        fromFile = m_file.ReadAt(offset, out,
+                                 static_cast<uint32_t>(std::min<uint64_t>(n, m_keep - offset)));
     }
     std::memset(out + fromFile, 0, n - fromFile);  // past what the file still holds
     for (const Change& change : m_changes) {

@@ -79,6 +79,46 @@ TEST_F(LoggerTest, FileExactlyAtTheLimitIsNotRotated) {
     EXPECT_EQ(entry, "b\n");
 }
 
+TEST_F(LoggerTest, FileMovedByAnotherWriterIsLeftToItAndTheNextEntryGoesToTheNewFile) {
+    // Two writers of one file, as the program and a second process are: each keeps its own
+    // file open between entries.
+    CQmLogger other;
+    other.SetFolder(dir.path() + "/");
+    other.SetName("SNX_Test");
+    logger.SetSizeLimit(100);
+    other.SetSizeLimit(100);
+
+    logger.Log("Mine - before\n");
+    other.Log("Other - %s\n", std::string(80, 'o').c_str());  // crosses the limit: moved
+    ASSERT_FALSE(std::filesystem::exists(dir.File("SNX_Test.txt")));
+    logger.Log("Mine - after\n");
+    other.Log("Other - after\n");
+
+    // The moved file is the other writer's "-old" file, whole and not moved again.
+    const std::string old = ReadWholeFile(dir.File("SNX_Test-old.txt"));
+    EXPECT_NE(old.find("Mine - before\n"), std::string::npos) << old;
+    EXPECT_NE(old.find("Other - ooo"), std::string::npos) << old;
+    EXPECT_EQ(old.find("after"), std::string::npos) << old;
+    const std::string current = ReadWholeFile(dir.File("SNX_Test.txt"));
+    EXPECT_NE(current.find("Mine - after\n"), std::string::npos) << current;
+    EXPECT_NE(current.find("Other - after\n"), std::string::npos) << current;
+}
+
+TEST_F(LoggerTest, NewFolderOrNameTakesEffectAtTheNextEntry) {
+    logger.Log("App - first\n");
+    logger.SetName("SNX_Renamed");
+    logger.Log("App - second\n");
+    logger.SetFolder(dir.File("elsewhere/"));
+    std::filesystem::create_directory(dir.File("elsewhere"));
+    logger.Log("App - third\n");
+    EXPECT_EQ(ReadWholeFile(dir.File("SNX_Test.txt")).find("second"), std::string::npos);
+    const std::string renamed = ReadWholeFile(dir.File("SNX_Renamed.txt"));
+    EXPECT_NE(renamed.find("App - second\n"), std::string::npos) << renamed;
+    EXPECT_EQ(renamed.find("third"), std::string::npos) << renamed;
+    EXPECT_NE(ReadWholeFile(dir.File("elsewhere/SNX_Renamed.txt")).find("App - third\n"),
+              std::string::npos);
+}
+
 TEST_F(LoggerTest, DisabledLoggerWritesNothingAndCallsNoCallback) {
     int calls = 0;
     logger.SetLineCallback([&](const std::string&) { ++calls; });

@@ -39,6 +39,7 @@ TEST_F(QmFileTest, EveryOperationOnAClosedFileNamesItself) {
         {[&] { file.Seek(0, QmFile::Origin::Begin); }, "Seek - File is not opened"},
         {[&] { file.GetPos(); }, "GetPos - File is not opened"},
         {[&] { file.Read(buffer, 0); }, "Read - File is not opened"},
+        {[&] { file.ReadAt(0, buffer, 0); }, "Read - File is not opened"},
         {[&] { file.Write(buffer, 0); }, "Write - File is not opened"},
         {[&] { file.GetFileSize(); }, "GetFileSize - File is not opened"},
         {[&] { file.SetEOF(); }, "SetEOF - File is not opened"},
@@ -148,6 +149,27 @@ TEST_F(QmFileTest, ReadsWritesAndSeeksWith64BitPositions) {
     EXPECT_EQ(file.Read(buffer, 4), 0u);
     file.Close();
     EXPECT_EQ(ReadWholeFile(path), "abcdXYZ");
+}
+
+TEST_F(QmFileTest, ReadAtLeavesThePositionWhereItWas) {
+    QmFile file;
+    file.OpenExisting(MakeFile("data", "abcdef"), QmFile::Access::kRead);
+    file.Seek(1, QmFile::Origin::Begin);
+    char buffer[16] = {};
+    EXPECT_EQ(file.ReadAt(3, buffer, 2), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "de");
+    EXPECT_EQ(file.ReadAt(4, buffer, 16), 2u);  // short at the end, as Read
+    EXPECT_EQ(std::string(buffer, 2), "ef");
+    EXPECT_EQ(file.ReadAt(uint64_t{5} << 32, buffer, 4), 0u);
+    EXPECT_EQ(file.GetPos(), 1u);
+    EXPECT_EQ(file.Read(buffer, 2), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "bc");
+
+    const std::string folder = dir.File("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    QmFile listing;
+    listing.OpenExisting(folder, QmFile::Access::kRead);
+    EXPECT_EQ(ThrownText([&] { listing.ReadAt(0, buffer, 4); }), "Read - ReadFile error");
 }
 
 TEST_F(QmFileTest, SetEofCutsOrExtendsAndRestoresThePosition) {

@@ -98,6 +98,28 @@ TEST_F(ZelContainerTest, DamagedFilesFailToOpenWithTheirReason) {
     }
 }
 
+// Opening reads a recording's first 4 KiB at once: chunks that lie across that boundary, and
+// files that end around it, read as any other.
+TEST_F(ZelContainerTest, ChunksAndFileEndsAroundTheFirstReadOpenAlike) {
+    const std::string wave(64, '\x33');
+    for (size_t note = 3900; note < 4000; note += 5) {
+        const std::string bytes = V6(
+            {Chunk("HDR1", kHeader), Chunk("NOTE", std::string(note, 'n')), Chunk("WAVE", wave)});
+        const size_t waveStart = bytes.size() - wave.size();
+        for (const size_t length : {bytes.size(), size_t{4095}, size_t{4096}, size_t{4097}}) {
+            if (length <= waveStart || length > bytes.size())
+                continue;
+            const std::string path = Write(bytes.substr(0, length));
+            ZelFile file;
+            ASSERT_TRUE(file.Open(path)) << note << " " << length;
+            EXPECT_EQ(file.GetChunkNames(), (std::vector<std::string>{"HDR1", "NOTE", "WAVE"}));
+            std::vector<uint8_t> raw;
+            file.GetRawAudio(raw);
+            EXPECT_EQ(raw, Vec(wave.substr(0, length - waveStart))) << note << " " << length;
+        }
+    }
+}
+
 // A crashed writer: the file ends inside the last chunk, or carries a few stray bytes. What is
 // there opens, and the next save leaves a well-formed file.
 TEST_F(ZelContainerTest, TruncatedTailStillOpensAndSaveRepairsIt) {
