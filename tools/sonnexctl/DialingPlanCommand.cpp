@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "settings/DialingPlan.h"
-#include "settings/InstallSettings.h"
 #include "settings/XMLGlobal.h"
+#include "tools/common/GlobalSettings.h"
 #include "tools/common/ToolLog.h"
 
 namespace {
@@ -91,16 +91,11 @@ int RunDialingPlanCommand(const std::vector<std::string>& args) {
         return Usage(message);
     ToolLog log;
     XMLGlobal global;
-    try {
-        const InstallSettings installation =
-            InstallSettings::LoadOrCreate(InstallSettings::DefaultPath());
-        global.SetSettingsKeyText(installation.SettingsKeyText());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "sonnexctl: the installation settings cannot be used: %s\n",
-                     error.what());
+    std::string problem;
+    if (!LoadProgramGlobalSettings(global, problem)) {
+        std::fprintf(stderr, "sonnexctl: %s\n", problem.c_str());
         return 1;
     }
-    global.LoadGlobal();
     if (change.country || change.prefix || change.localLength) {
         // A country brings its own numbers, as on the settings page; a length given with it
         // comes after them.

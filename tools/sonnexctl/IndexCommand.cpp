@@ -20,8 +20,8 @@
 #include "index/ZelDBCache.h"
 #include "settings/DialingPlan.h"
 #include "settings/EncryptionKeys.h"
-#include "settings/InstallSettings.h"
 #include "settings/XMLGlobal.h"
+#include "tools/common/GlobalSettings.h"
 #include "tools/common/PassPhrases.h"
 
 namespace {
@@ -60,18 +60,11 @@ bool ParseIndex(const std::vector<std::string>& args, IndexOptions& o, std::stri
 // The program's settings: its decryption pass phrases, its dialing plan, its polling options,
 // its folders.
 bool LoadSettings(XMLGlobal& global, std::string& message) {
-    try {
-        const InstallSettings installation =
-            InstallSettings::LoadOrCreate(InstallSettings::DefaultPath());
-        global.SetSettingsKeyText(installation.SettingsKeyText());
-        global.LoadGlobal();
-        InstallKeysFromGlobalSettings(global);
-        dialing_plan::BuildDialingPlanRules(global);
-        return true;
-    } catch (const std::exception& error) {
-        message = std::string("the installation settings cannot be used: ") + error.what();
+    if (!LoadProgramGlobalSettings(global, message))
         return false;
-    }
+    InstallKeysFromGlobalSettings(global);
+    dialing_plan::BuildDialingPlanRules(global);
+    return true;
 }
 
 // Progress on stderr: rewritten in place on a terminal, a line a second otherwise.
