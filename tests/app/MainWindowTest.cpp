@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, EncryptionAndTheNumberingPlanAreSetThroughTheWindow) {
         PhoneNumbersPPage* page = sheet->PhoneNumbersPage();
         page->CountryBox()->setCurrentIndex(page->CountryBox()->findText("United States"));
         page->RebuildBox()->setChecked(true);
-        // After this step, so that the driver answers the question OK brings up.
+        // Once the driver has returned, so that it can answer the question OK brings up.
         QTimer::singleShot(0, sheet, [sheet] { sheet->accept(); });
     });
     frame()->Action(Command::EditSettings)->trigger();
