@@ -9,14 +9,14 @@
 #include "core/StringIds.h"
 #include "core/StringTable.h"
 
-LoadingDlg::LoadingDlg(const QString& versionText, QWidget* parent)
+LoadingDlg::LoadingDlg(const QString& versionText, QWidget* parent, int titleId)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_itemLine(new QLabel(this)),
       m_progress(new QProgressBar(this)),
       m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("LoadingDlg"));
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QString::fromStdString(LoadString(kIdsLoadingCachedCalls)), this);
+    auto* title = new QLabel(QString::fromStdString(LoadString(titleId)), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);

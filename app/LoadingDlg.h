@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "core/StringIds.h"
+
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -17,7 +19,9 @@ public:
     // Copies the index service's total (-1 = unknown), count and current item, under its lock.
     using StatusReader = std::function<void(int64_t& total, int64_t& count, std::string& item)>;
 
-    explicit LoadingDlg(const QString& versionText, QWidget* parent = nullptr);
+    // The first line shows the string `titleId`; the index loading's by default.
+    explicit LoadingDlg(const QString& versionText, QWidget* parent = nullptr,
+                        int titleId = kIdsLoadingCachedCalls);
 
     // Progress notice from the index service.
     void OnProgress(const StatusReader& reader);

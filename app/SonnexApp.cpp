@@ -42,9 +42,11 @@
 #include "security/ZelLoginCredentials.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
+#include "security/dialogs/EncryptionOptionsDlg.h"
 #include "security/dialogs/FirstStart.h"
 #include "security/dialogs/LoginDlg.h"
 #include "security/dialogs/UsersDlg.h"
+#include "settings/DialingPlan.h"
 #include "settings/EncryptionKeys.h"
 #include "settings/SettingsStore.h"
 #include "ui/CommandIds.h"
@@ -362,6 +364,9 @@ void CSonnexApp::InstallCommands() {
     hooks.logOff = [this] { OnLogOff(); };
     hooks.editSettings = [this] { OnEditSettings(); };
     hooks.manageUsers = [this] { OnManageUsers(); };
+    hooks.encryptionOptions = [this] {
+        EncryptionOptionsDlg(*ZelSecurity::Instance(), m_globalSettings, m_mainFrame).exec();
+    };
     hooks.about = [this] {
         QMessageBox::about(
             m_mainFrame, tr("About Sonnex"),
@@ -859,7 +864,20 @@ void CSonnexApp::InstallEncryptionKeys() {
     InstallKeysFromGlobalSettings(m_globalSettings);
 }
 
-void CSonnexApp::LoadDialingPlan() {}
+void CSonnexApp::LoadDialingPlan() {
+    dialing_plan::BuildDialingPlanRules(m_globalSettings);
+}
+
+void CSonnexApp::RebuildIndexUnderDialingPlan() {
+    dialing_plan::BuildDialingPlanRules(m_globalSettings);
+    // The window stays usable while the index is built again; the box shows how far it is.
+    if (!m_loading) {
+        m_loading = new LoadingDlg(GetVersionText(), m_mainFrame, kIdsFixingCallDirection);
+        m_loading->setAttribute(Qt::WA_DeleteOnClose);
+        m_loading->show();
+    }
+    ZelDBCache::Instance()->RequestRescan();
+}
 
 void CSonnexApp::LoadReportModule() {
     // The report module adds its template here; until then reports open as nothing.
@@ -913,6 +931,8 @@ void CSonnexApp::OnEditSettings() {
                 m_scanAddedFolders = true;
         ApplyLibrarySettings();
     });
+    connect(&sheet, &SettingsPropSheet::dialingPlanRebuildRequested, this,
+            &CSonnexApp::RebuildIndexUnderDialingPlan);
     sheet.exec();
 }
 

@@ -116,6 +116,8 @@ private:
     bool LoadGlobalSettings();
     void InstallEncryptionKeys();
     void LoadDialingPlan();
+    // Rules from the dialing plan as now set, then the index built again under them.
+    void RebuildIndexUnderDialingPlan();
     void LoadReportModule();
     void StartIndexService();
     void StopIndexService();

@@ -22,9 +22,11 @@ constexpr const char* kDirectionColumnOutgoing = "O";
 // The digits that may begin an outside line when the index splits a number.
 constexpr const char* kDialOutDigits = "89";
 
+// Only plans in the North American number plan put that rule at the top; numbers of other
+// plans have no area code to split off.
 bool HasTopLevelNumberPlanRule(const DirectionRuleList& rules) {
     return std::any_of(rules.begin(), rules.end(), [](const DirectionRule& rule) {
-        return rule.kind == kRuleNumberPlanParses || rule.kind == kRuleNumberPlanOutgoing;
+        return rule.kind == kRuleNumberPlanOutgoing;
     });
 }
 

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ui/PhoneNumbersPPage.h"
 #include "ui/WavExportSettingsPPage.h"
 
 SettingsPropSheet::SettingsPropSheet(XMLSettings& settings, XMLSettings& userConfig,
@@ -14,7 +15,8 @@ SettingsPropSheet::SettingsPropSheet(XMLSettings& settings, XMLSettings& userCon
     setWindowTitle(QStringLiteral("Settings"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_pages = new QTabWidget(this);
-    // The dialing plan page comes first as it is built.
+    m_phoneNumbers = new PhoneNumbersPPage(settings, m_pages);
+    m_pages->addTab(m_phoneNumbers, m_phoneNumbers->windowTitle());
     m_export = new WavExportSettingsPPage(userConfig, m_pages);
     m_pages->addTab(m_export, m_export->windowTitle());
     if (options.manageFolders) {
@@ -31,7 +33,13 @@ SettingsPropSheet::SettingsPropSheet(XMLSettings& settings, XMLSettings& userCon
 }
 
 void SettingsPropSheet::accept() {
-    m_saved = m_export->Apply();
+    // Nothing is written until every page's entries are sound.
+    if (!m_phoneNumbers->Validate()) {
+        m_pages->setCurrentWidget(m_phoneNumbers);
+        return;
+    }
+    const bool planSaved = m_phoneNumbers->Apply();
+    m_saved = m_export->Apply() && planSaved;
     if (m_library) {
         if (m_library->Apply())
             emit libraryChanged();
@@ -42,4 +50,6 @@ void SettingsPropSheet::accept() {
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("The settings could not be saved; the log says why."));
     QDialog::accept();
+    if (planSaved && m_phoneNumbers->RebuildRequested())
+        emit dialingPlanRebuildRequested();
 }

@@ -4,6 +4,7 @@
 
 #include "ui/SettingsLibraryPPage.h"
 
+class PhoneNumbersPPage;
 class QTabWidget;
 class WavExportSettingsPPage;
 class XMLSettings;
@@ -22,6 +23,7 @@ public:
                       QWidget* parent = nullptr);
 
     QTabWidget* Pages() const { return m_pages; }
+    PhoneNumbersPPage* PhoneNumbersPage() const { return m_phoneNumbers; }
     WavExportSettingsPPage* ExportPage() const { return m_export; }
     SettingsLibraryPPage* LibraryPage() const { return m_library; }
     // Whether OK wrote every page.
@@ -32,9 +34,13 @@ public:
 signals:
     // The library page was written: the index service takes the new folders and scan options.
     void libraryChanged();
+    // The numbering plan was written and the person asked for the index to be built again
+    // under it.
+    void dialingPlanRebuildRequested();
 
 private:
     QTabWidget* m_pages;
+    PhoneNumbersPPage* m_phoneNumbers;
     WavExportSettingsPPage* m_export;
     SettingsLibraryPPage* m_library = nullptr;
     bool m_saved = false;

@@ -10,12 +10,19 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
+
 #include "app/SonnexApp.h"
 #include "audio/panes/BookmarksPane.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
+#include "crypto/ZelKeyStore.h"
+#include "direction/DirectionRules.h"
 #include "index/ZelDBCache.h"
 #include "security/ZelSecurity.h"
+#include "security/dialogs/EncryptionOptionsDlg.h"
 #include "security/dialogs/LoginDlg.h"
 #include "tests/index/IndexFixtures.h"
 #include "tests/security/ModalDriver.h"
@@ -24,6 +31,8 @@
 #include "ui/FileView.h"
 #include "ui/MainFrame.h"
 #include "ui/OutputWnd.h"
+#include "ui/PhoneNumbersPPage.h"
+#include "ui/SettingsPropSheet.h"
 
 namespace {
 
@@ -135,6 +144,68 @@ TEST_F(MainWindowTest, LoginLogOffAndLoginAgainShowEachUserTheirRightsAndLayout)
     EXPECT_NE(saved.find("<Sonnex>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<operator>"), std::string::npos) << saved;
     EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+bool NorthAmericanRules() {
+    for (const DirectionRule& rule : GlobalDirectionRules::Copy())
+        if (rule.kind == kRuleNumberPlanOutgoing)
+            return true;
+    return false;
+}
+
+TEST_F(MainWindowTest, EncryptionAndTheNumberingPlanAreSetThroughTheWindow) {
+    CreateFolderChain(root.path() + "/Quillmoor/Sonnex/Configuration");
+    WriteWholeFile(root.path() + "/Quillmoor/Sonnex/Configuration/global.xml",
+                   "<DialingPlan><Country>United Kingdom</Country></DialingPlan>");
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_FALSE(NorthAmericanRules());  // built from the plan at start-up
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+
+    const char* const passPhrase = "Pw-encrypt-51";
+    driver.Then([passPhrase](QWidget* modal) {
+        auto* dialog = qobject_cast<EncryptionOptionsDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->PassPhraseEdit()->setText(QLatin1String(passPhrase));
+        dialog->accept();
+    });
+    frame()->UpdateCommands();
+    ASSERT_TRUE(frame()->Action(Command::EncryptionOptions)->isEnabled());
+    frame()->Action(Command::EncryptionOptions)->trigger();
+    EXPECT_EQ(ZelKeyStore::Get().Copy().encryptionPassPhrase, passPhrase);
+    EXPECT_EQ(ZelKeyStore::Get().Copy().decryptionPassPhrases,
+              std::vector<std::string>{passPhrase});
+
+    // The United States plan, with the index built again under it while the window stays usable.
+    driver.Then([](QWidget* modal) {
+        auto* sheet = qobject_cast<SettingsPropSheet*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        PhoneNumbersPPage* page = sheet->PhoneNumbersPage();
+        page->CountryBox()->setCurrentIndex(page->CountryBox()->findText("United States"));
+        page->RebuildBox()->setChecked(true);
+        // Once the driver has returned, so that it can answer the question OK brings up.
+        QTimer::singleShot(0, sheet, [sheet] { sheet->accept(); });
+    });
+    frame()->Action(Command::EditSettings)->trigger();
+    EXPECT_TRUE(NorthAmericanRules());
+    EXPECT_TRUE(frame()->isEnabled());
+    EXPECT_TRUE(driver.texts.join('|').contains("Scanning your calls"))
+        << driver.texts.join('|').toStdString();
+    const std::string log = GetLogFolder() + "/SNX_Debug.txt";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ReadWholeFile(log).find("ZelDBCache - Rescanning files...") != std::string::npos;
+        },
+        30000));
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+    for (const std::string& file :
+         {log, GetLogFolder() + "/SNX_Sec.txt", GetDataFolder() + "/global.xml"})
+        EXPECT_EQ(ReadWholeFile(file).find(passPhrase), std::string::npos) << file;
+    EXPECT_NE(ReadWholeFile(log).find("Dialing plan: country: United Kingdom\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include "core/QmLogger.h"
 #include "index/CallsOperations.h"
 #include "index/CallsTables.h"
+#include "index/RecordingFacts.h"
 #include "index/ZelCallsDatabase.h"
 #include "recording/ZelFile.h"
 #include "scoring/ZelScorePages.h"
+#include "settings/DialingPlan.h"
+#include "settings/XMLSettings.h"
 #include "tests/index/IndexFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -23,6 +26,8 @@ protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
+        // The built-in rules unless a case builds a dialing plan's.
+        GlobalDirectionRules::Replace({});
         MainLog()->SetFolder(dir.path());
         MainLog()->SetLineCallback([this](const std::string& line) { log.push_back(line); });
         ASSERT_TRUE(db.Open(dir.File("CallsData.db")));
@@ -57,6 +62,8 @@ protected:
 };
 
 TEST_F(CallsOperationsTest, NewCallRowCarriesTheRecordingsValues) {
+    // The rules of the default dialing plan, as start-up installs them.
+    GlobalDirectionRules::Replace(dialing_plan::BuildRules({}));
     TestCall call;
     call.terminal = "Line 7";
     call.callerId = ">2125551234";
@@ -81,6 +88,39 @@ TEST_F(CallsOperationsTest, NewCallRowCarriesTheRecordingsValues) {
     EXPECT_EQ(db.GetCallID(rec + "/call 1.zel"), std::stoull(id));
     EXPECT_EQ(db.GetFullPath(std::stoull(id)), rec + "/call 1.zel");
     EXPECT_EQ(db.GetCallID(rec + "/missing.zel"), 0u);
+}
+
+TEST_F(CallsOperationsTest, OnlyANorthAmericanPlanSplitsOffAreaCodes) {
+    TestCall call;
+    call.callerId = "<912125551234";
+    WriteRecording(rec + "/plan.zel", call);
+    struct Case {
+        const char* name;
+        DirectionRuleList rules;
+        bool split;
+        const char* dialled;
+        const char* areaCode;
+    };
+    const auto plan = [](const char* country, const char* prefix) {
+        XMLSettings settings;
+        settings.PutString(dialing_plan::kCountryKey, country);
+        settings.PutString(dialing_plan::kDialoutPrefixKey, prefix);
+        return dialing_plan::BuildRules(dialing_plan::ReadPlan(settings));
+    };
+    const Case cases[] = {
+        {"built-in rules", DefaultDirectionRules(), false, "", ""},
+        {"default plan", plan("United States", ""), true, "", "212"},
+        {"Canada with a prefix", plan("Canada", "9"), true, "", "212"},
+        {"unknown country", plan("Atlantis", ""), true, "", "212"},
+        {"United Kingdom", plan("United Kingdom", ""), false, "", ""},
+        {"Guatemala", plan("Guatemala", "9"), false, "", ""},
+    };
+    for (const Case& c : cases) {
+        const RecordingFacts facts = recording_facts::ReadForInsert(rec + "/plan.zel", c.rules);
+        EXPECT_EQ(facts.numberPlanSplit, c.split) << c.name;
+        EXPECT_EQ(facts.dialledId, c.dialled) << c.name;
+        EXPECT_EQ(facts.areaCode, c.areaCode) << c.name;
+    }
 }
 
 TEST_F(CallsOperationsTest, DirectionComesFromTheRulesThenFromRingTimeAndCallType) {

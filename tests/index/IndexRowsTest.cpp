@@ -141,12 +141,15 @@ TEST_F(IndexRowsTest, FirstScanAndRescanWriteTheseRowsAndIds) {
               (std::vector<std::string>{"1|/rec/a", "2|/rec/b", "3|/rec/b/sub", "4|/rec"}));
     EXPECT_EQ(Rows(kExtensionRows), (std::vector<std::string>{"1|'201'|NULL", "2|'202'|NULL",
                                                               "3|'203'|NULL", "4|'Line 7'|NULL"}));
+    // The built-in rules, which apply here as no dialing plan was built, split off no area
+    // codes.
     const std::vector<std::string> firstCalls = {
-        "1|1|'01.zel'|1|''|NULL|'I'|'212'|'2125551234'|'2023-11-14 22:13:20.000'|000101|1|3|"
+        "1|1|'01.zel'|1|NULL|NULL|'I'|NULL|'2125551234'|'2023-11-14 22:13:20.000'|000101|1|3|"
         "'Caller''s \"complaint\"'|NULL|0|NULL|NULL|''",
-        "2|1|'02.zel'|2|''|NULL|'O'|'212'|'2125550000'|'2023-11-14 23:13:20.000'|000110|1|0|''|"
+        "2|1|'02.zel'|2|NULL|NULL|'O'|NULL|'2125550000'|'2023-11-14 23:13:20.000'|000110|1|0|''|"
         "NULL|0|NULL|'A,75;B,62.5;'|''",
-        "3|1|'04.zel'|1|''|NULL|'O'|''|'5551234'|'2023-11-14 22:13:20.000'|000100|1|0|''|NULL|0|"
+        "3|1|'04.zel'|1|NULL|NULL|'O'|NULL|'5551234'|'2023-11-14 "
+        "22:13:20.000'|000100|1|0|''|NULL|0|"
         "NULL|NULL|''",
         "4|1|'05.zel'|3|NULL|NULL|'O'|NULL|'0441234567'|'2023-11-14 22:13:20.000'|110110|1|0|''|"
         "NULL|0|-1682711678|'C,100;'|''",
@@ -202,11 +205,11 @@ TEST_F(IndexRowsTest, FirstScanAndRescanWriteTheseRowsAndIds) {
     // flags and an empty pass hash as text); the new call takes the next id.
     std::vector<std::string> calls = firstCalls;
     calls[0] =
-        "1|1|'01.zel'|1|''|NULL|'I'|'212'|'2125551234'|'2023-11-14 22:13:20.000'|000111|1|3|"
+        "1|1|'01.zel'|1|NULL|NULL|'I'|NULL|'2125551234'|'2023-11-14 22:13:20.000'|000111|1|3|"
         "'edited'|NULL|0|''|'D,50;'|''";
     calls.erase(calls.begin() + 2);
     calls.push_back(
-        "7|1|'00.zel'|5|''|NULL|'I'|'212'|'2125559999'|'2023-11-14 22:13:20.000'|000110|1|2|''|"
+        "7|1|'00.zel'|5|NULL|NULL|'I'|NULL|'2125559999'|'2023-11-14 22:13:20.000'|000110|1|2|''|"
         "NULL|0|NULL|'E,50;'|''");
     EXPECT_EQ(Rows(kCallRows), calls);
     // An update leaves the cards alone; only the new call adds one.

@@ -14,6 +14,7 @@
 #include "settings/XMLSettings.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestApplication.h"
+#include "ui/PhoneNumbersPPage.h"
 #include "ui/SettingsPropSheet.h"
 #include "ui/WavExportSettingsPPage.h"
 
@@ -62,14 +63,16 @@ protected:
 TEST_F(SettingsSheetTest, TheLibraryPageIsOfferedOnlyToThoseWhoManageFolders) {
     auto sheet = Sheet(false);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
-    EXPECT_EQ(sheet->Pages()->count(), 1);
+    EXPECT_EQ(sheet->Pages()->count(), 2);
     EXPECT_EQ(sheet->LibraryPage(), nullptr);
     sheet = Sheet(true);
-    ASSERT_EQ(sheet->Pages()->count(), 2);
-    // The export page comes before the library page.
-    EXPECT_EQ(sheet->Pages()->widget(0), sheet->ExportPage());
-    EXPECT_EQ(sheet->Pages()->tabText(0), QStringLiteral("Export"));
-    EXPECT_EQ(sheet->Pages()->widget(1), sheet->LibraryPage());
+    ASSERT_EQ(sheet->Pages()->count(), 3);
+    // The numbering plan, then export, then the library.
+    EXPECT_EQ(sheet->Pages()->widget(0), sheet->PhoneNumbersPage());
+    EXPECT_EQ(sheet->Pages()->tabText(0), QStringLiteral("Numbering Plan"));
+    EXPECT_EQ(sheet->Pages()->widget(1), sheet->ExportPage());
+    EXPECT_EQ(sheet->Pages()->tabText(1), QStringLiteral("Export"));
+    EXPECT_EQ(sheet->Pages()->widget(2), sheet->LibraryPage());
 }
 
 TEST_F(SettingsSheetTest, FoldersAreAddedOnceRemovedAndWrittenInListOrderOnOk) {

@@ -14,3 +14,17 @@ bool ReadPassPhraseFile(const std::string& path, std::vector<std::string>& passP
     }
     return true;
 }
+
+PassOption TakePassOption(const std::vector<std::string>& args, size_t& i,
+                          std::vector<std::string>& passPhrases) {
+    if (i + 1 >= args.size())
+        return PassOption::kNone;
+    if (args[i] == "--pass") {
+        passPhrases.push_back(args[++i]);
+        return PassOption::kTaken;
+    }
+    if (args[i] == "--pass-file")
+        return ReadPassPhraseFile(args[++i], passPhrases) ? PassOption::kTaken
+                                                          : PassOption::kUnreadableFile;
+    return PassOption::kNone;
+}

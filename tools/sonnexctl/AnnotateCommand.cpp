@@ -60,11 +60,9 @@ int RunAnnotateCommand(const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "--pass" && hasValue) {
-            o.passes.push_back(args[++i]);
-        } else if (a == "--pass-file" && hasValue) {
-            if (!ReadPassPhraseFile(args[++i], o.passes))
-                return Usage("cannot read the pass phrase file");
+        if (const PassOption pass = TakePassOption(args, i, o.passes); pass != PassOption::kNone) {
+            if (pass == PassOption::kUnreadableFile)
+                return Usage(kUnreadablePassFile);
         } else if (a == "--bookmark" && hasValue) {
             Bookmark mark;
             if (!ParseBookmark(args[++i], mark))

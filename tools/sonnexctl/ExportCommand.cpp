@@ -70,11 +70,10 @@ bool Parse(const std::vector<std::string>& args, ExportOptions& o, std::string& 
                 message = "--report takes text or csv";
                 return false;
             }
-        } else if (a == "--pass" && hasValue) {
-            o.passes.push_back(args[++i]);
-        } else if (a == "--pass-file" && hasValue) {
-            if (!ReadPassPhraseFile(args[++i], o.passes)) {
-                message = "cannot read the pass phrase file";
+        } else if (const PassOption pass = TakePassOption(args, i, o.passes);
+                   pass != PassOption::kNone) {
+            if (pass == PassOption::kUnreadableFile) {
+                message = kUnreadablePassFile;
                 return false;
             }
         } else if (a.size() > 1 && a[0] == '-') {

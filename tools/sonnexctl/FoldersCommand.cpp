@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "core/AppFolders.h"
-#include "settings/InstallSettings.h"
 #include "settings/XMLGlobal.h"
+#include "tools/common/GlobalSettings.h"
 #include "tools/common/ToolLog.h"
 
 int RunFoldersCommand(const std::vector<std::string>& args) {
@@ -22,16 +22,11 @@ int RunFoldersCommand(const std::vector<std::string>& args) {
     }
     ToolLog log;
     XMLGlobal global;
-    try {
-        const InstallSettings installation =
-            InstallSettings::LoadOrCreate(InstallSettings::DefaultPath());
-        global.SetSettingsKeyText(installation.SettingsKeyText());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "sonnexctl: the installation settings cannot be used: %s\n",
-                     error.what());
+    std::string problem;
+    if (!LoadProgramGlobalSettings(global, problem)) {
+        std::fprintf(stderr, "sonnexctl: %s\n", problem.c_str());
         return 1;
     }
-    global.LoadGlobal();
     std::vector<std::string> folders = global.GetList("Cache.Folders", "Folder");
     if (verb == "list") {
         for (const std::string& folder : folders)

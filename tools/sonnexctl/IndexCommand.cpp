@@ -18,9 +18,10 @@
 #include "crypto/ZelKeyStore.h"
 #include "index/CallsTables.h"
 #include "index/ZelDBCache.h"
+#include "settings/DialingPlan.h"
 #include "settings/EncryptionKeys.h"
-#include "settings/InstallSettings.h"
 #include "settings/XMLGlobal.h"
+#include "tools/common/GlobalSettings.h"
 #include "tools/common/PassPhrases.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct IndexOptions {
     std::vector<std::string> folders;
     std::vector<std::string> passes;
     bool watch = false;
+    bool rebuild = false;
 };
 
 bool ParseIndex(const std::vector<std::string>& args, IndexOptions& o, std::string& message) {
@@ -39,11 +41,12 @@ bool ParseIndex(const std::vector<std::string>& args, IndexOptions& o, std::stri
             o.folders.push_back(args[++i]);
         } else if (a == "--watch") {
             o.watch = true;
-        } else if (a == "--pass" && hasValue) {
-            o.passes.push_back(args[++i]);
-        } else if (a == "--pass-file" && hasValue) {
-            if (!ReadPassPhraseFile(args[++i], o.passes)) {
-                message = "cannot read the pass phrase file";
+        } else if (a == "--rebuild") {
+            o.rebuild = true;
+        } else if (const PassOption pass = TakePassOption(args, i, o.passes);
+                   pass != PassOption::kNone) {
+            if (pass == PassOption::kUnreadableFile) {
+                message = kUnreadablePassFile;
                 return false;
             }
         } else {
@@ -54,19 +57,14 @@ bool ParseIndex(const std::vector<std::string>& args, IndexOptions& o, std::stri
     return true;
 }
 
-// The program's settings: its decryption pass phrases, its polling options, its folders.
+// The program's settings: its decryption pass phrases, its dialing plan, its polling options,
+// its folders.
 bool LoadSettings(XMLGlobal& global, std::string& message) {
-    try {
-        const InstallSettings installation =
-            InstallSettings::LoadOrCreate(InstallSettings::DefaultPath());
-        global.SetSettingsKeyText(installation.SettingsKeyText());
-        global.LoadGlobal();
-        InstallKeysFromGlobalSettings(global);
-        return true;
-    } catch (const std::exception& error) {
-        message = std::string("the installation settings cannot be used: ") + error.what();
+    if (!LoadProgramGlobalSettings(global, message))
         return false;
-    }
+    InstallKeysFromGlobalSettings(global);
+    dialing_plan::BuildDialingPlanRules(global);
+    return true;
 }
 
 // Progress on stderr: rewritten in place on a terminal, a line a second otherwise.
@@ -192,7 +190,11 @@ int RunIndexCommand(const std::vector<std::string>& args) {
 
     const auto started = std::chrono::steady_clock::now();
     cache.Start();
-    cache.RequestScan();
+    // A rebuild empties the index, then scans.
+    if (options.rebuild)
+        cache.RequestRescan();
+    else
+        cache.RequestScan();
     if (options.watch)
         std::fprintf(stderr, "sonnexctl: watching %zu folder(s); Ctrl+C ends\n",
                      options.folders.size());

@@ -8,6 +8,7 @@
 #include "tools/common/PassPhrases.h"
 #include "tools/common/ToolLog.h"
 #include "tools/sonnexctl/AnnotateCommand.h"
+#include "tools/sonnexctl/DialingPlanCommand.h"
 #include "tools/sonnexctl/ExportCommand.h"
 #include "tools/sonnexctl/FoldersCommand.h"
 #include "tools/sonnexctl/IndexCommand.h"
@@ -25,9 +26,17 @@ const char* kUsage =
     "  sonnexctl audio FILE [--pass P]... [--pass-file F] -o OUT\n"
     "      write the decoded call as raw signed 16-bit little-endian samples, mono, 8000 Hz\n"
     "      ('-o -' writes to standard output), e.g. | play -t raw -r 8000 -e signed -b 16 -c 1 -\n"
-    "  sonnexctl index [--folder DIR]... [--watch] [--pass P]... [--pass-file F]\n"
+    "  sonnexctl index [--folder DIR]... [--rebuild] [--watch] [--pass P]... [--pass-file F]\n"
     "      index the folders (default: the program's watched folders) into the data root's\n"
-    "      calls database with one full scan; --watch keeps following changes until Ctrl+C\n"
+    "      calls database with one full scan, under the program's dialing plan; --rebuild\n"
+    "      builds the index again from nothing first (every call's direction and area code\n"
+    "      derived again); --watch keeps following changes until Ctrl+C\n"
+    "  sonnexctl dialing-plan [--country C] [--prefix P] [--local-length N]\n"
+    "      show the program's dialing plan, or change it: C is United States, Canada,\n"
+    "      United Kingdom, Guatemala or (custom) and brings that country's numbers; P the\n"
+    "      dial-out prefix (digits, choices separated by commas, '' for none); N the local\n"
+    "      number length (a range such as 7-10 builds the rules with 7). 'index --rebuild'\n"
+    "      applies a change to the calls already indexed\n"
     "  sonnexctl list [--filter FILE.xml] [--folder DIR] [--from T --to T] [--sort COLUMN]\n"
     "                 [--desc] [--limit N] [--offset N] [--csv]\n"
     "      list calls of the index; T is YYYY-MM-DD[ HH:MM[:SS]] (local) or seconds since 1970;\n"
@@ -79,15 +88,15 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& messag
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
+        const PassOption pass = TakePassOption(args, i, o.passes);
+        if (pass == PassOption::kUnreadableFile) {
+            message = kUnreadablePassFile;
+            return false;
+        }
+        if (pass == PassOption::kTaken)
+            continue;
         if (a == "--json" && o.command == "info") {
             o.json = true;
-        } else if (a == "--pass" && hasValue) {
-            o.passes.push_back(args[++i]);
-        } else if (a == "--pass-file" && hasValue) {
-            if (!ReadPassPhraseFile(args[++i], o.passes)) {
-                message = "cannot read the pass phrase file";
-                return false;
-            }
         } else if (a == "-o" && hasValue && o.command == "audio") {
             o.out = args[++i];
         } else if ((a.size() > 1 && a[0] == '-') || !o.file.empty()) {
@@ -181,6 +190,8 @@ int main(int argc, char** argv) {
         return RunListCommand(args);
     if (args[0] == "folders")
         return RunFoldersCommand(args);
+    if (args[0] == "dialing-plan")
+        return RunDialingPlanCommand(args);
     if (args[0] == "annotate")
         return RunAnnotateCommand(args);
     if (args[0] == "export")
