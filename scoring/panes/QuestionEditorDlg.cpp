@@ -19,7 +19,7 @@ constexpr int kMostWeight = 100;
 QIcon QuestionTypeIcon(int type) {
     QStyle* style = QApplication::style();
     return style->standardIcon(type == ZelScoreQuestion::kGraded ? QStyle::SP_FileDialogDetailedView
-                                                                  : QStyle::SP_DialogApplyButton);
+                                                                 : QStyle::SP_DialogApplyButton);
 }
 
 QuestionEditorDlg::QuestionEditorDlg(ZelScoreQuestion& question,

@@ -138,18 +138,17 @@ bool ScoreFormEditorDlg::Load(const std::string& path) {
     const bool loaded = zelscore::LoadScoreForm(path, form, zelscore::TitleFrom::Stored);
     m_form = loaded ? std::move(form) : ZelScoreForm();
     m_modified = false;
-    setWindowTitle(m_captionTitle.isEmpty()
-                       ? QStringLiteral("Score Editor")
-                       : QStringLiteral("Score Editor - ") + m_captionTitle);
+    setWindowTitle(m_captionTitle.isEmpty() ? QStringLiteral("Score Editor")
+                                            : QStringLiteral("Score Editor - ") + m_captionTitle);
     Fill(m_form.GetQuestions().empty() ? -1 : 0);
     // A form that is there but cannot be read opens empty; saving would replace it, so say so.
     if (!loaded && QFile::exists(QString::fromStdString(path)))
-        m_hooks.tell(QMessageBox::Warning,
-                     Text(kIdsErrorOpening)
-                         .replace(QStringLiteral("%s"),
-                                  QString::fromStdString(
-                                      std::filesystem::path(path).filename().string())),
-                     this);
+        m_hooks.tell(
+            QMessageBox::Warning,
+            Text(kIdsErrorOpening)
+                .replace(QStringLiteral("%s"),
+                         QString::fromStdString(std::filesystem::path(path).filename().string())),
+            this);
     return loaded;
 }
 
@@ -316,13 +315,14 @@ void ScoreFormEditorDlg::keyPressEvent(QKeyEvent* event) {
 
 void ScoreFormEditorDlg::RestoreLayout() {
     for (int column = 0; column < 4; ++column)
-        m_list->setColumnWidth(column, m_config ? m_config->GetInt(ColumnKey(column),
-                                                                   kDefaultWidths[column])
-                                                : kDefaultWidths[column]);
+        m_list->setColumnWidth(
+            column, m_config ? m_config->GetInt(ColumnKey(column), kDefaultWidths[column])
+                             : kDefaultWidths[column]);
     QRect rect(0, 0, kDesignedWidth, kDesignedHeight);
     if (m_config) {
         const XMLSettings::Rect saved = m_config->GetRect(kRectKey, {});
-        if (saved.right - saved.left >= kDesignedWidth && saved.bottom - saved.top >= kDesignedHeight)
+        if (saved.right - saved.left >= kDesignedWidth &&
+            saved.bottom - saved.top >= kDesignedHeight)
             rect = QRect(saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top);
     }
     // Kept on the screen, whatever screen the window was on last time.

@@ -102,7 +102,8 @@ std::vector<FileInfoPtr> ListFolder(const std::string& folder) {
             continue;
         std::error_code kindError;
         if (entry.is_directory(kindError)) {
-            list.push_back(std::make_shared<FileInfo>(FileInfo{entry.path().string(), fileName, true}));
+            list.push_back(
+                std::make_shared<FileInfo>(FileInfo{entry.path().string(), fileName, true}));
         } else if (IsFormFile(entry.path())) {
             list.push_back(std::make_shared<FileInfo>(
                 FileInfo{entry.path().string(), entry.path().stem().string(), false}));

@@ -78,8 +78,8 @@ ScoreFormsPane::ScoreFormsPane(QWidget* parent, Hooks hooks, const std::string& 
     std::error_code error;
     std::filesystem::create_directories(m_root, error);
     if (error)
-        MainLog()->Log("Score Forms - *** ERROR *** Can't create folder '%s': %s\n",
-                       m_root.c_str(), error.message().c_str());
+        MainLog()->Log("Score Forms - *** ERROR *** Can't create folder '%s': %s\n", m_root.c_str(),
+                       error.message().c_str());
     m_current = m_root;
 
     auto* body = new QWidget(this);
@@ -88,15 +88,19 @@ ScoreFormsPane::ScoreFormsPane(QWidget* parent, Hooks hooks, const std::string& 
     layout->setSpacing(2);
     m_toolBar = new QToolBar(body);
     m_toolBar->setIconSize(QSize(16, 16));
-    m_toolBar->addAction(AddCommand(kUpFolder, QStringLiteral("Up Folder"), QStyle::SP_FileDialogToParent));
-    m_toolBar->addAction(AddCommand(kNewFolder, QStringLiteral("New Folder"), QStyle::SP_FileDialogNewFolder));
-    m_toolBar->addAction(AddCommand(kRename, QStringLiteral("Rename"), QStyle::SP_FileDialogDetailedView));
+    m_toolBar->addAction(
+        AddCommand(kUpFolder, QStringLiteral("Up Folder"), QStyle::SP_FileDialogToParent));
+    m_toolBar->addAction(
+        AddCommand(kNewFolder, QStringLiteral("New Folder"), QStyle::SP_FileDialogNewFolder));
+    m_toolBar->addAction(
+        AddCommand(kRename, QStringLiteral("Rename"), QStyle::SP_FileDialogDetailedView));
     m_toolBar->addAction(AddCommand(kDelete, QStringLiteral("Delete"), QStyle::SP_TrashIcon));
     AddCommand(kScoreCalls, QStringLiteral("Score Calls"), QStyle::SP_DialogApplyButton);
     AddCommand(kEdit, QStringLiteral("Edit..."), QStyle::SP_FileDialogContentsView);
     AddCommand(kNew, QStringLiteral("New..."), QStyle::SP_FileIcon);
     AddCommand(kCopy, QStringLiteral("Copy"), QStyle::SP_FileLinkIcon);
-    AddCommand(kOpenContainingFolder, QStringLiteral("Open Containing Folder..."), QStyle::SP_DirOpenIcon);
+    AddCommand(kOpenContainingFolder, QStringLiteral("Open Containing Folder..."),
+               QStyle::SP_DirOpenIcon);
     layout->addWidget(m_toolBar);
 
     m_list = new QListWidget(body);
@@ -109,8 +113,8 @@ ScoreFormsPane::ScoreFormsPane(QWidget* parent, Hooks hooks, const std::string& 
     setWidget(body);
 
     m_menu = new QMenu(QStringLiteral("Popup"), this);
-    for (int command : {kScoreCalls, kEdit, kNew, kRename, kCopy, kDelete, kNewFolder,
-                        kOpenContainingFolder})
+    for (int command :
+         {kScoreCalls, kEdit, kNew, kRename, kCopy, kDelete, kNewFolder, kOpenContainingFolder})
         m_menu->addAction(Action(command));
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         UpdateCommands();
@@ -131,8 +135,8 @@ ScoreFormsPane::ScoreFormsPane(QWidget* parent, Hooks hooks, const std::string& 
 }
 
 QAction* ScoreFormsPane::AddCommand(int command, const QString& text, int icon) {
-    auto* action = new QAction(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)),
-                               text, this);
+    auto* action =
+        new QAction(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)), text, this);
     action->setData(command);
     connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
     m_actions[command] = action;
@@ -149,8 +153,7 @@ bool ScoreFormsPane::Holds(uint32_t mask) const {
 }
 
 bool ScoreFormsPane::SetFolder(const std::string& folder) {
-    const std::filesystem::path relative =
-        std::filesystem::path(folder).lexically_relative(m_root);
+    const std::filesystem::path relative = std::filesystem::path(folder).lexically_relative(m_root);
     if (relative.empty() || *relative.begin() == "..")
         return false;
     m_current = relative == "." ? m_root : folder;
@@ -385,9 +388,8 @@ void ScoreFormsPane::DeleteSelected() {
         if (scoreforms::RemoveForGood(entry->path))
             MainLog()->Log("Score Forms - Deleted '%s'.\n", entry->path.c_str());
         else
-            m_hooks.tell(QMessageBox::Warning,
-                         QStringLiteral("'%1' could not be deleted.")
-                             .arg(QString::fromStdString(entry->name)));
+            m_hooks.tell(QMessageBox::Warning, QStringLiteral("'%1' could not be deleted.")
+                                                   .arg(QString::fromStdString(entry->name)));
     }
     Refresh();
     BringWindowToFront();

@@ -112,7 +112,8 @@ TEST_F(ScoreFormEditorTest, QuestionsAreAddedReorderedAndChangedThenSaved) {
     // A double click changes a question's type and weight in place.
     driver.Then(Fill({"Greeting", 1, 6}));
     DoubleClickRow(editor, 1);
-    EXPECT_EQ(Row(editor.List(), 1), (std::vector<std::string>{"Graded", "Greeting", "6", "30.0%"}));
+    EXPECT_EQ(Row(editor.List(), 1),
+              (std::vector<std::string>{"Graded", "Greeting", "6", "30.0%"}));
     EXPECT_EQ(editor.List()->currentItem()->text(E::kQuestion), "Greeting");
 
     editor.SaveButton()->click();

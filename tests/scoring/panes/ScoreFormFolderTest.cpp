@@ -27,13 +27,25 @@ TEST(ScoreFormFolder, NamesThatWouldLeaveTheFolderOrThatTheFileSystemRefusesAreR
         bool valid;
     };
     const Case cases[] = {
-        {"Call Quality", true},     {"Qualität (2)", true},    {"a.b", true},
-        {"", false},                {".", false},              {"..", false},
-        {"../Outside", false},      {"sub/inner", false},      {".hidden", false},
-        {"...", false},             {std::string("a\0b", 3), false},
-        {"a:b", false},             {"a|b", false},            {"a\\b", false},
-        {"a{b}", false},            {"why?", false},           {"all*", false},
-        {std::string(250, 'x'), true}, {std::string(251, 'x'), false},  // 255 with ".Form"
+        {"Call Quality", true},
+        {"Qualität (2)", true},
+        {"a.b", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../Outside", false},
+        {"sub/inner", false},
+        {".hidden", false},
+        {"...", false},
+        {std::string("a\0b", 3), false},
+        {"a:b", false},
+        {"a|b", false},
+        {"a\\b", false},
+        {"a{b}", false},
+        {"why?", false},
+        {"all*", false},
+        {std::string(250, 'x'), true},
+        {std::string(251, 'x'), false},  // 255 with ".Form"
     };
     for (const Case& c : cases)
         EXPECT_EQ(scoreforms::IsValidName(c.name, scoreforms::kLabelForbidden, ".Form"), c.valid)
@@ -66,15 +78,13 @@ TEST(ScoreFormFolder, RenameNeverReplacesAnEntryWhateverTheCaseOfItsName) {
         Outcome outcome;
     };
     const Case cases[] = {
-        {"Sales", Outcome::Exists},     {"SALES", Outcome::Exists},
-        {"Quality", Outcome::Unchanged}, {"", Outcome::Unchanged},
-        {"a:b", Outcome::BadName},      {"../Quality", Outcome::BadName},
+        {"Sales", Outcome::Exists},   {"SALES", Outcome::Exists}, {"Quality", Outcome::Unchanged},
+        {"", Outcome::Unchanged},     {"a:b", Outcome::BadName},  {"../Quality", Outcome::BadName},
         {"/tmp/x", Outcome::BadName},
     };
     for (const Case& c : cases) {
         std::string newPath;
-        EXPECT_EQ(scoreforms::Rename(Form(dir, "Quality"), c.label, newPath), c.outcome)
-            << c.label;
+        EXPECT_EQ(scoreforms::Rename(Form(dir, "Quality"), c.label, newPath), c.outcome) << c.label;
     }
     EXPECT_EQ(ReadWholeFile(dir.File("Quality.Form")), "quality");
     EXPECT_EQ(ReadWholeFile(dir.File("Sales.Form")), "sales");

@@ -79,7 +79,8 @@ protected:
     std::unique_ptr<ScoreCallsSession> session;
 };
 
-TEST_F(ScoreFormsInScoringTest, AFormMadeHereScoresACallAndItsPagesKeepTheirTitleAfterRenameAndCopy) {
+TEST_F(ScoreFormsInScoringTest,
+       AFormMadeHereScoresACallAndItsPagesKeepTheirTitleAfterRenameAndCopy) {
     PlanEditing({{"Greeting", 0, 2}, {"Tone", 1, 4}, {"Hold", 0, 1}, {"Resolution", 1, 3}});
     pane->RunCommand(P::kNew);
     ASSERT_EQ(Row("Call Scoring Form"), 0);
@@ -125,7 +126,8 @@ TEST_F(ScoreFormsInScoringTest, AFormOpenForScoringCanBeDeletedAndTheOpenCopySti
     EXPECT_FALSE(fs::exists(form));
     EXPECT_TRUE(fs::exists(trash / "Trash/files/Call Scoring Form.Form"));
     EXPECT_EQ(pane->List()->count(), 0);
-    EXPECT_TRUE(driver.texts.isEmpty()) << driver.texts.join(QStringLiteral(" / ")).toStdString();  // no box asked: the trash took it
+    EXPECT_TRUE(driver.texts.isEmpty()) << driver.texts.join(QStringLiteral(" / "))
+                                               .toStdString();  // no box asked: the trash took it
 
     ASSERT_TRUE(session->SetAnswer(0, ZelScoreQuestion::kYes));
     ASSERT_TRUE(session->SaveCurrentPage());

@@ -91,9 +91,10 @@ TEST_F(ScoreFormsPaneTest, NewFormsTakeTheNextFreeNameOnceTheFirstIsSaved) {
     saveEdited = true;
     pane->RunCommand(P::kNew);
     pane->RunCommand(P::kNew);
-    EXPECT_EQ(edited, (std::vector<std::string>{
-                          dir.File("Call Scoring Form.Form"), dir.File("Call Scoring Form.Form"),
-                          dir.File("Call Scoring Form.Form"), dir.File("Call Scoring Form (1).Form")}));
+    EXPECT_EQ(edited,
+              (std::vector<std::string>{
+                  dir.File("Call Scoring Form.Form"), dir.File("Call Scoring Form.Form"),
+                  dir.File("Call Scoring Form.Form"), dir.File("Call Scoring Form (1).Form")}));
     EXPECT_EQ(Row("Call Scoring Form (1)"), 2);  // the list was read again
 }
 
@@ -168,7 +169,8 @@ TEST_F(ScoreFormsPaneTest, NewFolderNamesAreCheckedAndTrimmed) {
         const char* message;  // none: made
     };
     const Case cases[] = {
-        {"  Night Shift ", nullptr}, {"", nullptr},
+        {"  Night Shift ", nullptr},
+        {"", nullptr},
         {"team", "There is already a folder by that name."},
         {"../Outside", "Not a valid folder name."},
         {"a:b", "Not a valid folder name."},
@@ -178,8 +180,8 @@ TEST_F(ScoreFormsPaneTest, NewFolderNamesAreCheckedAndTrimmed) {
         told.clear();
         folderName = QString::fromUtf8(c.name);
         pane->RunCommand(P::kNewFolder);
-        EXPECT_EQ(told, c.message ? std::vector<std::string>{c.message}
-                                  : std::vector<std::string>{})
+        EXPECT_EQ(told,
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.name;
     }
     EXPECT_TRUE(fs::is_directory(dir.File("Night Shift")));
