@@ -54,7 +54,8 @@ protected:
         driver.Then([count = planned.size()](QWidget* modal) {
             auto* editor = qobject_cast<ScoreFormEditorDlg*>(modal);
             ASSERT_TRUE(editor);
-            // Later, from the editor's own loop: the driver answers no box while in a step.
+            // Later, from the editor's own loop: the driver answers no new box while one of its
+            // answers is still running.
             QTimer::singleShot(0, editor, [editor, count] {
                 for (size_t at = 0; at < count; ++at)
                     editor->Action(ScoreFormEditorDlg::kNewQuestion)->trigger();
