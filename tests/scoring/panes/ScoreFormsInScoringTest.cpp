@@ -34,6 +34,8 @@ protected:
         setenv("HOME", trash.parent_path().c_str(), 1);
         setenv("XDG_DATA_HOME", trash.c_str(), 1);
         fs::create_directories(trash);
+        // Cases of one run of the program share a data root: each starts without forms.
+        fs::remove_all(zelscore::GetScoreFormsFolder());
         P::Hooks hooks = P::DefaultHooks();
         hooks.hasRight = [this](uint32_t mask) { return ZelRight::Holds(rights, mask); };
         pane = std::make_unique<ScoreFormsPane>(nullptr, hooks);
