@@ -39,6 +39,8 @@
 #include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFileLog.h"
 #include "scoring/panes/ScoreCallsPane.h"
+#include "scoring/panes/ScoreFormEditorDlg.h"
+#include "scoring/panes/ScoreFormsPane.h"
 #include "security/ZelLoginCredentials.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
@@ -333,11 +335,17 @@ bool CSonnexApp::CreatePanes() {
     if (!m_mainFrame->AddPane(CMainFrame::kCallListsPane,
                               new EmptyPane(tr("Saved call lists are listed here."), m_mainFrame)))
         return false;
-    if (!m_mainFrame->AddPane(CMainFrame::kScoreFormsPane,
-                              new EmptyPane(tr("Score forms are listed here."), m_mainFrame)))
+    auto* scoreFormsPane = new ScoreFormsPane(m_mainFrame);
+    scoreFormsPane->SetConfiguration(&m_appConfig);
+    if (!m_mainFrame->AddPane(CMainFrame::kScoreFormsPane, scoreFormsPane))
         return false;
 
     m_scorePane = new ScoreCallsPane(m_mainFrame);
+    connect(scoreFormsPane, &ScoreFormsPane::scoreFormRequested, m_scorePane,
+            [this](const QString& path) {
+                m_mainFrame->ActivatePane(CMainFrame::kScoreCallsPane);
+                m_scorePane->Session()->OpenTemplate(path.toStdString());
+            });
     for (QAction* action : m_scorePane->ScoreMenu()->actions())
         if (action != m_scorePane->toggleViewAction())  // shown by the ribbon, by the rights
             m_mainFrame->addAction(action);
@@ -366,6 +374,10 @@ void CSonnexApp::InstallCommands() {
     hooks.manageUsers = [this] { OnManageUsers(); };
     hooks.encryptionOptions = [this] {
         EncryptionOptionsDlg(*ZelSecurity::Instance(), m_globalSettings, m_mainFrame).exec();
+    };
+    hooks.scoreConfiguration = [this] {
+        ScoreFormEditorDlg::EditPredefinedQuestions(
+            ZelSecurity::Instance()->HasRight(ZelRight::kManageScores), &m_appConfig, m_mainFrame);
     };
     hooks.about = [this] {
         QMessageBox::about(
