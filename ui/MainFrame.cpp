@@ -241,9 +241,9 @@ void CMainFrame::CreateRibbon() {
     CRibbonBar::Panel security = m_ribbon->AddPanel(settings, tr("Security"));
     security.AddButton(MakeAction(Command::ManageUsers, tr("Users"), icon(QStyle::SP_DirHomeIcon)),
                        true);
-    security.AddButton(
-        MakeAction(Command::EncryptionOptions, tr("&Encryption"), icon(QStyle::SP_VistaShield)),
-        true);
+    security.AddButton(MakeAction(Command::EncryptionOptions, tr("&Encryption"),
+                                  icon(QStyle::SP_MessageBoxWarning)),
+                       true);
     CRibbonBar::Panel settingsPanel = m_ribbon->AddPanel(settings, tr("Settings"));
     settingsPanel.AddButton(
         MakeAction(Command::EditSettings, tr("Settings"), icon(QStyle::SP_FileDialogListView)),
