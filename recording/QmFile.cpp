@@ -151,18 +151,20 @@ uint64_t QmFile::GetPos() {
     return static_cast<uint64_t>(result);
 }
 
-uint32_t QmFile::Read(void* buffer, uint32_t count) {
-    std::lock_guard lock(m_lock);
-    if (m_handle == -1)
-        throw Exception("Read - File is not opened");
+namespace {
+
+// Reads until the count is met or the file ends; `next` makes one system call at a given
+// distance from the start of the read.
+template <typename ReadOnce>
+uint32_t ReadFully(void* buffer, uint32_t count, ReadOnce next) {
     uint32_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
-        const ssize_t n = ::read(m_handle, out + done, count - done);
+        const ssize_t n = next(out + done, count - done, done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw Exception("Read - ReadFile error");
+            throw QmFile::Exception("Read - ReadFile error");
         }
         if (n == 0)
             break;
@@ -171,25 +173,24 @@ uint32_t QmFile::Read(void* buffer, uint32_t count) {
     return done;
 }
 
+}  // namespace
+
+uint32_t QmFile::Read(void* buffer, uint32_t count) {
+    std::lock_guard lock(m_lock);
+    if (m_handle == -1)
+        throw Exception("Read - File is not opened");
+    return ReadFully(buffer, count, [this](char* out, uint32_t size, uint32_t) {
+        return ::read(m_handle, out, size);
+    });
+}
+
 uint32_t QmFile::ReadAt(uint64_t offset, void* buffer, uint32_t count) {
     std::lock_guard lock(m_lock);
     if (m_handle == -1)
         throw Exception("Read - File is not opened");
-    uint32_t done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < count) {
-        const ssize_t n =
-            ::pread(m_handle, out + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Exception("Read - ReadFile error");
-        }
-        if (n == 0)
-            break;
-        done += static_cast<uint32_t>(n);
-    }
-    return done;
+    return ReadFully(buffer, count, [this, offset](char* out, uint32_t size, uint32_t done) {
+        return ::pread(m_handle, out, size, static_cast<off_t>(offset + done));
+    });
 }
 
 uint32_t QmFile::Write(const void* buffer, uint32_t count) {

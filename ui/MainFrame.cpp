@@ -60,8 +60,8 @@ std::optional<QByteArray> ReadLayoutBytes(const SettingsStore& store, const char
 
 }  // namespace
 
-const std::array<CMainFrame::PaneSpec, 8>& CMainFrame::Panes() {
-    static const std::array<PaneSpec, 8> panes = {{
+const std::array<CMainFrame::PaneRow, 8>& CMainFrame::Panes() {
+    static const std::array<PaneRow, 8> panes = {{
         {kFolderTreePane, 155, Qt::AllDockWidgetAreas, Qt::LeftDockWidgetArea},
         {kLogPane, 164, kTopBottom, Qt::BottomDockWidgetArea},
         {kPlayerPane, 154, kTopBottom, Qt::BottomDockWidgetArea},
@@ -346,19 +346,19 @@ void CMainFrame::FillWindowsMenu() {
 bool CMainFrame::AddPane(int id, QDockWidget* pane) {
     if (!pane)
         return false;
-    const PaneSpec* spec = nullptr;
-    for (const PaneSpec& row : Panes())
+    const PaneRow* found = nullptr;
+    for (const PaneRow& row : Panes())
         if (row.id == id)
-            spec = &row;
-    if (!spec)
+            found = &row;
+    if (!found)
         return false;
     pane->setObjectName(PaneName(id));
-    pane->setWindowTitle(QString::fromStdString(LoadString(spec->titleId)));
-    pane->setAllowedAreas(spec->areas);
+    pane->setWindowTitle(QString::fromStdString(LoadString(found->titleId)));
+    pane->setAllowedAreas(found->areas);
     pane->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
     pane->setParent(this);
-    addDockWidget(spec->initialArea, pane);
+    addDockWidget(found->initialArea, pane);
     m_panes[id] = pane;
     return true;
 }

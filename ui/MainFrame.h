@@ -24,7 +24,7 @@ class QMdiArea;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    struct PaneSpec {
+    struct PaneRow {
         int id;
         int titleId;  // string table
         Qt::DockWidgetAreas areas;
@@ -39,7 +39,7 @@ public:
     static constexpr int kCallListsPane = 400;
     static constexpr int kScoreFormsPane = 33051;
     static constexpr int kScoreCallsPane = 33066;
-    static const std::array<PaneSpec, 8>& Panes();
+    static const std::array<PaneRow, 8>& Panes();
 
     using Handler = std::function<void()>;
     using Enabler = std::function<bool()>;

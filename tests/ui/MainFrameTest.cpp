@@ -55,8 +55,8 @@ protected:
                                      ZelRight::kViewScores | ZelRight::kSendByEmail,
                                      {"Bookmark"},
                                      {}});
-        for (const CMainFrame::PaneSpec& spec : CMainFrame::Panes())
-            frame.AddPane(spec.id, new EmptyPane(QStringLiteral("pane"), &frame));
+        for (const CMainFrame::PaneRow& row : CMainFrame::Panes())
+            frame.AddPane(row.id, new EmptyPane(QStringLiteral("pane"), &frame));
         hooks.fileNew = [this] { ++ran[Command::FileNew]; };
         hooks.fileOpen = [this] { ++ran[Command::FileOpen]; };
         hooks.logIn = [this] { ++ran[Command::LogIn]; };
@@ -242,8 +242,8 @@ TEST_F(MainFrameTest, EachUserAndTheLoginScreenKeepTheirOwnLayout) {
     EXPECT_EQ(frame.dockWidgetArea(player), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(frame.LoadLayout(CMainFrame::WorkspaceSection("")));
     EXPECT_EQ(frame.dockWidgetArea(player), Qt::BottomDockWidgetArea);
-    for (const CMainFrame::PaneSpec& spec : CMainFrame::Panes())
-        EXPECT_TRUE(frame.Pane(spec.id)->isHidden()) << spec.id;
+    for (const CMainFrame::PaneRow& row : CMainFrame::Panes())
+        EXPECT_TRUE(frame.Pane(row.id)->isHidden()) << row.id;
 }
 
 TEST_F(MainFrameTest, PanesCarryTheirTitlesAndAreShownByTheirCommands) {
