@@ -115,7 +115,10 @@ bool ZelCallsDatabase::Recreate() {
     for (ODBCTable* table : tables) {
         table->RowSet().Close();
         auto statement = ODBCClient::AllocStatement(GetConnection());
-        ODBCClient::ExecDirect("DROP TABLE IF EXISTS " + table->GetName(), *statement);
+        // A table that stays would keep its old rows under the new ones.
+        if (!ODBCClient::Succeeded(
+                ODBCClient::ExecDirect("DROP TABLE IF EXISTS " + table->GetName(), *statement)))
+            return false;
     }
     ForgetCachedIds();
     return CreateTables();

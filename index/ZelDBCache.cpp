@@ -236,14 +236,18 @@ int32_t ZelDBCache::Run() {
             if (!m_rescanEvent.TryTake())
                 continue;
             MainLog()->Log("ZelDBCache - Rescanning files...\n");
+            bool recreated = false;
             {
                 std::lock_guard lock(m_connectionLock);
                 try {
-                    Recreate();
+                    recreated = Recreate();
+                    if (!recreated)
+                        MainLog()->Log("ZelDBCache - *** ERROR *** Could not create the tables.\n");
                 } catch (const std::exception& error) {
                     MainLog()->Log("ZelDBCache - *** ERROR *** %s.\n", error.what());
                 }
             }
+            m_rebuildFailed = !recreated;
             m_scanEvent.Set();
         } else if (fired == kScan) {
             if (!m_scanEvent.TryTake())

@@ -110,6 +110,8 @@ public:
     bool HandleFolderChange(size_t rootIndex);
     // The error that ended the thread, empty while none did.
     std::string GetFatalError() const;
+    // Whether the last rebuild could not empty the index; its scan then ran over the old tables.
+    bool RebuildFailed() const { return m_rebuildFailed; }
 
 protected:
     int32_t Run() override;
@@ -153,6 +155,7 @@ private:
     Notifier m_notifier;
     OptionsReader m_optionsReader;
     std::string m_fatalError;
+    std::atomic<bool> m_rebuildFailed{false};
     std::atomic<std::thread::id> m_serviceThread{};
     // Used by the service thread alone (StopRequested).
     mutable int64_t m_nextStopCheckMs = 0;

@@ -93,6 +93,24 @@ TEST_F(DialingPlanToolTest, AreaCodesUnderTheDefaultPlanAndNoneUnderTheUnitedKin
     EXPECT_EQ(Count("SELECT count(*) FROM [calls]"), calls);
 }
 
+// A rebuild that cannot empty the index must not end as a success: its calls would keep the
+// old plan's columns while the tool said they were derived again.
+TEST_F(DialingPlanToolTest, ARebuildThatCannotEmptyTheIndexFails) {
+    ASSERT_EQ(Index(false).status, 0);
+    const std::string path = dir.File("root") + "/Quillmoor/Sonnex/Configuration/Data/CallsData.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    // A view by a table's name: dropping the table fails, and so does creating it again.
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE [extensions]; CREATE VIEW [extensions] AS SELECT 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    const ToolResult rebuilt = Index(true);
+    EXPECT_EQ(rebuilt.status, 1);
+    EXPECT_NE(rebuilt.err.find("the scan did not complete"), std::string::npos) << rebuilt.err;
+}
+
 TEST_F(DialingPlanToolTest, EntriesThePageWouldRefuseAreRefused) {
     const std::vector<std::vector<std::string>> refused = {
         {"dialing-plan", "--country", "Narnia"}, {"dialing-plan", "--prefix", "9,"},

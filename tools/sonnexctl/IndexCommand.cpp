@@ -214,7 +214,8 @@ int RunIndexCommand(const std::vector<std::string>& args) {
     cache.Stop();
     MainLog()->SetLineCallback(nullptr);
     const ZelDBCache::ScanCounts counts = cache.GetScanCounts();
-    const bool ok = !failed && counts.complete && (options.watch || !interrupted);
+    const bool ok =
+        !failed && counts.complete && !cache.RebuildFailed() && (options.watch || !interrupted);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!ok) {
