@@ -411,6 +411,12 @@ void CSonnexDoc::Paste() {
 void CSonnexDoc::PasteTable(const std::string& clipboard) {
     if (clipboard.empty())
         return;
+    // A list still being built gets its table when the build is done: an empty one made now
+    // would be dropped by it, and the build's own would replace what was pasted.
+    if (IsBuilding()) {
+        MainLog()->Log("ZelList - ### WARNING ### List is being built; nothing pasted.\n");
+        return;
+    }
     if (GetListTable().empty())
         CreateCallsList(true);
     const std::string listTable = GetListTable();

@@ -272,7 +272,8 @@ bool ZelDBListView::IsCommandEnabled(int command) const {
         case Command::MailTo:
             return selected && !busy;
         case Command::EditPaste:
-            return !busy && list_clipboard::ClipboardHasListFormat();
+            return !busy && m_document && !m_document->IsBuilding() &&
+                   list_clipboard::ClipboardHasListFormat();
         case Command::FileSaveAs:
             return !busy && m_document && !m_document->GetListTable().empty();
         case Command::SelectAll:
@@ -520,7 +521,8 @@ void ZelDBListView::startDrag(Qt::DropActions) {
 bool ZelDBListView::AcceptsDrop(const QDropEvent* event) const {
     // A list dropped on itself would gain nothing.
     return m_document && event->source() != this && (event->possibleActions() & Qt::CopyAction) &&
-           list_clipboard::HasListFormat(event->mimeData()) && !m_model->IsBusy();
+           list_clipboard::HasListFormat(event->mimeData()) && !m_model->IsBusy() &&
+           !m_document->IsBuilding();
 }
 
 void ZelDBListView::dragEnterEvent(QDragEnterEvent* event) {

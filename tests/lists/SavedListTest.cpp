@@ -7,6 +7,7 @@
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
 #include "lists/CSonnexDoc.h"
+#include "lists/ListJobs.h"
 #include "lists/ZelFileList.h"
 #include "lists/ZelListClipboard.h"
 #include "tests/lists/ListFixtures.h"
@@ -244,6 +245,18 @@ TEST_F(CallListFileTest, PastedCallsAreAddedOnceAndOnlyWhenTheUserMaySeeThem) {
         EXPECT_EQ(document.GetCallCount(), static_cast<int32_t>(c.expected.size())) << c.what;
     }
     EXPECT_TRUE(Logged("ZelList - Pasting from clipboard.  Table updated. count:"));
+
+    // Into a list still being built: nothing, and the build is kept whole.
+    {
+        CSonnexDoc building(index.cache);
+        building.SetAccess({false, true, {}});
+        building.CreateCallsListAsync(false);
+        building.PasteTable(copied);
+        list_jobs::WaitForAll();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(building.IsBuilding());
+        EXPECT_EQ(building.GetCallCount(), static_cast<int32_t>(index.calls.size()) - 1);
+    }
 
     // Into a full list: nothing is added twice.
     auto full = index.MakeList();
