@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <filesystem>
 
 #include "index/ZelFilterConfig.h"
@@ -159,6 +161,36 @@ TEST_F(ShortcutsPaneTest, FoldersAreAddedCopiedAndDeleted) {
     EXPECT_EQ(Row("Later"), -1);
     pane->RefreshIfShowing(root + "/");
     EXPECT_GE(Row("Later"), 0);
+}
+
+TEST_F(ShortcutsPaneTest, TheListsKeysRunTheCommands) {
+    pane->resize(300, 400);
+    pane->show();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    QListWidget* list = pane->List();
+    list->setFocus();
+    pane->Select({Row("Sales.v2")});
+    QTest::keyClick(list, Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].name, "Sales.v2");
+
+    QTest::keyClick(list, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(list->isPersistentEditorOpen(list->item(Row("Sales.v2"))) ||
+                list->findChild<QLineEdit*>() != nullptr);
+    QApplication::processEvents();
+
+    pane->Select({Row("Team")});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(pane->CurrentFolder(), root + "/Team");
+    pane->RunCommand(FolderListPane::kUpFolder);
+
+    pane->Select({Row("Broken")});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(trashed, std::vector<std::string>{root + "/Broken.xml"});
+    EXPECT_EQ(Row("Broken"), -1);
 }
 
 }  // namespace
