@@ -35,6 +35,8 @@
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
 #include "lists/ZelDBListModel.h"
+#include "lists/ZelListClipboard.h"
+#include "lists/panes/CallListsPane.h"
 #include "lists/panes/ZelDBListView.h"
 #include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFileLog.h"
@@ -52,12 +54,12 @@
 #include "settings/EncryptionKeys.h"
 #include "settings/SettingsStore.h"
 #include "ui/CommandIds.h"
-#include "ui/EmptyPane.h"
 #include "ui/FileView.h"
 #include "ui/MainFrame.h"
 #include "ui/MainFrameCommands.h"
 #include "ui/OutputWnd.h"
 #include "ui/SettingsPropSheet.h"
+#include "ui/ShortcutsPane.h"
 
 namespace {
 
@@ -161,12 +163,8 @@ bool CSonnexApp::InitInstance() {
     m_callListTemplate->SetOpener([this](const QString& path) {
         if (!IsUserLoggedIn())
             return false;
-        if (!path.isEmpty()) {
-            // Saved lists come with the clipboard and saved lists.
-            MainLog()->Log("ZelList - Opening saved call lists is not available yet: '%s'.\n",
-                           path.toLocal8Bit().constData());
-            return false;
-        }
+        if (!path.isEmpty())
+            return OpenSavedList(path);
         ZelFilterConfig filter;
         filter.name = m_callListTemplate->GetDocString(CDocTemplate::FileNewName).toStdString();
         OpenCallList(filter);
@@ -329,11 +327,20 @@ bool CSonnexApp::CreatePanes() {
             });
     if (!m_mainFrame->AddPane(CMainFrame::kBookmarksPane, m_bookmarksPane))
         return false;
-    if (!m_mainFrame->AddPane(CMainFrame::kQueriesPane,
-                              new EmptyPane(tr("Saved queries are listed here."), m_mainFrame)))
+    m_queriesPane = new ShortcutsPane(m_mainFrame);
+    m_queriesPane->SetRunQuery([this](const ZelFilterConfig& filter) { OpenCallList(filter); });
+    // The query dialog is connected here once it exists; until then Open... and New... end
+    // as if the dialog had been cancelled.
+    m_queriesPane->SetEditQuery(
+        [](const ZelFilterConfig&) -> std::optional<ZelFilterConfig> { return std::nullopt; });
+    if (!m_mainFrame->AddPane(CMainFrame::kQueriesPane, m_queriesPane))
         return false;
-    if (!m_mainFrame->AddPane(CMainFrame::kCallListsPane,
-                              new EmptyPane(tr("Saved call lists are listed here."), m_mainFrame)))
+    m_callListsPane = new CallListsPane(m_mainFrame);
+    m_callListsPane->SetIndex(ZelDBCache::Instance());
+    m_callListsPane->SetOpenList([this](const QString& path) {
+        return m_callListTemplate && m_callListTemplate->OpenDocumentFile(path);
+    });
+    if (!m_mainFrame->AddPane(CMainFrame::kCallListsPane, m_callListsPane))
         return false;
     auto* scoreFormsPane = new ScoreFormsPane(m_mainFrame);
     scoreFormsPane->SetConfiguration(&m_appConfig);
@@ -717,6 +724,35 @@ void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
     auto* document = new CSonnexDoc(ZelDBCache::Instance());
     document->SetFilter(filter);
     document->SetAccess(ListAccess::ForCurrentUser());
+    OpenListWindow(document);
+    document->CreateCallsListAsync(false);
+}
+
+bool CSonnexApp::OpenSavedList(const QString& path) {
+    if (!m_mainFrame || !IsUserLoggedIn())
+        return false;
+    auto* document = new CSonnexDoc(ZelDBCache::Instance());
+    ZelFilterConfig filter;
+    filter.name = QFileInfo(path).completeBaseName().toStdString();
+    document->SetFilter(filter);
+    document->SetAccess(ListAccess::ForCurrentUser());
+    if (!document->OnOpenDocument(path.toStdString())) {
+        delete document;
+        return false;
+    }
+    OpenListWindow(document);
+    const int missing = document->NamesOpened() - document->GetCallCount();
+    if (missing > 0)
+        QMessageBox::information(
+            m_mainFrame, QString::fromLatin1(kProductName),
+            tr("%1 of the %2 calls of the list are not shown: their recordings are no longer "
+               "indexed, or you may not see them.")
+                .arg(missing)
+                .arg(document->NamesOpened()));
+    return true;
+}
+
+ZelDBListView* CSonnexApp::OpenListWindow(CSonnexDoc* document) {
     auto* view = new ZelDBListView(document, &m_appConfig);
     QMdiSubWindow* window = m_mainFrame->MdiArea()->addSubWindow(view);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -744,10 +780,15 @@ void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
     view->SetPlayingQuery([this] {
         return m_playerPane && m_playerPane->Engine()->GetState() == PlaybackEngine::State::Playing;
     });
+    // A list saved where the Call Lists pane looks shows there at once.
+    connect(view, &ZelDBListView::listSaved, this, [this](const QString& path) {
+        if (m_callListsPane)
+            m_callListsPane->RefreshIfShowing(QFileInfo(path).absolutePath().toStdString());
+    });
     view->Setup(m_globalSettings.GetString("DialingPlan.Country", "United States"),
                 m_globalSettings.GetString("DialingPlan.DialoutPrefix", "89"));
     window->show();
-    document->CreateCallsListAsync(false);
+    return view;
 }
 
 void CSonnexApp::OnFileOpen() {
@@ -987,7 +1028,10 @@ void CSonnexApp::OnIndexServiceFailed() {
     }
 }
 
-void CSonnexApp::DropClipboardTable() {}
+void CSonnexApp::DropClipboardTable() {
+    if (list_clipboard::IsListFormatRegistered())
+        list_clipboard::DestroyClipboardTable(*ZelDBCache::Instance());
+}
 
 void CSonnexApp::LoadUserConfiguration() {
     m_appConfig.Load();  // "Config.xml" in the logged-in user's folder

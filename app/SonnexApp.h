@@ -23,6 +23,10 @@ class AudioPlayerPane;
 class BookmarksPane;
 class COutputWnd;
 class CFileView;
+class CallListsPane;
+class CSonnexDoc;
+class ShortcutsPane;
+class ZelDBListView;
 struct Bookmark;
 class ScoreCallsPane;
 class CInstanceChecker;
@@ -128,6 +132,10 @@ private:
     void ShowScanProgress(int code);
     // Shows a list of the filter's calls (those the user may see) in a new window.
     void OpenCallList(const ZelFilterConfig& filter);
+    // Shows the calls of a saved list in a new window; false when the file cannot be read.
+    bool OpenSavedList(const QString& path);
+    // A window for the document, which it takes over.
+    ZelDBListView* OpenListWindow(CSonnexDoc* document);
 
     std::unique_ptr<CInstanceChecker> m_instance;
     IndexNotifier* m_indexNotifier = nullptr;
@@ -140,6 +148,8 @@ private:
     QPointer<AudioPlayerPane> m_playerPane;
     QPointer<BookmarksPane> m_bookmarksPane;
     QPointer<ScoreCallsPane> m_scorePane;
+    QPointer<ShortcutsPane> m_queriesPane;
+    QPointer<CallListsPane> m_callListsPane;
     QPointer<LoadingDlg> m_loading;
     std::unique_ptr<CDocTemplate> m_callListTemplate;
     std::vector<std::unique_ptr<CDocTemplate>> m_extraTemplates;

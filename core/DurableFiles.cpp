@@ -40,11 +40,15 @@ bool SyncFolderOf(const std::string& path) {
     return synced;
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
-    std::string temporary = path + ".XXXXXX";
+namespace {
+
+void Replace(const std::string& path, std::string_view bytes, std::string temporary,
+             const std::function<void(const std::string&)>& created) {
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
     if (fd < 0)
         throw Exception("Can't create file");
+    if (created)
+        created(temporary);
     const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -52,6 +56,18 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
         throw Exception("Can't write file");
     }
     SyncFolderOf(path);
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& path, std::string_view bytes) {
+    Replace(path, bytes, path + ".XXXXXX", {});
+}
+
+void ReplaceFileVia(const std::string& path, std::string_view bytes, const std::string& prefix,
+                    const std::function<void(const std::string&)>& created) {
+    const std::string folder = FolderOf(path);
+    Replace(path, bytes, (folder == "/" ? "" : folder) + "/" + prefix + "XXXXXX", created);
 }
 
 }  // namespace durable

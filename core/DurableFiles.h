@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ bool SyncFolderOf(const std::string& path);
 // it over `path` and flushes the folder. On failure `path` is unchanged and the temporary file
 // is gone. Throws durable::Exception "Can't create file" or "Can't write file".
 void ReplaceFile(const std::string& path, std::string_view bytes);
+
+// The same, with the temporary file named `prefix` and six random characters in the target's
+// folder; `created` hears its path before anything is written to it.
+void ReplaceFileVia(const std::string& path, std::string_view bytes, const std::string& prefix,
+                    const std::function<void(const std::string&)>& created);
 
 }  // namespace durable

@@ -12,6 +12,8 @@
 #include "index/ZelSQLFilter.h"
 #include "lists/ListCoverage.h"
 #include "lists/ListJobs.h"
+#include "lists/ZelFileList.h"
+#include "lists/ZelListClipboard.h"
 #include "recording/ZelFile.h"
 #include "reports/ListReport.h"
 #include "security/ZelRights.h"
@@ -56,6 +58,28 @@ bool ReadTexts(const ODBCClient::ConnectionPtr& connection, const std::string& s
         if (ODBCClient::GetText(*statement, kMaxPathChars, text))
             texts.push_back(text);
     return true;
+}
+
+// The condition narrowed to the calls the user may see: without "Access encrypted calls" no
+// encrypted call, without "Full folder access" only the user's folders (when they have any).
+std::string RestrictToAccess(std::string condition, const ListAccess& access) {
+    if (!access.encryptedCalls) {
+        const std::string restriction = "[calls].[encrypted]='0'";
+        condition = condition.empty() ? restriction : "(" + condition + ") AND " + restriction;
+    }
+    if (!access.fullFolderAccess && !access.folders.empty()) {
+        // Folder paths are the user's own settings but may hold quotes: written as literals
+        // with their quotes doubled.
+        std::string terms;
+        for (const std::string& folder : access.folders) {
+            if (!terms.empty())
+                terms += " OR ";
+            terms += "[folders].[path]=" +
+                     sqlrun::Literal(ZelCallsDatabase::NormaliseFolderPath(folder));
+        }
+        condition = condition.empty() ? terms : "(" + condition + ") AND (" + terms + ")";
+    }
+    return condition;
 }
 
 std::string Trim(const std::string& text) {
@@ -195,23 +219,7 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
 
         ZelSQLFilter sqlFilter(filter, connection);
         SQLCondition where = sqlFilter.GetWhere();
-        std::string condition = where.Text();
-        if (!access.encryptedCalls) {
-            const std::string restriction = "[calls].[encrypted]='0'";
-            condition = condition.empty() ? restriction : "(" + condition + ") AND " + restriction;
-        }
-        if (!access.fullFolderAccess && !access.folders.empty()) {
-            // Folder paths are the user's own settings but may hold quotes: written as
-            // literals with their quotes doubled.
-            std::string terms;
-            for (const std::string& folder : access.folders) {
-                if (!terms.empty())
-                    terms += " OR ";
-                terms += "[folders].[path]=" +
-                         sqlrun::Literal(ZelCallsDatabase::NormaliseFolderPath(folder));
-            }
-            condition = condition.empty() ? terms : "(" + condition + ") AND (" + terms + ")";
-        }
+        std::string condition = RestrictToAccess(where.Text(), access);
         if (!condition.empty())
             condition = "WHERE " + condition;
 
@@ -352,10 +360,102 @@ void CSonnexDoc::Crop(const std::string& table) {
     emit updateAllViews(kHintCallsChanged);
 }
 
+bool CSonnexDoc::OnOpenDocument(const std::string& path) {
+    std::lock_guard build(m_shared->buildLock);
+    m_namesOpened = 0;
+    if (path.empty())
+        return false;
+    MainLog()->Log("ZelList - Opening file '%s'...\n", path.c_str());
+    std::vector<std::string> names;
+    if (!LoadFileList(path, names)) {
+        MainLog()->Log("ZelList - Error loading file names.\n");
+        return false;
+    }
+    const bool empty = names.empty();
+    m_namesOpened = static_cast<int32_t>(names.size());
+    {
+        std::lock_guard state(m_shared->stateLock);
+        m_shared->filter.fileList = std::move(names);
+    }
+    CreateCallsList(empty);
+    MainLog()->Log("ZelList - Done opening file '%s'. %ld calls inported\n", path.c_str(),
+                   static_cast<long>(GetCallCount()));
+    return true;
+}
+
+bool CSonnexDoc::SaveList(const std::string& path) {
+    const std::string listTable = GetListTable();
+    std::vector<std::string> paths;
+    if (!listTable.empty()) {
+        auto lock = m_index->UseConnection();
+        const std::string sql =
+            "SELECT ([folders].[path] || '/' || [calls].[file_name]) AS [full_path_name] FROM "
+            "([calls] INNER JOIN [folders] ON [folders].[folder_id]=[calls].[folder_id]) WHERE "
+            "[calls].[call_id] IN (SELECT [call_id] FROM [" +
+            listTable + "]);";
+        if (!ReadTexts(m_index->GetConnection(), sql, paths)) {
+            MainLog()->Log("ZelList - *** ERROR *** Could not read the list's files. SQL: %s\n",
+                           sql.c_str());
+            return false;
+        }
+    }
+    return SaveFileList(paths, path);
+}
+
 void CSonnexDoc::Paste() {
     MainLog()->Log("ZelList - Pasting from clipboard...\n");
-    // The clipboard's call list format arrives with the clipboard and saved lists.
-    MainLog()->Log("ZelList - Pasting calls is not available yet.\n");
+    const std::string clipboard = list_clipboard::ReadClipboard(*m_index);
+    PasteTable(clipboard);
+}
+
+void CSonnexDoc::PasteTable(const std::string& clipboard) {
+    if (clipboard.empty())
+        return;
+    // A list still being built gets its table when the build is done: an empty one made now
+    // would be dropped by it, and the build's own would replace what was pasted.
+    if (IsBuilding()) {
+        MainLog()->Log("ZelList - ### WARNING ### List is being built; nothing pasted.\n");
+        return;
+    }
+    if (GetListTable().empty())
+        CreateCallsList(true);
+    const std::string listTable = GetListTable();
+    if (listTable.empty())
+        return;
+    ListAccess access;
+    {
+        std::lock_guard state(m_shared->stateLock);
+        access = m_shared->access;
+    }
+    // Ids copied elsewhere pass the same restrictions as the calls of a list built here.
+    const std::string restriction = RestrictToAccess({}, access);
+    std::string sql = restriction.empty()
+                          ? "INSERT OR IGNORE INTO [{{doc_table}}] ([call_id]) SELECT DISTINCT "
+                            "[{{cb_table}}].[call_id] FROM [{{cb_table}}];"
+                          : "INSERT OR IGNORE INTO [{{doc_table}}] ([call_id]) SELECT DISTINCT "
+                            "[{{cb_table}}].[call_id] FROM (([{{cb_table}}] INNER JOIN [calls] ON "
+                            "[calls].[call_id]=[{{cb_table}}].[call_id]) INNER JOIN [folders] ON "
+                            "[folders].[folder_id]=[calls].[folder_id]) WHERE {{restriction}};";
+    sql =
+        sqlrun::Fill(sqlrun::Fill(sqlrun::Fill(sql, "doc_table", listTable), "cb_table", clipboard),
+                     "restriction", restriction);
+    {
+        auto lock = m_index->UseConnection();
+        if (!Exec(m_index->GetConnection(), sql))
+            MainLog()->Log(
+                "ZelList - ### WARNING ### could not update table from clipboard. SQL: %s\n",
+                sql.c_str());
+    }
+    m_shared->coverage->Forget();
+    const int32_t count = GetCount(listTable);
+    {
+        std::lock_guard state(m_shared->stateLock);
+        m_shared->modified = true;
+        m_shared->count = count;
+    }
+    MainLog()->Log("ZelList - Pasting from clipboard.  Table updated. count:%ld\n",
+                   static_cast<long>(count));
+    emit updateAllViews(kHintCallsChanged);
 }
 
 bool CSonnexDoc::MarkImportant(const std::string& selection, bool value) {

@@ -68,7 +68,17 @@ public:
 
     void Remove(const std::string& table);
     void Crop(const std::string& table);
+    // Pastes the calls of the clipboard's list format.
     void Paste();
+    // Adds the calls of a table of ids (the clipboard table, or a drop's) that the user may see.
+    void PasteTable(const std::string& table);
+    // Builds the list from a saved list's file names; false when the file cannot be read.
+    bool OnOpenDocument(const std::string& path);
+    // The names the last opened saved list held; the list has fewer calls when some of them
+    // are no longer indexed or not the user's to see.
+    int32_t NamesOpened() const { return m_namesOpened; }
+    // Writes the list's recordings as a saved list; false when they cannot be read or written.
+    bool SaveList(const std::string& path);
     bool MarkImportant(const std::string& selection, bool value);
     void SetItemsHeaderField(const std::string& selection, const std::string& field,
                              uint32_t value);
@@ -109,4 +119,5 @@ private:
     std::shared_ptr<Shared> m_shared;
     QString m_title;
     int m_building = 0;
+    int32_t m_namesOpened = 0;
 };

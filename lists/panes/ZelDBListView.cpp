@@ -2,19 +2,27 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QUrl>
 
+#include "core/AppFolders.h"
 #include "core/QmLogger.h"
 #include "core/StringTable.h"
 #include "lists/CSonnexDoc.h"
 #include "lists/ZelDBListModel.h"
+#include "lists/ZelFileList.h"
+#include "lists/ZelListClipboard.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
 #include "ui/CommandIds.h"
@@ -113,6 +121,11 @@ ZelDBListView::ZelDBListView(CSonnexDoc* document, XMLSettings* config, QWidget*
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::EditKeyPressed);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // Selections are dragged out as copies in the list format, and such drops are pasted.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -259,7 +272,10 @@ bool ZelDBListView::IsCommandEnabled(int command) const {
         case Command::MailTo:
             return selected && !busy;
         case Command::EditPaste:
-            return false;  // no call list on the clipboard yet
+            return !busy && m_document && !m_document->IsBuilding() &&
+                   list_clipboard::ClipboardHasListFormat();
+        case Command::FileSaveAs:
+            return !busy && m_document && !m_document->GetListTable().empty();
         case Command::SelectAll:
         case Command::Search:
             return m_model->rowCount() > 0;
@@ -286,9 +302,21 @@ bool ZelDBListView::RunCommand(int command) {
             emit callCleared();
             break;
         case Command::EditCopy:
+            CopySelection();
+            break;
         case Command::EditCut:
-            // Cut removes only what Copy has put on the clipboard, which comes later.
-            MainLog()->Log("DBView - The clipboard is not available yet.\n");
+            // Only calls that are safely on the clipboard leave the list.
+            if (CopySelection()) {
+                m_document->Remove(m_model->GetSelection());
+                m_model->ClearSelection();
+                emit callCleared();
+            }
+            break;
+        case Command::EditPaste:
+            m_document->Paste();
+            break;
+        case Command::FileSaveAs:
+            SaveListAs();
             break;
         case Command::Crop:
             m_document->Crop(m_model->GetSelection());
@@ -420,6 +448,7 @@ QMenu* ZelDBListView::CreateItemMenu(int item, int columnId) {
     add(Command::EditClear, QStringLiteral("Remove\tDel"));
     add(Command::Crop, QStringLiteral("Crop"));
     add(Command::SelectAll, QStringLiteral("Select All\tCtrl+A"));
+    add(Command::FileSaveAs, QStringLiteral("Save List As..."));
     menu->addSeparator();
     if (columnId != list_columns::kImportant) {
         add(Command::MarkImportant, QStringLiteral("Mark as Important"));
@@ -457,4 +486,97 @@ void ZelDBListView::ShowItemMenu(const QPoint& position) {
     QMenu* menu = CreateItemMenu(index.row(), index.data(ZelDBListModel::ColumnIdRole).toInt());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(viewport()->mapToGlobal(position));
+}
+
+bool ZelDBListView::CopySelection() {
+    const std::string selection = m_model->GetSelection();
+    if (selection.empty() || !m_document)
+        return false;
+    return list_clipboard::CopyToClipboard(m_document->Index(), selection).has_value();
+}
+
+QMimeData* ZelDBListView::MakeDragData() {
+    if (!m_document)
+        return nullptr;
+    const std::string selection = m_model->GetSelection();
+    if (selection.empty() || m_document->GetCount(selection) == 0)
+        return nullptr;
+    const auto block = list_clipboard::CopyToClipboard(m_document->Index(), selection);
+    if (!block)
+        return nullptr;
+    auto* mime = new QMimeData;
+    mime->setData(list_clipboard::MimeType(), *block);
+    return mime;
+}
+
+void ZelDBListView::startDrag(Qt::DropActions) {
+    QMimeData* mime = MakeDragData();
+    if (!mime)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+bool ZelDBListView::AcceptsDrop(const QDropEvent* event) const {
+    // A list dropped on itself would gain nothing.
+    return m_document && event->source() != this && (event->possibleActions() & Qt::CopyAction) &&
+           list_clipboard::HasListFormat(event->mimeData()) && !m_model->IsBusy() &&
+           !m_document->IsBuilding();
+}
+
+void ZelDBListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!AcceptsDrop(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ZelDBListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!AcceptsDrop(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ZelDBListView::dropEvent(QDropEvent* event) {
+    if (!AcceptsDrop(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    MainLog()->Log("ZelList - Pasting from clipboard...\n");
+    m_document->PasteTable(list_clipboard::ReadListData(m_document->Index(), event->mimeData()));
+}
+
+void ZelDBListView::SaveListAs() {
+    if (!m_document)
+        return;
+    QString path;
+    if (m_saveChooser) {
+        path = m_saveChooser();
+    } else {
+        const std::string folder = GetDataFolder() + "/Lists";
+        CreateFolderChain(folder);
+        const QString start = QString::fromStdString(folder) + QLatin1Char('/') +
+                              QString(m_document->GetTitle()).replace(QLatin1Char('/'), '-') +
+                              QString::fromLatin1(kFileListExtension);
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Save List As"), start,
+                                            QStringLiteral("Call Lists (*.zll)"));
+    }
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QString::fromLatin1(kFileListExtension), Qt::CaseInsensitive))
+        path += QString::fromLatin1(kFileListExtension);
+    if (!m_document->SaveList(path.toStdString())) {
+        QMessageBox::warning(this, QString(),
+                             QStringLiteral("The call list could not be saved to '%1'.").arg(path));
+        return;
+    }
+    emit listSaved(path);
 }

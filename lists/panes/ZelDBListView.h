@@ -10,6 +10,7 @@
 #include "ui/CommandTarget.h"
 
 class QLabel;
+class QMimeData;
 class XMLSettings;
 class ZelDBListModel;
 
@@ -38,6 +39,15 @@ public:
     // Whether the player plays now: Play then stops it, and its menu item says so.
     void SetPlayingQuery(std::function<bool()> playing) { m_playing = std::move(playing); }
 
+    // "Save List As...": asks where to save the list; empty cancels. Tests give their own.
+    void SetSaveListChooser(std::function<QString()> chooser) {
+        m_saveChooser = std::move(chooser);
+    }
+
+    // Puts the selection on the clipboard in the list format and returns the data of a drag
+    // of it; null when nothing is selected or the copy failed. The caller owns the data.
+    QMimeData* MakeDragData();
+
     // The header's menu of columns, built fresh for each showing.
     QMenu* CreateHeaderMenu();
     QMenu* CreateItemMenu(int item, int columnId);
@@ -48,6 +58,8 @@ signals:
     void callCleared();
     void playRequested();
     void stopRequested();
+    // The list was saved as a saved list at this path.
+    void listSaved(const QString& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -55,6 +67,10 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ApplyColumns();
@@ -64,10 +80,14 @@ private:
     void OnBusy(bool busy);
     void ShowItemMenu(const QPoint& position);
     void ShowHeaderMenu(const QPoint& position);
+    bool CopySelection();
+    void SaveListAs();
+    bool AcceptsDrop(const QDropEvent* event) const;
 
     QPointer<CSonnexDoc> m_document;
     ZelDBListModel* m_model;
     QLabel* m_busy;
     bool m_columnsReady = false;
     std::function<bool()> m_playing;
+    std::function<QString()> m_saveChooser;
 };

@@ -1,57 +1,43 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
-// The score forms folder tree on disk, without windows: listing a folder, checking names,
-// choosing free names, renaming, copying and making folders. Names never leave the folder they
-// are given for, and nothing here replaces an entry that is already there.
+#include "core/ItemFolder.h"
+#include "scoring/ZelScoreFormFile.h"
+
+// The score forms folder tree on disk: the item folder work with ".Form" files and the score
+// forms' log lines.
 namespace scoreforms {
 
-struct FileInfo {
-    std::string path;  // full path
-    std::string name;  // the folder name, or the file name without ".Form"
-    bool isFolder = false;
-};
-using FileInfoPtr = std::shared_ptr<FileInfo>;
+using itemfolder::FileInfo;
+using itemfolder::FileInfoPtr;
+using itemfolder::IsValidName;
+using itemfolder::kFolderForbidden;
+using itemfolder::kLabelForbidden;
+using itemfolder::NameTaken;
+using itemfolder::Outcome;
 
-// Subfolders and ".Form" files (extension in any case), folders first, then by name ignoring
-// case. Hidden entries (a leading dot) are left out. An unreadable folder lists nothing.
-std::vector<FileInfoPtr> ListFolder(const std::string& folder);
+inline constexpr const char* kComponent = "Score Forms";
 
-// Characters refused in a renamed item's label and in a new folder's name.
-inline constexpr const char* kLabelForbidden = "|\\{}:?*";
-inline constexpr const char* kFolderForbidden = "\\{}:?*";
-
-// A name that stays one entry of its folder: none of `forbidden`, no "/" or NUL, no leading dot
-// (so neither "." nor ".." nor a hidden entry) and, with `extension`, at most 255 bytes.
-bool IsValidName(const std::string& name, const char* forbidden, const std::string& extension);
-
-// Whether the folder holds an entry of this file name, ignoring case; `except` (a full path)
-// does not count. Throws std::filesystem::filesystem_error when the folder cannot be read.
-bool NameTaken(const std::string& folder, const std::string& fileName,
-               const std::string& except = {});
-
-// folder/base+extension, or with " (1)", " (2)", ... before the extension while that name is
-// taken. Empty when the folder cannot be read.
-std::string UniquePath(const std::string& folder, const std::string& base,
-                       const std::string& extension);
-
-enum class Outcome { Done, Unchanged, BadName, Exists, Failed };
-
-// Gives the item the label (trimmed by the caller; forms get ".Form" back). On Done, newPath is
-// the item's new path.
-Outcome Rename(const FileInfo& item, const std::string& label, std::string& newPath);
-
-// Copies a form or a whole folder next to itself under a free name; the copy appears whole or
-// not at all. The copy's path, or empty on failure.
-std::string Copy(const FileInfo& item);
-
-// Makes the folder `name` (trimmed by the caller) inside `parent`.
-Outcome CreateFolder(const std::string& parent, const std::string& name);
-
-// Removes a form or a folder with everything in it, for good. False on failure.
-bool RemoveForGood(const std::string& path);
+inline std::vector<FileInfoPtr> ListFolder(const std::string& folder) {
+    return itemfolder::ListFolder(folder, zelscore::kFormExtension, kComponent);
+}
+inline std::string UniquePath(const std::string& folder, const std::string& base,
+                              const std::string& extension) {
+    return itemfolder::UniquePath(folder, base, extension, kComponent);
+}
+inline Outcome Rename(const FileInfo& item, const std::string& label, std::string& newPath) {
+    return itemfolder::Rename(item, label, newPath, kLabelForbidden, kComponent);
+}
+inline std::string Copy(const FileInfo& item) {
+    return itemfolder::Copy(item, kComponent);
+}
+inline Outcome CreateFolder(const std::string& parent, const std::string& name) {
+    return itemfolder::CreateFolder(parent, name, kComponent);
+}
+inline bool RemoveForGood(const std::string& path) {
+    return itemfolder::RemoveForGood(path, kComponent);
+}
 
 }  // namespace scoreforms

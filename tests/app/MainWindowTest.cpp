@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +22,8 @@
 #include "crypto/ZelKeyStore.h"
 #include "direction/DirectionRules.h"
 #include "index/ZelDBCache.h"
+#include "lists/ZelFileList.h"
+#include "lists/panes/CallListsPane.h"
 #include "security/ZelSecurity.h"
 #include "security/dialogs/EncryptionOptionsDlg.h"
 #include "security/dialogs/LoginDlg.h"
@@ -33,6 +36,7 @@
 #include "ui/OutputWnd.h"
 #include "ui/PhoneNumbersPPage.h"
 #include "ui/SettingsPropSheet.h"
+#include "ui/ShortcutsPane.h"
 
 namespace {
 
@@ -143,6 +147,48 @@ TEST_F(MainWindowTest, LoginLogOffAndLoginAgainShowEachUserTheirRightsAndLayout)
     const std::string saved = ReadWholeFile(GetDataFolder() + "/ui-config.xml");
     EXPECT_NE(saved.find("<Sonnex>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<operator>"), std::string::npos) << saved;
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// The saved-items panes open their items as list windows: a saved list through the call-list
+// document type, a saved query as a new list of its filter.
+TEST_F(MainWindowTest, SavedListsAndSavedQueriesOpenListWindowsFromTheirPanes) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+
+    auto* lists = qobject_cast<CallListsPane*>(frame()->Pane(CMainFrame::kCallListsPane));
+    auto* queries = qobject_cast<ShortcutsPane*>(frame()->Pane(CMainFrame::kQueriesPane));
+    ASSERT_NE(lists, nullptr);
+    ASSERT_NE(queries, nullptr);
+    EXPECT_EQ(lists->Root(), GetDataFolder() + "/Lists");
+    EXPECT_EQ(queries->Root(), GetDataFolder() + "/Shortcuts");
+
+    ASSERT_TRUE(SaveFileList({root.path() + "/gone.zel"}, lists->Root() + "/Night shift.zll"));
+    lists->Refresh();
+    lists->Select({0});
+    // Its one recording is not indexed: the user is told, and the list opens empty.
+    driver.Then([](QWidget* told) { told->close(); });
+    lists->RunCommand(FolderListPane::kOpen);
+    ASSERT_EQ(frame()->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame()->MdiArea()->subWindowList().first()->windowTitle(),
+              QStringLiteral("Night shift"));
+    ASSERT_FALSE(driver.texts.isEmpty());
+    EXPECT_TRUE(driver.texts.last().startsWith(QStringLiteral("1 of the 1 calls")))
+        << driver.texts.last().toStdString();
+
+    ZelFilterConfig incoming;
+    incoming.callDirection = ZelFilterConfig::kIncoming;
+    ASSERT_TRUE(incoming.Save(queries->Root() + "/Incoming.xml"));
+    queries->Refresh();
+    queries->Select({0});
+    queries->RunCommand(FolderListPane::kExecute);
+    ASSERT_EQ(frame()->MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(frame()->MdiArea()->subWindowList().last()->windowTitle(),
+              QStringLiteral("Incoming"));
+    frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "scoring/panes/ScoreFormFolder.h"
+#include "core/ItemFolder.h"
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
@@ -14,11 +14,10 @@
 
 #include "core/DurableFiles.h"
 #include "core/QmLogger.h"
-#include "scoring/ZelScoreFormFile.h"
 
 namespace fs = std::filesystem;
 
-namespace scoreforms {
+namespace itemfolder {
 
 namespace {
 
@@ -29,8 +28,8 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
 }
 
-bool IsFormFile(const fs::path& path) {
-    return SameIgnoringCase(path.extension().string(), zelscore::kFormExtension);
+bool HasExtension(const fs::path& path, const std::string& extension) {
+    return SameIgnoringCase(path.extension().string(), extension);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -93,7 +92,8 @@ bool CopyTree(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::vector<FileInfoPtr> ListFolder(const std::string& folder) {
+std::vector<FileInfoPtr> ListFolder(const std::string& folder, const std::string& extension,
+                                    const char* component) {
     std::vector<FileInfoPtr> list;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
@@ -104,13 +104,13 @@ std::vector<FileInfoPtr> ListFolder(const std::string& folder) {
         if (entry.is_directory(kindError)) {
             list.push_back(
                 std::make_shared<FileInfo>(FileInfo{entry.path().string(), fileName, true}));
-        } else if (IsFormFile(entry.path())) {
+        } else if (HasExtension(entry.path(), extension)) {
             list.push_back(std::make_shared<FileInfo>(
                 FileInfo{entry.path().string(), entry.path().stem().string(), false}));
         }
     }
     if (error)
-        MainLog()->Log("Score Forms - *** ERROR *** Can't list folder '%s': %s\n", folder.c_str(),
+        MainLog()->Log("%s - *** ERROR *** Can't list folder '%s': %s\n", component, folder.c_str(),
                        error.message().c_str());
     std::stable_sort(list.begin(), list.end(), [](const FileInfoPtr& a, const FileInfoPtr& b) {
         if (a->isFolder != b->isFolder)
@@ -140,7 +140,7 @@ bool NameTaken(const std::string& folder, const std::string& fileName, const std
 }
 
 std::string UniquePath(const std::string& folder, const std::string& base,
-                       const std::string& extension) {
+                       const std::string& extension, const char* component) {
     try {
         std::string fileName = base + extension;
         for (int number = 1; NameTaken(folder, fileName); ++number) {
@@ -150,19 +150,20 @@ std::string UniquePath(const std::string& folder, const std::string& base,
         }
         return folder + "/" + fileName;
     } catch (const fs::filesystem_error& error) {
-        MainLog()->Log("Score Forms - *** ERROR *** Can't read folder '%s': %s\n", folder.c_str(),
+        MainLog()->Log("%s - *** ERROR *** Can't read folder '%s': %s\n", component, folder.c_str(),
                        error.what());
         return {};
     }
 }
 
-Outcome Rename(const FileInfo& item, const std::string& label, std::string& newPath) {
+Outcome Rename(const FileInfo& item, const std::string& label, std::string& newPath,
+               const char* forbidden, const char* component) {
     const std::string extension =
         item.isFolder ? std::string() : fs::path(item.path).extension().string();
     const std::string folder = FolderOf(item.path);
     if (label.empty())
         return Outcome::Unchanged;
-    if (!IsValidName(label, kLabelForbidden, extension))
+    if (!IsValidName(label, forbidden, extension))
         return Outcome::BadName;
     const std::string target = folder + "/" + label + extension;
     if (target == item.path)
@@ -175,7 +176,7 @@ Outcome Rename(const FileInfo& item, const std::string& label, std::string& newP
     }
     if (!MoveNoReplace(item.path, target)) {
         const int why = errno;
-        MainLog()->Log("Score Forms - *** ERROR *** Can't rename '%s' to '%s': %s\n",
+        MainLog()->Log("%s - *** ERROR *** Can't rename '%s' to '%s': %s\n", component,
                        item.path.c_str(), target.c_str(), std::strerror(why));
         return why == EEXIST ? Outcome::Exists : Outcome::Failed;
     }
@@ -184,7 +185,7 @@ Outcome Rename(const FileInfo& item, const std::string& label, std::string& newP
     return Outcome::Done;
 }
 
-std::string Copy(const FileInfo& item) {
+std::string Copy(const FileInfo& item, const char* component) {
     const std::string folder = FolderOf(item.path);
     std::string temporary = folder + "/.copy-XXXXXX";
     bool copied = false;
@@ -202,7 +203,7 @@ std::string Copy(const FileInfo& item) {
         item.isFolder ? std::string() : fs::path(item.path).extension().string();
     // Another program may take the free name first: then the next one is tried.
     for (int attempt = 0; copied && attempt < 10; ++attempt) {
-        const std::string target = UniquePath(folder, item.name, extension);
+        const std::string target = UniquePath(folder, item.name, extension, component);
         if (target.empty())
             break;
         if (MoveNoReplace(temporary, target)) {
@@ -212,13 +213,13 @@ std::string Copy(const FileInfo& item) {
         if (errno != EEXIST)
             break;
     }
-    MainLog()->Log("Score Forms - *** ERROR *** Can't copy '%s'.\n", item.path.c_str());
+    MainLog()->Log("%s - *** ERROR *** Can't copy '%s'.\n", component, item.path.c_str());
     std::error_code ignored;
     fs::remove_all(temporary, ignored);
     return {};
 }
 
-Outcome CreateFolder(const std::string& parent, const std::string& name) {
+Outcome CreateFolder(const std::string& parent, const std::string& name, const char* component) {
     if (name.empty())
         return Outcome::Unchanged;
     if (!IsValidName(name, kFolderForbidden, {}))
@@ -232,7 +233,7 @@ Outcome CreateFolder(const std::string& parent, const std::string& name) {
     const std::string path = parent + "/" + name;
     if (::mkdir(path.c_str(), 0700) != 0) {
         const int why = errno;
-        MainLog()->Log("Score Forms - *** ERROR *** Can't create folder '%s': %s\n", path.c_str(),
+        MainLog()->Log("%s - *** ERROR *** Can't create folder '%s': %s\n", component, path.c_str(),
                        std::strerror(why));
         return why == EEXIST ? Outcome::Exists : Outcome::Failed;
     }
@@ -240,13 +241,13 @@ Outcome CreateFolder(const std::string& parent, const std::string& name) {
     return Outcome::Done;
 }
 
-bool RemoveForGood(const std::string& path) {
+bool RemoveForGood(const std::string& path, const char* component) {
     std::error_code error;
     fs::remove_all(path, error);
     if (error)
-        MainLog()->Log("Score Forms - *** ERROR *** Can't delete '%s': %s\n", path.c_str(),
+        MainLog()->Log("%s - *** ERROR *** Can't delete '%s': %s\n", component, path.c_str(),
                        error.message().c_str());
     return !error;
 }
 
-}  // namespace scoreforms
+}  // namespace itemfolder
