@@ -35,6 +35,7 @@
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
 #include "lists/ZelDBListModel.h"
+#include "lists/dialogs/QueryDlg.h"
 #include "lists/panes/ZelDBListView.h"
 #include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFileLog.h"
@@ -274,9 +275,12 @@ bool CSonnexApp::InitInstance() {
 bool CSonnexApp::CreatePanes() {
     // In the order the panes are created and docked; a pane that cannot be made ends start-up.
     m_fileView = new CFileView(m_mainFrame);
-    m_fileView->SetFolderSource(
-        [this] { return m_globalSettings.GetList("Cache.Folders", "Folder"); });
-    connect(m_fileView, &CFileView::folderOpenRequested, this, &CSonnexApp::OpenFolderList);
+    const auto watchedFolders = [this] {
+        return m_globalSettings.GetList("Cache.Folders", "Folder");
+    };
+    m_fileView->SetWatchedFolders(watchedFolders);
+    m_fileView->SetListOpener([this](const ZelFilterConfig& filter) { OpenCallList(filter); });
+    QueryDlg::SetWatchedFoldersSource(watchedFolders);
     connect(m_mainFrame, &CMainFrame::paneCommand, m_fileView, &CFileView::OnCommand);
     if (!m_mainFrame->AddPane(CMainFrame::kFolderTreePane, m_fileView))
         return false;
@@ -370,6 +374,7 @@ void CSonnexApp::InstallCommands() {
     hooks.fileOpen = [this] { OnFileOpen(); };
     hooks.logIn = [this] { Login(); };
     hooks.logOff = [this] { OnLogOff(); };
+    hooks.query = [this] { OnQuery(); };
     hooks.editSettings = [this] { OnEditSettings(); };
     hooks.manageUsers = [this] { OnManageUsers(); };
     hooks.encryptionOptions = [this] {
@@ -619,7 +624,8 @@ void CSonnexApp::AfterLogin() {
             ZelSecurity::Instance()->HasRight(ZelRight::kViewSecurityLogs));
     m_mainFrame->ShowPane(CMainFrame::kQueriesPane, true);
     if (m_fileView) {
-        m_fileView->Rebuild();
+        m_fileView->Clear();
+        m_fileView->FillFolderTree();
         m_fileView->show();
     }
     // Panes shown by the rights come to the front of their tabs; the first of each goes back.
@@ -703,12 +709,9 @@ void CSonnexApp::OnFileNew() {
     m_callListTemplate->OpenDocumentFile(QString());
 }
 
-void CSonnexApp::OpenFolderList(const QString& folder) {
-    ZelFilterConfig filter;
-    filter.name = QFileInfo(folder).fileName().toStdString();
-    filter.folders = {folder.toStdString()};
-    filter.recursive = true;
-    OpenCallList(filter);
+void CSonnexApp::OnQuery() {
+    if (const auto filter = QueryDlg::Edit(ZelFilterConfig(), m_mainFrame))
+        OpenCallList(*filter);
 }
 
 void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
@@ -925,8 +928,11 @@ void CSonnexApp::ApplyLibrarySettings() {
         cache->SetWatchFolders(m_globalSettings.GetList("Cache.Folders", "Folder"));
         cache->Wake();  // a new scan delay takes effect now, not after the old one ran out
     }
-    if (m_fileView && IsUserLoggedIn())
-        m_fileView->Rebuild();
+    // Watched folders added or removed in the settings show at once.
+    if (m_fileView && IsUserLoggedIn()) {
+        m_fileView->Clear();
+        m_fileView->FillFolderTree();
+    }
 }
 
 void CSonnexApp::OnEditSettings() {
