@@ -13,6 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestApplication.h"
 #include "ui/FileView.h"
+#include "ui/FolderOrder.h"
 #include "ui/ViewTree.h"
 
 namespace {
@@ -134,20 +135,20 @@ TEST_F(FileViewTest, RestrictedUsersSeeOnlyTheirFolders) {
 }
 
 // The tree is filled at login; a finished scan fills it only when it is empty, so folders
-// found meanwhile show at the next login, and folders gone from the index go.
+// found meanwhile show at the next login, and folders no longer watched go.
 TEST_F(FileViewTest, ScansShowNewFoldersAtTheNextLogin) {
     LogIn("Sonnex", kAdminPassword);
     EXPECT_EQ(Refill(), "empty rec(A a b(x) O'Brien) sales");
-    Record("sales/north/7.zel");
-    std::filesystem::remove_all(dir.File("rec/A"));
+    Record("rec/new/7.zel");
+    watched.pop_back();  // "sales"
     Scan();
     view.OnCommand(32950);  // "Dir Scan End"
     EXPECT_EQ(Describe(view.Roots()), "empty rec(A a b(x) O'Brien) sales");
 
-    view.Clear();
+    view.Clear();  // log-off
     EXPECT_EQ(view.Tree()->topLevelItemCount(), 0);
     view.OnCommand(32950);
-    EXPECT_EQ(Describe(view.Roots()), "empty rec(a b(x) O'Brien) sales(north)");
+    EXPECT_EQ(Describe(view.Roots()), "empty rec(A a b(x) new O'Brien)");
 }
 
 // A double click opens all calls of the folder and below; a preset opens its time frame and
@@ -158,6 +159,7 @@ TEST_F(FileViewTest, DoubleClickAndPresetsOpenListsOfTheFolder) {
     QTreeWidgetItem* sales = ItemNamed("sales");
     ASSERT_NE(sales, nullptr);
     view.Tree()->setCurrentItem(sales);
+    QTest::mouseClick(view.Tree()->viewport(), Qt::LeftButton, {}, PointOf(sales));
     QTest::mouseDClick(view.Tree()->viewport(), Qt::LeftButton, {}, PointOf(sales));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].name, "sales - All Calls");
@@ -237,6 +239,16 @@ TEST_F(FileViewTest, ContextMenuOffersPresetsOnlyForAClickedFolder) {
     std::unique_ptr<QMenu> menu(view.PrepareContextMenu(PointOf(ItemNamed("a")), false));
     EXPECT_EQ(menu->actions()[2]->menu()->title(), QStringLiteral("All Calls"));
     EXPECT_EQ(menu->actions()[9]->menu()->title(), QStringLiteral("Last Month"));
+}
+
+// A folder comes right before everything below it, whatever order the folders arrive in;
+// repeats of the same folder go, however it is written.
+TEST(FolderOrderTest, PutsEachFolderBeforeItsSubfoldersOnce) {
+    const std::vector<std::string> arranged =
+        folder_order::Arrange({"/r/a b", "/r/a/x", "/r/B", "/r/a", "/r/A/y", "/r/a-b", "/r/A",
+                               "/r/a/", "/r//a/x/z", "/r", "/q"});
+    EXPECT_EQ(arranged, (std::vector<std::string>{"/q", "/r", "/r/A", "/r/A/y", "/r/a", "/r/a/x",
+                                                  "/r/a/x/z", "/r/a b", "/r/a-b", "/r/B"}));
 }
 
 }  // namespace
