@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "index/ZelFilterConfig.h"
+#include "ui/ViewTree.h"
 
-class CViewTree;
 class QMenu;
 class QTreeWidgetItem;
 class ZelDBCache;

@@ -208,7 +208,10 @@ void QueryDlg::BuildControls() {
     connect(m_remove, &QPushButton::clicked, this, [this] { delete m_folders->currentItem(); });
     connect(m_folders, &QListWidget::itemSelectionChanged, this,
             [this] { m_remove->setEnabled(!m_folders->selectedItems().isEmpty()); });
-    connect(m_time, &QComboBox::currentIndexChanged, this, &QueryDlg::UpdatePickers);
+    connect(m_time, &QComboBox::currentIndexChanged, this, [this] {
+        m_keptTimeFrameType = -1;
+        UpdatePickers();
+    });
     connect(m_saveAs, &QPushButton::clicked, this, &QueryDlg::SaveAs);
 }
 
@@ -240,6 +243,10 @@ void QueryDlg::ShowFilter(const std::vector<std::string>& watchedFolders) {
     m_to->setDate(DateOf(m_filter.timeFrameTo));
     const int entry = m_time->findData(m_filter.timeFrameType);
     m_time->setCurrentIndex(entry >= 0 ? entry : 0);
+    // A saved query may hold a time frame the combo does not offer: it is kept until the user
+    // picks another.
+    if (entry < 0)
+        m_keptTimeFrameType = m_filter.timeFrameType;
     UpdatePickers();
 }
 
@@ -289,9 +296,11 @@ bool QueryDlg::AcceptFields() {
         return false;
     }
     ZelFilterConfig filter = m_filter;
-    filter.timeFrameType = type;
-    filter.timeFrameFrom = m_from->date().startOfDay().toSecsSinceEpoch();
-    filter.timeFrameTo = m_to->date().startOfDay().toSecsSinceEpoch();
+    filter.timeFrameType = m_keptTimeFrameType >= 0 ? m_keptTimeFrameType : type;
+    if (m_keptTimeFrameType < 0) {
+        filter.timeFrameFrom = m_from->date().startOfDay().toSecsSinceEpoch();
+        filter.timeFrameTo = m_to->date().startOfDay().toSecsSinceEpoch();
+    }
     filter.fileMask = m_fileName->text().toStdString();
     filter.callerIdMatch = m_callerId->text().toStdString();
     filter.callerIdMask.clear();

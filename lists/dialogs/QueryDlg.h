@@ -70,6 +70,7 @@ private:
     void Message(int stringId, bool warning = true);
 
     ZelFilterConfig m_filter;
+    int m_keptTimeFrameType = -1;  // a saved type the combo does not offer, while untouched
     std::vector<std::string> m_watchedFolders;
     FolderChooser m_chooseFolder;
     SavePathChooser m_chooseSavePath;

@@ -229,4 +229,20 @@ TEST_F(QueryDlgTest, SaveAsWritesAQueryFileAndTellsItsFolder) {
     EXPECT_EQ(driver.texts, QStringList{"An error occurred while saving the query."});
 }
 
+// A saved query's time frame that the combo does not offer ("since January") survives the
+// dialog until another is picked.
+TEST_F(QueryDlgTest, KeepsATimeFrameTheComboDoesNotOffer) {
+    filter.timeFrameType = 9;
+    for (const bool touched : {false, true}) {
+        QueryDlg dialog(filter, {});
+        auto* combo = Child<QComboBox>(dialog, "TimeFrame");
+        EXPECT_EQ(combo->currentData().toInt(), 0);
+        if (touched)
+            combo->setCurrentIndex(combo->findData(2));
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Filter().timeFrameType, touched ? 2 : 9);
+    }
+}
+
 }  // namespace
