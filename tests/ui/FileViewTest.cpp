@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <filesystem>
 
 #include "core/QmLogger.h"
 #include "index/ZelDBCache.h"
+#include "lists/dialogs/QueryDlg.h"
 #include "security/ZelPasswordHash.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
 #include "tests/index/IndexFixtures.h"
+#include "tests/security/ModalDriver.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestApplication.h"
 #include "ui/FileView.h"
@@ -239,6 +244,36 @@ TEST_F(FileViewTest, ContextMenuOffersPresetsOnlyForAClickedFolder) {
     std::unique_ptr<QMenu> menu(view.PrepareContextMenu(PointOf(ItemNamed("a")), false));
     EXPECT_EQ(menu->actions()[2]->menu()->title(), QStringLiteral("All Calls"));
     EXPECT_EQ(menu->actions()[9]->menu()->title(), QStringLiteral("Last Month"));
+}
+
+// "More options...." opens the query dialog on the folder and its subfolders; confirming it
+// opens the list of its filter, cancelling opens none.
+TEST_F(FileViewTest, MoreOptionsAsksForAQueryOnTheFolder) {
+    LogIn("Sonnex", kAdminPassword);
+    Refill();
+    ModalDriver driver;
+    for (const bool confirm : {false, true}) {
+        driver.Then([this, confirm](QWidget* modal) {
+            auto* dialog = qobject_cast<QueryDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            auto* folders = dialog->findChild<QListWidget*>(QStringLiteral("Folders"));
+            ASSERT_EQ(folders->count(), 1);
+            EXPECT_EQ(folders->item(0)->text().toStdString(), dir.File("rec/b"));
+            EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("Recursive"))->isChecked());
+            dialog->findChild<QComboBox*>(QStringLiteral("Direction"))->setCurrentIndex(2);
+            if (confirm)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        std::unique_ptr<QMenu> menu(view.PrepareContextMenu(PointOf(ItemNamed("b")), false));
+        ASSERT_TRUE(view.RunCommand(CFileView::kMoreOptions));
+        EXPECT_EQ(opened.size(), confirm ? 1u : 0u);
+    }
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].folders, std::vector<std::string>{dir.File("rec/b")});
+    EXPECT_EQ(opened[0].callDirection, ZelFilterConfig::kOutgoing);
+    EXPECT_TRUE(opened[0].recursive);
 }
 
 // A folder comes right before everything below it, whatever order the folders arrive in;
