@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QMenu>
 #include <QStyle>
+#include <stdexcept>
 
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
@@ -123,7 +124,10 @@ void CFileView::FillFolderTree() {
 
     Paths paths;
     try {
-        const std::shared_ptr<ZelDBCache> index = m_index ? m_index : ZelDBCache::Instance();
+        // The program's index service, never a new one made here.
+        const std::shared_ptr<ZelDBCache> index = m_index ? m_index : Singleton<ZelDBCache>::Peek();
+        if (!index)
+            throw std::runtime_error("no index");
         auto lock = index->UseConnection();
         paths = index->GetFoldersList(condition);
     } catch (const std::exception& error) {
