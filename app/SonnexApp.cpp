@@ -36,6 +36,7 @@
 #include "lists/ListJobs.h"
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelListClipboard.h"
+#include "lists/dialogs/QueryDlg.h"
 #include "lists/panes/CallListsPane.h"
 #include "lists/panes/ZelDBListView.h"
 #include "recording/ZelBuiltInFields.h"
@@ -272,9 +273,12 @@ bool CSonnexApp::InitInstance() {
 bool CSonnexApp::CreatePanes() {
     // In the order the panes are created and docked; a pane that cannot be made ends start-up.
     m_fileView = new CFileView(m_mainFrame);
-    m_fileView->SetFolderSource(
-        [this] { return m_globalSettings.GetList("Cache.Folders", "Folder"); });
-    connect(m_fileView, &CFileView::folderOpenRequested, this, &CSonnexApp::OpenFolderList);
+    const auto watchedFolders = [this] {
+        return m_globalSettings.GetList("Cache.Folders", "Folder");
+    };
+    m_fileView->SetWatchedFolders(watchedFolders);
+    m_fileView->SetListOpener([this](const ZelFilterConfig& filter) { OpenCallList(filter); });
+    QueryDlg::SetWatchedFoldersSource(watchedFolders);
     connect(m_mainFrame, &CMainFrame::paneCommand, m_fileView, &CFileView::OnCommand);
     if (!m_mainFrame->AddPane(CMainFrame::kFolderTreePane, m_fileView))
         return false;
@@ -329,10 +333,13 @@ bool CSonnexApp::CreatePanes() {
         return false;
     m_queriesPane = new ShortcutsPane(m_mainFrame);
     m_queriesPane->SetRunQuery([this](const ZelFilterConfig& filter) { OpenCallList(filter); });
-    // The query dialog is connected here once it exists; until then Open... and New... end
-    // as if the dialog had been cancelled.
     m_queriesPane->SetEditQuery(
-        [](const ZelFilterConfig&) -> std::optional<ZelFilterConfig> { return std::nullopt; });
+        [this](const ZelFilterConfig& filter) { return QueryDlg::Edit(filter, m_mainFrame); });
+    QueryDlg::SetQuerySavedHandler(
+        [pane = QPointer<ShortcutsPane>(m_queriesPane)](const QString& folder) {
+            if (pane)
+                pane->RefreshIfShowing(folder.toStdString());
+        });
     if (!m_mainFrame->AddPane(CMainFrame::kQueriesPane, m_queriesPane))
         return false;
     m_callListsPane = new CallListsPane(m_mainFrame);
@@ -377,6 +384,7 @@ void CSonnexApp::InstallCommands() {
     hooks.fileOpen = [this] { OnFileOpen(); };
     hooks.logIn = [this] { Login(); };
     hooks.logOff = [this] { OnLogOff(); };
+    hooks.query = [this] { OnQuery(); };
     hooks.editSettings = [this] { OnEditSettings(); };
     hooks.manageUsers = [this] { OnManageUsers(); };
     hooks.encryptionOptions = [this] {
@@ -626,7 +634,8 @@ void CSonnexApp::AfterLogin() {
             ZelSecurity::Instance()->HasRight(ZelRight::kViewSecurityLogs));
     m_mainFrame->ShowPane(CMainFrame::kQueriesPane, true);
     if (m_fileView) {
-        m_fileView->Rebuild();
+        m_fileView->Clear();
+        m_fileView->FillFolderTree();
         m_fileView->show();
     }
     // Panes shown by the rights come to the front of their tabs; the first of each goes back.
@@ -710,12 +719,9 @@ void CSonnexApp::OnFileNew() {
     m_callListTemplate->OpenDocumentFile(QString());
 }
 
-void CSonnexApp::OpenFolderList(const QString& folder) {
-    ZelFilterConfig filter;
-    filter.name = QFileInfo(folder).fileName().toStdString();
-    filter.folders = {folder.toStdString()};
-    filter.recursive = true;
-    OpenCallList(filter);
+void CSonnexApp::OnQuery() {
+    if (const auto filter = QueryDlg::Edit(ZelFilterConfig(), m_mainFrame))
+        OpenCallList(*filter);
 }
 
 void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
@@ -966,8 +972,11 @@ void CSonnexApp::ApplyLibrarySettings() {
         cache->SetWatchFolders(m_globalSettings.GetList("Cache.Folders", "Folder"));
         cache->Wake();  // a new scan delay takes effect now, not after the old one ran out
     }
-    if (m_fileView && IsUserLoggedIn())
-        m_fileView->Rebuild();
+    // Watched folders added or removed in the settings show at once.
+    if (m_fileView && IsUserLoggedIn()) {
+        m_fileView->Clear();
+        m_fileView->FillFolderTree();
+    }
 }
 
 void CSonnexApp::OnEditSettings() {

@@ -66,8 +66,8 @@ public:
     static DocumentKind DocumentKindForPath(const QString& path, bool haveReportTemplate);
     void OpenDocumentByType(const QString& path);
     void OnFileNew();
-    // A list window of the calls of one watched folder and its subfolders.
-    void OpenFolderList(const QString& folder);
+    // The query dialog, then a list window of its filter.
+    void OnQuery();
     void OnFileOpen();
     // The "Settings" sheet, for users who may edit settings.
     void OnEditSettings();

@@ -402,6 +402,53 @@ bool CSonnexDoc::SaveList(const std::string& path) {
     return SaveFileList(paths, path);
 }
 
+std::string CSonnexDoc::Search(int mode, const std::string& text) {
+    static const char* const kColumns[] = {"[extensions].[name]", "[calls].[callerid]",
+                                           "[calls].[comment]"};
+    if (mode < 0 || mode > 3)
+        return {};
+    std::string pattern = text;
+    std::replace(pattern.begin(), pattern.end(), '*', '%');
+    if (pattern.find('%') == std::string::npos)
+        pattern = "%" + pattern + "%";
+
+    // The pattern is a bound value: the text the user typed never becomes part of the SQL.
+    std::string condition;
+    std::vector<std::string> values;
+    for (int column = 0; column < 3; ++column) {
+        if (mode != 3 && mode != column)
+            continue;
+        if (!condition.empty())
+            condition += " OR ";
+        condition += std::string(kColumns[column]) + " LIKE ?";
+        values.push_back(pattern);
+    }
+
+    // A build on the list thread replaces the list table: wait for it.
+    std::lock_guard build(m_shared->buildLock);
+    const std::string listTable = GetListTable();
+    if (listTable.empty())
+        return {};
+    const std::string result = list_jobs::TableName("SNX2_SearchResult%X", m_shared->identity);
+    std::string sql =
+        "CREATE TEMP TABLE [{{result_table}}] AS SELECT [calls].[call_id] AS [call_id] FROM "
+        "[calls] INNER JOIN [folders] ON [folders].[folder_id]=[calls].[folder_id] INNER JOIN "
+        "[extensions] ON [extensions].[extension_id]=[calls].[extension_id] WHERE "
+        "({{condition}}) AND [calls].[call_id] IN [{{calls_table}}];";
+    sql = sqlrun::Fill(
+        sqlrun::Fill(sqlrun::Fill(sql, "result_table", result), "condition", condition),
+        "calls_table", listTable);
+    const std::string drop = "DROP TABLE IF EXISTS [" + result + "];";
+    auto lock = m_index->UseConnection();
+    const auto connection = m_index->GetConnection();
+    auto statement = sqlrun::NewStatement(connection);
+    if (!Exec(connection, drop) || !statement || !sqlrun::ExecBound(*statement, sql, values)) {
+        MainLog()->Log("ZelList - *** ERROR ** SQL: %s\n", (drop + " " + sql).c_str());
+        return {};
+    }
+    return result;
+}
+
 void CSonnexDoc::Paste() {
     MainLog()->Log("ZelList - Pasting from clipboard...\n");
     const std::string clipboard = list_clipboard::ReadClipboard(*m_index);

@@ -68,6 +68,10 @@ public:
 
     void Remove(const std::string& table);
     void Crop(const std::string& table);
+    // The calls of the list whose extension name (mode 0), caller id (1), comment (2) or any of
+    // them (3) match the text, in the table "SNX2_SearchResult%X"; its name, or empty on failure.
+    // An asterisk stands for any text; without one the text is looked for anywhere.
+    std::string Search(int mode, const std::string& text);
     // Pastes the calls of the clipboard's list format.
     void Paste();
     // Adds the calls of a table of ids (the clipboard table, or a drop's) that the user may see.

@@ -23,6 +23,7 @@
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelFileList.h"
 #include "lists/ZelListClipboard.h"
+#include "lists/dialogs/CSearchDlg.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
 #include "ui/CommandIds.h"
@@ -353,7 +354,7 @@ bool ZelDBListView::RunCommand(int command) {
             m_document->Refresh();
             break;
         case Command::Search:
-            MainLog()->Log("DBView - Search is not available yet.\n");
+            RunSearch();
             break;
         default:
             if (command < Command::ReportFirst || command > Command::ReportLast)
@@ -362,6 +363,23 @@ bool ZelDBListView::RunCommand(int command) {
             break;
     }
     return true;
+}
+
+void ZelDBListView::RunSearch() {
+    CSearchDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.Text().trimmed().isEmpty() || !m_document)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string result = m_document->Search(dialog.Mode(), dialog.Text().toStdString());
+    const bool found = !result.empty() && m_document->GetCount(result) > 0;
+    if (found) {
+        m_document->Crop(result);
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    QMessageBox::information(this, QStringLiteral("Sonnex"),
+                             QString::fromStdString(LoadString(308)));
 }
 
 void ZelDBListView::keyPressEvent(QKeyEvent* event) {

@@ -79,6 +79,8 @@ private:
     void OnHeaderChanged();
     void OnBusy(bool busy);
     void ShowItemMenu(const QPoint& position);
+    // Keeps only the calls that match a text the user asks for.
+    void RunSearch();
     void ShowHeaderMenu(const QPoint& position);
     bool CopySelection();
     void SaveListAs();

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "direction/DirectionRules.h"
 #include "index/ZelDBCache.h"
 #include "lists/ZelFileList.h"
+#include "lists/dialogs/QueryDlg.h"
 #include "lists/panes/CallListsPane.h"
 #include "security/ZelSecurity.h"
 #include "security/dialogs/EncryptionOptionsDlg.h"
@@ -197,6 +199,32 @@ bool NorthAmericanRules() {
         if (rule.kind == kRuleNumberPlanOutgoing)
             return true;
     return false;
+}
+
+// "Query" asks for a filter, starting in the watched folders, and opens a list of it.
+TEST_F(MainWindowTest, QueryOpensAListOfTheFilterAsked) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    const std::string calls = root.path() + "/calls";
+    app->GlobalSettings().PutList("Cache.Folders", "Folder", {calls});
+
+    QStringList shown;
+    driver.Then([&shown](QWidget* modal) {
+        auto* dialog = qobject_cast<QueryDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* folders = dialog->findChild<QListWidget*>(QStringLiteral("Folders"));
+        for (int row = 0; row < folders->count(); ++row)
+            shown << folders->item(row)->text();
+        dialog->accept();
+    });
+    frame()->UpdateCommands();
+    ASSERT_TRUE(frame()->Action(Command::Query)->isEnabled());
+    frame()->Action(Command::Query)->trigger();
+    EXPECT_EQ(shown, QStringList{QString::fromStdString(calls)});
+    EXPECT_EQ(frame()->MdiArea()->subWindowList().size(), 1);
 }
 
 TEST_F(MainWindowTest, EncryptionAndTheNumberingPlanAreSetThroughTheWindow) {

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+
+#include "lists/CSonnexDoc.h"
+#include "lists/ListJobs.h"
+#include "tests/lists/ListFixtures.h"
+
+namespace {
+
+// Searching a list of the small index, whose comments, caller ids and extension names are
+// set here to the values a search must tell apart.
+class SearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto set = [this](const char* column, const char* value, const char* name) {
+            index.Query(std::string("UPDATE [calls] SET [") + column + "]='" + value +
+                        "' WHERE [file_name]='" + name + "'");
+        };
+        set("comment", "Call Smith back", "call01.zel");
+        set("comment", "SMITH account", "call02.zel");
+        set("comment", "blacksmith", "call03.zel");
+        set("comment", "Smithers", "call04.zel");
+        set("comment", "O''Hara called", "call05.zel");
+        set("callerid", "smith-line", "call06.zel");
+        index.Query(
+            "UPDATE [extensions] SET [name]='Smith desk' WHERE [extension_id]=(SELECT "
+            "[extension_id] FROM [calls] WHERE [file_name]='call07.zel')");
+        list = index.MakeList();
+    }
+
+    std::vector<std::string> NamesIn(const std::string& table) {
+        auto names = index.Query(
+            "SELECT [file_name] FROM [calls] WHERE [call_id] IN (SELECT "
+            "[call_id] FROM [" +
+            table + "]) ORDER BY 1");
+        return names;
+    }
+
+    int argc = 1;
+    char programName[8] = "test";
+    char* argv[2] = {programName, nullptr};
+    QCoreApplication app{argc, argv};
+    ListIndex index;
+    std::unique_ptr<CSonnexDoc> list;
+};
+
+TEST_F(SearchTest, FindsTheCallsWhoseChosenColumnMatchesIgnoringCase) {
+    using Names = std::vector<std::string>;
+    const struct {
+        int mode;
+        const char* text;
+        Names expected;
+    } cases[] = {
+        {3,
+         "smith",
+         {"call01.zel", "call02.zel", "call03.zel", "call04.zel", "call06.zel", "call07.zel"}},
+        {2, "smith", {"call01.zel", "call02.zel", "call03.zel", "call04.zel"}},
+        {2, "SM*", {"call02.zel", "call04.zel"}},  // only values that begin so
+        {2, "*th", {"call03.zel"}},
+        {1, "Smith", {"call06.zel"}},
+        {0, "smith", {"call07.zel"}},
+        {2, "O'Hara", {"call05.zel"}},
+        {3, "'); DROP TABLE [calls]; --", {}},
+        {3, "nobody", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string table = list->Search(c.mode, c.text);
+        ASSERT_EQ(table.rfind("SNX2_SearchResult", 0), 0u) << c.text;
+        EXPECT_EQ(NamesIn(table), c.expected) << c.mode << " " << c.text;
+    }
+    EXPECT_EQ(index.Query("SELECT Count() FROM [calls]"), Names{"28"});
+}
+
+// Only calls of the list are searched, and cropping to the result narrows the list; the next
+// search replaces the result, which goes with the list.
+TEST_F(SearchTest, SearchesOnlyTheListAndItsResultGoesWithIt) {
+    list->Crop(list->Search(2, "smith"));
+    EXPECT_EQ(list->GetCallCount(), 4);
+    const std::string table = list->Search(3, "smith");
+    EXPECT_EQ(NamesIn(table),
+              (std::vector<std::string>{"call01.zel", "call02.zel", "call03.zel", "call04.zel"}));
+    EXPECT_EQ(list->GetCount(list->Search(1, "smith")), 0);
+
+    list.reset();
+    list_jobs::WaitForAll();
+    EXPECT_EQ(index.Query("SELECT Count() FROM [sqlite_temp_master] WHERE [name]='" + table + "'"),
+              std::vector<std::string>{"0"});
+}
+
+}  // namespace
