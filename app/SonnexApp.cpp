@@ -168,7 +168,8 @@ bool CSonnexApp::InitInstance() {
             return OpenSavedList(path);
         ZelFilterConfig filter;
         filter.name = m_callListTemplate->GetDocString(CDocTemplate::FileNewName).toStdString();
-        OpenCallList(filter);
+        // A new list starts empty: calls are pasted or dropped into it.
+        OpenCallList(filter, true);
         return true;
     });
     LoadReportModule();
@@ -724,14 +725,14 @@ void CSonnexApp::OnQuery() {
         OpenCallList(*filter);
 }
 
-void CSonnexApp::OpenCallList(const ZelFilterConfig& filter) {
+void CSonnexApp::OpenCallList(const ZelFilterConfig& filter, bool empty) {
     if (!m_mainFrame || !IsUserLoggedIn())
         return;
     auto* document = new CSonnexDoc(ZelDBCache::Instance());
     document->SetFilter(filter);
     document->SetAccess(ListAccess::ForCurrentUser());
     OpenListWindow(document);
-    document->CreateCallsListAsync(false);
+    document->CreateCallsListAsync(empty);
 }
 
 bool CSonnexApp::OpenSavedList(const QString& path) {

@@ -131,7 +131,8 @@ private:
     void OnIndexServiceFailed();
     void ShowScanProgress(int code);
     // Shows a list of the filter's calls (those the user may see) in a new window.
-    void OpenCallList(const ZelFilterConfig& filter);
+    // A new list window of the calls the filter selects; an empty list when `empty`.
+    void OpenCallList(const ZelFilterConfig& filter, bool empty = false);
     // Shows the calls of a saved list in a new window; false when the file cannot be read.
     bool OpenSavedList(const QString& path);
     // A window for the document, which it takes over.

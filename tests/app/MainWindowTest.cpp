@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,11 +12,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
-
-#include <QCheckBox>
-#include <QComboBox>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "app/SonnexApp.h"
 #include "audio/panes/BookmarksPane.h"
@@ -26,6 +25,7 @@
 #include "lists/ZelFileList.h"
 #include "lists/dialogs/QueryDlg.h"
 #include "lists/panes/CallListsPane.h"
+#include "lists/panes/ZelDBListView.h"
 #include "security/ZelSecurity.h"
 #include "security/dialogs/EncryptionOptionsDlg.h"
 #include "security/dialogs/LoginDlg.h"
@@ -97,7 +97,12 @@ TEST_F(MainWindowTest, LoginLogOffAndLoginAgainShowEachUserTheirRightsAndLayout)
     QDockWidget* player = frame()->Pane(CMainFrame::kPlayerPane);
     frame()->addDockWidget(Qt::TopDockWidgetArea, player);
     frame()->Action(Command::FileNew)->trigger();
-    EXPECT_EQ(frame()->MdiArea()->subWindowList().size(), 1);
+    ASSERT_EQ(frame()->MdiArea()->subWindowList().size(), 1);
+    // A new list is empty, to be filled by pasting.
+    auto* fresh = qobject_cast<ZelDBListView*>(frame()->MdiArea()->subWindowList()[0]->widget());
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([fresh] { return !fresh->Document()->IsBuilding(); }, 10000));
+    EXPECT_EQ(fresh->Document()->GetCallCount(), 0);
 
     // Index notices reach the panes: the folder tree shows a folder watched meanwhile.
     QSignalSpy commands(frame(), &CMainFrame::paneCommand);
