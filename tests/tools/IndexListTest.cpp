@@ -120,7 +120,12 @@ TEST_F(IndexListTest, IndexTakesEveryReadableRecordingAndFiltersPickExactlyTheir
     const ToolResult indexed =
         Sonnexctl({"index", "--folder", rec, "--pass", "k2", "--pass", "k1"});
     ASSERT_EQ(indexed.status, 0) << indexed.err;
-    EXPECT_EQ(indexed.err.find("k1"), std::string::npos);
+    // No pass phrase in what the tool prints; the random temporary folder's name, which the
+    // summary names, may hold any two letters.
+    std::string printed = indexed.err;
+    for (size_t at; (at = printed.find(dir.path())) != std::string::npos;)
+        printed.erase(at, dir.path().size());
+    EXPECT_EQ(printed.find("k1"), std::string::npos) << indexed.err;
     const ToolResult all = Sonnexctl({"list", "--csv"});
     EXPECT_EQ(all.out.substr(0, all.out.find('\n')),
               "call_id,date_time,direction,callerid,dialledid,area_code,terminal,duration,"
