@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDrag>
 #include <QDropEvent>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -412,6 +415,31 @@ bool FolderListPane::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_list->viewport())
         return QDockWidget::eventFilter(watched, event);
     switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            m_pressed = mouse->button() == Qt::LeftButton;
+            m_pressedAt = mouse->position().toPoint();
+            return QDockWidget::eventFilter(watched, event);
+        }
+        case QEvent::MouseMove: {
+            // Items are dragged out only; the list keeps its own clicks and selection.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!m_pressed || !(mouse->buttons() & Qt::LeftButton) ||
+                (mouse->position().toPoint() - m_pressedAt).manhattanLength() <
+                    QApplication::startDragDistance())
+                return QDockWidget::eventFilter(watched, event);
+            m_pressed = false;
+            if (QMimeData* dragged = MakeDragData()) {
+                auto* drag = new QDrag(this);
+                drag->setMimeData(dragged);
+                drag->exec(Qt::CopyAction);
+                return true;
+            }
+            return QDockWidget::eventFilter(watched, event);
+        }
+        case QEvent::MouseButtonRelease:
+            m_pressed = false;
+            return QDockWidget::eventFilter(watched, event);
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {

@@ -81,6 +81,8 @@ public:
     void UpdateCommands();
     // A double click on a row.
     void Activate(int row);
+    // What a drag of the selected items carries; null when they cannot be dragged.
+    virtual QMimeData* MakeDragData() const { return nullptr; }
     // The end of label editing on a row: renames its entry.
     void EndLabelEdit(int row, const QString& label);
 
@@ -111,6 +113,8 @@ private:
     void ShowMenu(const QPoint& at);
 
     Kind m_kind;
+    QPoint m_pressedAt;
+    bool m_pressed = false;
     Hooks m_hooks;
     std::string m_root;
     std::string m_current;

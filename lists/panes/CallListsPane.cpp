@@ -1,7 +1,9 @@
 #include "lists/panes/CallListsPane.h"
 
 #include <QListWidget>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 #include "core/AppFolders.h"
@@ -52,6 +54,20 @@ void CallListsPane::NewItem() {
                                  [&](const FileInfoPtr& entry) { return entry->path == path; });
     if (at != entries.end())
         EditLabel(static_cast<int>(at - entries.begin()));
+}
+
+QMimeData* CallListsPane::MakeDragData() const {
+    QList<QUrl> urls;
+    for (int row : SelectedRows()) {
+        const FileInfoPtr entry = EntryAt(row);
+        if (entry && !entry->isFolder)
+            urls << QUrl::fromLocalFile(QString::fromStdString(entry->path));
+    }
+    if (urls.isEmpty())
+        return nullptr;
+    auto* files = new QMimeData;
+    files->setUrls(urls);
+    return files;
 }
 
 bool CallListsPane::CanDrop(const QMimeData* mime, int row) const {

@@ -23,6 +23,8 @@ public:
     void SetOpenList(OpenList open) { m_openList = std::move(open); }
     // The index whose clipboard table dropped calls come from.
     void SetIndex(std::shared_ptr<ZelDBCache> index) { m_index = std::move(index); }
+    // The selected saved lists as files, for dropping on the main window, which opens them.
+    QMimeData* MakeDragData() const override;
 
 protected:
     void OpenItem(const FileInfo& item, bool execute) override;

@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -185,6 +187,23 @@ TEST_F(MainWindowTest, SavedListsAndSavedQueriesOpenListWindowsFromTheirPanes) {
     ASSERT_FALSE(driver.texts.isEmpty());
     EXPECT_TRUE(driver.texts.last().startsWith(QStringLiteral("1 of the 1 calls")))
         << driver.texts.last().toStdString();
+
+    // A saved list dragged from the pane onto the window opens there too.
+    std::unique_ptr<QMimeData> dragged(lists->MakeDragData());
+    ASSERT_TRUE(dragged);
+    driver.Then([](QWidget* told) { told->close(); });
+    // The drop goes where the drag entered.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, dragged.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(frame(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame(), &drop);
+    ASSERT_EQ(frame()->MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(frame()->MdiArea()->subWindowList().last()->windowTitle(),
+              QStringLiteral("Night shift"));
+    frame()->MdiArea()->subWindowList().last()->close();
+    QApplication::processEvents();
 
     ZelFilterConfig incoming;
     incoming.callDirection = ZelFilterConfig::kIncoming;

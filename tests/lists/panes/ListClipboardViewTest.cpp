@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <filesystem>
 
 #include "core/AppFolders.h"
@@ -236,6 +237,15 @@ TEST_F(CallListsPaneTest, DroppingCallsOnAListFileAddsTheirPaths) {
         QApplication::sendEvent(list->viewport(), &drop);
         return move.isAccepted() && drop.isAccepted();
     };
+    // A saved list drags out as its file; a folder does not drag.
+    pane->Select({Row("Archive")});
+    EXPECT_EQ(pane->MakeDragData(), nullptr);
+    pane->Select({Row("Team")});
+    std::unique_ptr<QMimeData> file(pane->MakeDragData());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->urls(),
+              QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder + "/Team.zll"))});
+
     EXPECT_FALSE(dropOn(Row("Archive")));  // a folder takes no calls
     ASSERT_TRUE(dropOn(Row("Team")));
     QApplication::processEvents();
