@@ -386,19 +386,8 @@ bool CSonnexDoc::OnOpenDocument(const std::string& path) {
 bool CSonnexDoc::SaveList(const std::string& path) {
     const std::string listTable = GetListTable();
     std::vector<std::string> paths;
-    if (!listTable.empty()) {
-        auto lock = m_index->UseConnection();
-        const std::string sql =
-            "SELECT ([folders].[path] || '/' || [calls].[file_name]) AS [full_path_name] FROM "
-            "([calls] INNER JOIN [folders] ON [folders].[folder_id]=[calls].[folder_id]) WHERE "
-            "[calls].[call_id] IN (SELECT [call_id] FROM [" +
-            listTable + "]);";
-        if (!ReadTexts(m_index->GetConnection(), sql, paths)) {
-            MainLog()->Log("ZelList - *** ERROR *** Could not read the list's files. SQL: %s\n",
-                           sql.c_str());
-            return false;
-        }
-    }
+    if (!listTable.empty() && !list_clipboard::ReadCallPaths(*m_index, listTable, paths))
+        return false;
     return SaveFileList(paths, path);
 }
 
