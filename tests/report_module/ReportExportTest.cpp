@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "report_module/ReportCsv.h"
+#include "report_module/ZelReportRenderer.h"
+#include "tests/report_module/ReportFixture.h"
+
+namespace {
+
+// Reads CSV as a spreadsheet program would (RFC 4180).
+std::vector<QStringList> ParseCsv(const QString& text) {
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            row << field;
+            field.clear();
+            rows.push_back(row);
+            row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_TRUE(field.isEmpty() && row.isEmpty()) << "the last line has no line end";
+    return rows;
+}
+
+QString ReadUtf8(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// One file per table, named after the report and the table; every value comes back as the
+// report shows it, commas, quotes and line breaks included.
+TEST(ReportExportTest, CsvFilesRoundTripTheShownValues) {
+    ReportFixture fixture(3);
+    const QString connection = QString::fromStdString(fixture.Build());
+    const QString path = WriteDefinition(
+        fixture.dir.path(), QStringLiteral("csv.rpt"),
+        QStringLiteral(
+            "<report title=\"Calls/Day: &lt;all&gt;\">"
+            "<query name=\"calls\"><sql>SELECT [operator],[duration],[comment] FROM "
+            "[ReportTable] ORDER BY [call_id]</sql></query>"
+            "<query name=\"odd\"><sql>SELECT ' padded ' AS [a], 'x\"y' AS [b], '' AS [c]</sql></query>"
+            "<table name=\"Calls\" query=\"calls\"><column title=\"Who, exactly\" field=\"operator\"/>"
+            "<column title=\"Time\" field=\"duration\" format=\"duration\" total=\"sum\"/>"
+            "<column title=\"Note\" field=\"comment\"/></table>"
+            "<table name=\"../Odd\" query=\"odd\"><column field=\"a\"/><column field=\"b\"/>"
+            "<column field=\"c\"/></table>"
+            "<table name=\"Calls\" query=\"odd\"><column field=\"b\"/></table>"
+            "</report>"));
+    ZelReportRenderer renderer;
+    ASSERT_TRUE(renderer.LoadReport(path, connection)) << renderer.Error().toStdString();
+    const QString folder = QString::fromStdString(fixture.File("csv"));
+    QDir().mkpath(folder);
+    QStringList written;
+    QString error;
+    ASSERT_TRUE(renderer.ExportCsv(folder, written, error)) << error.toStdString();
+    QStringList names;
+    for (const QString& file : written) {
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(folder).canonicalFilePath());
+        names << QFileInfo(file).fileName();
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Calls_Day_ _all_ - Calls.csv"),
+                                  QStringLiteral("Calls_Day_ _all_ - .._Odd.csv"),
+                                  QStringLiteral("Calls_Day_ _all_ - Calls (2).csv")}));
+    ASSERT_EQ(written.size(), 3);
+    const auto calls = ParseCsv(ReadUtf8(written[0]));
+    const std::vector<QStringList> expected{
+        {QStringLiteral("Who, exactly"), QStringLiteral("Time"), QStringLiteral("Note")},
+        {QStringLiteral("Front desk"), QStringLiteral("0:01:00"),
+         QStringLiteral("Angry, \"very\"\ncall back")},
+        {QStringLiteral("201"), QStringLiteral("0:02:00"), QString()},
+        {QStringLiteral("Sales, \"East\""), QStringLiteral("0:03:00"), QString()},
+    };
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(ParseCsv(ReadUtf8(written[1])),
+              (std::vector<QStringList>{{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                                        {QStringLiteral(" padded "), QStringLiteral("x\"y"), QString()}}));
+    EXPECT_TRUE(ReadUtf8(written[1]).contains(QStringLiteral("\" padded \",\"x\"\"y\",\r\n")));
+
+    // A folder that is not there is an error, not a crash.
+    EXPECT_FALSE(renderer.ExportCsv(folder + QStringLiteral("/missing"), written, error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ReportExportTest, FileNamesStayInTheirFolder) {
+    const struct {
+        const char* name;
+        const char* safe;
+    } cases[] = {
+        {"Calls per Day - Days", "Calls per Day - Days"},
+        {"../../etc/passwd", "_.._etc_passwd"},
+        {"..", "Report"},
+        {"a:b*c?d\"e<f>g|h\\i", "a_b_c_d_e_f_g_h_i"},
+        {" .hidden. ", "hidden"},
+        {"line\nbreak", "line_break"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report::SafeFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.safe)) << c.name;
+}
+
+TEST(ReportExportTest, DefaultReportsInstallOnceAndNeverOverwrite) {
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.File("reports"));
+    EXPECT_EQ(InstallDefaultReports(folder), 6);
+    const QString scores = QDir(folder).filePath(QStringLiteral("Scores.rpt"));
+    {
+        QFile file(scores);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<report title=\"Mine\"/>");
+    }
+    QFile::remove(QDir(folder).filePath(QStringLiteral("Call List.rpt")));
+    EXPECT_EQ(InstallDefaultReports(folder), 1);
+    EXPECT_EQ(ReadWholeFile(scores.toStdString()), "<report title=\"Mine\"/>");
+    EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QStringLiteral("Call List.rpt"))).isWritable());
+}
+
+}  // namespace

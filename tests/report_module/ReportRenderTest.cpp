@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include "report_module/ZelReportRenderer.h"
+#include "tests/report_module/ReportFixture.h"
+
+namespace {
+
+QString DefaultReport(const std::string& folder, const QString& name) {
+    InstallDefaultReports(QString::fromStdString(folder));
+    return QDir(QString::fromStdString(folder)).filePath(name);
+}
+
+// Each default report over a 40-call list (Scores over one call): the PDF carries the title, a
+// total and a value known from the fixture, and its first page is drawn.
+TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
+    ReportFixture fixture(40);
+    const QString all = QString::fromStdString(fixture.Build());
+    const QString one = QString::fromStdString(fixture.Build({1}));
+    struct Case {
+        const char* file;
+        QString connection;
+        std::vector<const char*> texts;
+    };
+    // 40 calls of 60*i seconds: 49200 s in all, 13:40:00.
+    const Case cases[] = {
+        {"Call List.rpt", all, {"Call List", "Monday's calls", "13:40:00", "2125550017",
+                                "Sales, \"East\"", "Angry, \"very\" call back"}},
+        {"Calls per Day.rpt", all, {"Calls per Day", "2023-11-13", "13:40:00", "Total"}},
+        {"Calls by Weekday and Hour.rpt", all, {"Calls by Weekday and Hour", "MON", "13:40:00",
+                                                "Hour of the day"}},
+        {"Extensions and Directions.rpt", all, {"Extensions and Directions", "Extension Front desk",
+                                                "Subtotal", "13:40:00", "Incoming"}},
+        {"Score Summary.rpt", all, {"Score Summary", "Score form: Quality", "carol", "87.5 %"}},
+        {"Scores.rpt", one, {"Scores", "Quality - scored by carol, 75 %", "Promised a call back",
+                             "2125550001", "0:01:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ZelReportRenderer renderer;
+        ASSERT_TRUE(renderer.LoadReport(DefaultReport(fixture.File("reports"), c.file),
+                                        c.connection))
+            << renderer.Error().toStdString();
+        EXPECT_TRUE(renderer.Error().isEmpty());
+        EXPECT_FALSE(renderer.Title().isEmpty());
+        const QString pdf = QString::fromStdString(fixture.File("out.pdf"));
+        QString error;
+        ASSERT_TRUE(renderer.ExportPdf(pdf, error)) << error.toStdString();
+        EXPECT_EQ(PdfPages(pdf), renderer.PageCount());
+        // Columns are laid out with blanks between them; compare with single blanks.
+        const QString text = PdfText(pdf).replace(QRegularExpression(QStringLiteral("[ \\n]+")),
+                                                  QStringLiteral(" "));
+        for (const char* expected : c.texts)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected)))
+                << expected << " not in:\n" << text.toStdString();
+        EXPECT_GT(InkPixels(PdfFirstPage(pdf)), 500);
+    }
+}
+
+// A list longer than a page: rows move whole to the next page, under the header again, and
+// the page footer counts the pages.
+TEST(ReportRenderTest, LongTablesBreakBetweenRowsUnderARepeatedHeader) {
+    ReportFixture fixture(120);
+    ZelReportRenderer renderer;
+    ASSERT_TRUE(renderer.LoadReport(DefaultReport(fixture.File("reports"), "Call List.rpt"),
+                                    QString::fromStdString(fixture.Build())))
+        << renderer.Error().toStdString();
+    ASSERT_GE(renderer.PageCount(), 3);
+    const QString pdf = QString::fromStdString(fixture.File("list.pdf"));
+    QString error;
+    ASSERT_TRUE(renderer.ExportPdf(pdf, error)) << error.toStdString();
+    const int pages = PdfPages(pdf);
+    ASSERT_EQ(pages, renderer.PageCount());
+    std::map<QString, int> seen;
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = PdfText(pdf, page, page);
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(text.contains(QStringLiteral("Date and time"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)));
+        // Each row's caller and its date stand together on one line of one page.
+        const QRegularExpression row(QStringLiteral("2023-\\d\\d-\\d\\d \\d\\d:\\d\\d .*(2125550\\d\\d\\d)"));
+        for (const QString& line : text.split(u'\n')) {
+            const auto match = row.match(line);
+            if (match.hasMatch())
+                ++seen[match.captured(1)];
+        }
+        // The total closes the last page only.
+        EXPECT_EQ(text.contains(QStringLiteral("Total: 120")), page == pages);
+    }
+    EXPECT_EQ(seen.size(), 120u);
+    for (const auto& [caller, count] : seen)
+        EXPECT_EQ(count, 1) << caller.toStdString();
+    const QString last = PdfText(pdf, pages, pages);
+    // 120 calls of 60*i seconds: 435600 s = 121:00:00.
+    EXPECT_TRUE(last.contains(QStringLiteral("121:00:00"))) << last.toStdString();
+}
+
+}  // namespace
