@@ -41,6 +41,8 @@
 #include "lists/panes/ZelDBListView.h"
 #include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFileLog.h"
+#include "report_module/ZelReportModule.h"
+#include "report_module/ZelReportRenderer.h"
 #include "scoring/panes/ScoreCallsPane.h"
 #include "scoring/panes/ScoreFormEditorDlg.h"
 #include "scoring/panes/ScoreFormsPane.h"
@@ -157,20 +159,21 @@ bool CSonnexApp::InitInstance() {
         return false;
     InstallEncryptionKeys();
     LoadDialingPlan();
+    InstallDefaultReports();
     BuildReportList();
 
-    m_callListTemplate =
-        std::make_unique<CDocTemplate>(kCallListResource, QString::fromLatin1(kCallListDocStrings));
-    m_callListTemplate->SetOpener([this](const QString& path) {
+    AddDocTemplate(std::make_unique<CDocTemplate>(kCallListResource,
+                                                  QString::fromLatin1(kCallListDocStrings)));
+    m_callListTemplate = GetDocTemplate(0);
+    m_callListTemplate->SetOpener([this](const QString& path) -> CDocument* {
         if (!IsUserLoggedIn())
-            return false;
+            return nullptr;
         if (!path.isEmpty())
             return OpenSavedList(path);
         ZelFilterConfig filter;
         filter.name = m_callListTemplate->GetDocString(CDocTemplate::FileNewName).toStdString();
         // A new list starts empty: calls are pasted or dropped into it.
-        OpenCallList(filter, true);
-        return true;
+        return OpenCallList(filter, true);
     });
     LoadReportModule();
 
@@ -361,6 +364,8 @@ bool CSonnexApp::CreatePanes() {
                 m_mainFrame->ActivatePane(CMainFrame::kScoreCallsPane);
                 m_scorePane->Session()->OpenTemplate(path.toStdString());
             });
+    connect(m_scorePane->Session(), &ScoreCallsSession::reportReady, this,
+            &CSonnexApp::OpenReportDocument);
     for (QAction* action : m_scorePane->ScoreMenu()->actions())
         if (action != m_scorePane->toggleViewAction())  // shown by the ribbon, by the rights
             m_mainFrame->addAction(action);
@@ -725,19 +730,20 @@ void CSonnexApp::OnQuery() {
         OpenCallList(*filter);
 }
 
-void CSonnexApp::OpenCallList(const ZelFilterConfig& filter, bool empty) {
+CSonnexDoc* CSonnexApp::OpenCallList(const ZelFilterConfig& filter, bool empty) {
     if (!m_mainFrame || !IsUserLoggedIn())
-        return;
+        return nullptr;
     auto* document = new CSonnexDoc(ZelDBCache::Instance());
     document->SetFilter(filter);
     document->SetAccess(ListAccess::ForCurrentUser());
     OpenListWindow(document);
     document->CreateCallsListAsync(empty);
+    return document;
 }
 
-bool CSonnexApp::OpenSavedList(const QString& path) {
+CSonnexDoc* CSonnexApp::OpenSavedList(const QString& path) {
     if (!m_mainFrame || !IsUserLoggedIn())
-        return false;
+        return nullptr;
     auto* document = new CSonnexDoc(ZelDBCache::Instance());
     ZelFilterConfig filter;
     filter.name = QFileInfo(path).completeBaseName().toStdString();
@@ -745,7 +751,7 @@ bool CSonnexApp::OpenSavedList(const QString& path) {
     document->SetAccess(ListAccess::ForCurrentUser());
     if (!document->OnOpenDocument(path.toStdString())) {
         delete document;
-        return false;
+        return nullptr;
     }
     OpenListWindow(document);
     const int missing = document->NamesOpened() - document->GetCallCount();
@@ -756,7 +762,7 @@ bool CSonnexApp::OpenSavedList(const QString& path) {
                "indexed, or you may not see them.")
                 .arg(missing)
                 .arg(document->NamesOpened()));
-    return true;
+    return document;
 }
 
 ZelDBListView* CSonnexApp::OpenListWindow(CSonnexDoc* document) {
@@ -779,11 +785,7 @@ ZelDBListView* CSonnexApp::OpenListWindow(CSonnexDoc* document) {
         if (m_playerPane)
             m_playerPane->RunCommand(AudioPlayerPane::kStop);
     });
-    connect(document, &CSonnexDoc::reportReady, this, [](const QString& path, const QString&) {
-        // The report window comes with the report module.
-        MainLog()->Log("ZelList - The report viewer is not available yet: '%s'.\n",
-                       path.toStdString().c_str());
-    });
+    connect(document, &CSonnexDoc::reportReady, this, &CSonnexApp::OpenReportDocument);
     view->SetPlayingQuery([this] {
         return m_playerPane && m_playerPane->Engine()->GetState() == PlaybackEngine::State::Playing;
     });
@@ -940,8 +942,40 @@ void CSonnexApp::RebuildIndexUnderDialingPlan() {
 }
 
 void CSonnexApp::LoadReportModule() {
-    // The report module adds its template here; until then reports open as nothing.
-    m_reportTemplate = nullptr;
+    LoadExtDll_ZelReportView(&CSonnexApp::CreateChildFrame);
+    // The module adds its template after the call lists'.
+    m_reportTemplate = GetDocTemplate(1);
+}
+
+QWidget* CSonnexApp::CreateChildFrame(QWidget* view) {
+    CSonnexApp* app = Instance();
+    if (!app || !app->m_mainFrame) {
+        delete view;
+        return nullptr;
+    }
+    QMdiSubWindow* window = app->m_mainFrame->MdiArea()->addSubWindow(view);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(app->m_mainFrame->MdiArea()->size() * 0.9);
+    window->show();
+    return window;
+}
+
+void CSonnexApp::OpenReportDocument(const QString& documentPath, const QString& title) {
+    if (!m_reportTemplate || !m_mainFrame)
+        return;
+    CDocument* document = m_reportTemplate->OpenDocumentFile(documentPath);
+    if (document && !title.isEmpty())
+        document->SetTitle(title);
+}
+
+void CSonnexApp::InstallDefaultReports() {
+    const QString folder = QString::fromStdString(GetDataFolder() + "/Reports");
+    if (!QDir(folder).entryList({QStringLiteral("*.rpt")}, QDir::Files).isEmpty())
+        return;
+    // A first start, or every report deleted: the reports that come with the program.
+    QDir().mkpath(folder);
+    const int copied = ::InstallDefaultReports(folder);
+    MainLog()->Log("Installed %d default reports in '%s'.\n", copied, folder.toUtf8().constData());
 }
 
 void CSonnexApp::StartIndexService() {

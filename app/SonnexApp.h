@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/DocTemplate.h"
 #include "app/IndexNotifier.h"
 #include "app/LoadingDlg.h"
 #include "core/CommandLine.h"
+#include "core/WinApp.h"
 #include "index/ZelFilterConfig.h"
 #include "settings/InstallSettings.h"
 #include "settings/XMLAppConfig.h"
@@ -33,7 +33,7 @@ class CInstanceChecker;
 
 // The application object: one running copy per user, the folders, the logs, the document
 // types, the main window and the index service's start and stop.
-class CSonnexApp : public QApplication {
+class CSonnexApp : public QApplication, public CWinApp {
     Q_OBJECT
 public:
     struct Report {
@@ -84,7 +84,7 @@ public:
     bool IsUserLoggedIn() const;
     bool IsCacheReady() const { return m_cacheReady; }
     CMainFrame* MainFrame() const { return m_mainFrame; }
-    CDocTemplate* CallListTemplate() const { return m_callListTemplate.get(); }
+    CDocTemplate* CallListTemplate() const { return m_callListTemplate; }
     CDocTemplate* ReportTemplate() const { return m_reportTemplate; }
 
     XMLGlobal& GlobalSettings() { return m_globalSettings; }
@@ -132,9 +132,15 @@ private:
     void ShowScanProgress(int code);
     // Shows a list of the filter's calls (those the user may see) in a new window.
     // A new list window of the calls the filter selects; an empty list when `empty`.
-    void OpenCallList(const ZelFilterConfig& filter, bool empty = false);
-    // Shows the calls of a saved list in a new window; false when the file cannot be read.
-    bool OpenSavedList(const QString& path);
+    CSonnexDoc* OpenCallList(const ZelFilterConfig& filter, bool empty = false);
+    // Shows the calls of a saved list in a new window; nullptr when the file cannot be read.
+    CSonnexDoc* OpenSavedList(const QString& path);
+    // A report window for the report document path, titled `title` when one is given.
+    void OpenReportDocument(const QString& documentPath, const QString& title);
+    // The frame of the report windows: a window of the main window's document area.
+    static QWidget* CreateChildFrame(QWidget* view);
+    // Copies the default report definitions into a reports folder that has none yet.
+    void InstallDefaultReports();
     // A window for the document, which it takes over.
     ZelDBListView* OpenListWindow(CSonnexDoc* document);
 
@@ -152,8 +158,7 @@ private:
     QPointer<ShortcutsPane> m_queriesPane;
     QPointer<CallListsPane> m_callListsPane;
     QPointer<LoadingDlg> m_loading;
-    std::unique_ptr<CDocTemplate> m_callListTemplate;
-    std::vector<std::unique_ptr<CDocTemplate>> m_extraTemplates;
+    CDocTemplate* m_callListTemplate = nullptr;
     CDocTemplate* m_reportTemplate = nullptr;
     std::vector<Report> m_reports;
     QString m_pendingDocument;

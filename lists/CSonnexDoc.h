@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Document.h"
 #include "index/ZelFilterConfig.h"
 #include "recording/Bookmark.h"
 
@@ -30,7 +31,7 @@ struct ListAccess {
 // filter and then narrowed. Per-call edits go through it: the recording first, then the index,
 // then its views are told (updateAllViews). Used on the user-interface thread; the build can
 // run on the list thread (CreateCallsListAsync).
-class CSonnexDoc : public QObject {
+class CSonnexDoc : public QObject, public CDocument {
     Q_OBJECT
 public:
     enum Hint : int {
@@ -45,8 +46,8 @@ public:
     void SetFilter(const ZelFilterConfig& filter);
     ZelFilterConfig GetFilter() const;
     void SetAccess(const ListAccess& access);
-    const QString& GetTitle() const { return m_title; }
-    void SetTitle(const QString& title) { m_title = title; }
+    QString GetTitle() const override { return m_title; }
+    void SetTitle(const QString& title) override { m_title = title; }
 
     // Builds the list table on this thread; returns the modified flag.
     bool CreateCallsList(bool empty);

@@ -254,8 +254,15 @@ void CMainFrame::CreateRibbon() {
 
     // Commands the main window always runs itself.
     SetCommand(Command::AppExit, [this] { close(); });
+    // A window may keep the close command for itself (a report window is closed by its frame).
     SetCommand(
-        Command::FileClose, [this] { m_mdiArea->closeActiveSubWindow(); },
+        Command::FileClose,
+        [this] {
+            CommandTarget* target = ActiveTarget();
+            if (!target || !target->IsCommandEnabled(Command::FileClose) ||
+                !target->RunCommand(Command::FileClose))
+                m_mdiArea->closeActiveSubWindow();
+        },
         [this] { return m_mdiArea->activeSubWindow() != nullptr; });
     SetCommand(Command::WindowManager, [this] { m_windows->popup(QCursor::pos()); });
     SetCommand(

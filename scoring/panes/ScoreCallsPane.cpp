@@ -92,6 +92,8 @@ ScoreCallsPane::ScoreCallsPane(QWidget* parent, Hooks hooks)
                                     QStringLiteral("Clear the form.")));
     m_toolBar->addAction(AddCommand(ScoreCallsSession::kSave, QStringLiteral("Save"),
                                     QStringLiteral("Save this score.")));
+    m_toolBar->addAction(AddCommand(ScoreCallsSession::kPrint, QStringLiteral("Print..."),
+                                    QStringLiteral("A report of this call's scores.")));
     layout->addWidget(m_toolBar);
 
     auto* top = new QHBoxLayout;
@@ -139,7 +141,8 @@ ScoreCallsPane::ScoreCallsPane(QWidget* parent, Hooks hooks)
     m_menu->addSeparator();
     for (int command :
          {ScoreCallsSession::kOpenForm, ScoreCallsSession::kResetForm, ScoreCallsSession::kSave,
-          ScoreCallsSession::kPreviousCall, ScoreCallsSession::kSkip, ScoreCallsSession::kNextCall})
+          ScoreCallsSession::kPrint, ScoreCallsSession::kPreviousCall, ScoreCallsSession::kSkip,
+          ScoreCallsSession::kNextCall})
         m_menu->addAction(Action(command));
     for (auto& [command, action] : m_actions)
         action->setShortcutContext(Qt::WindowShortcut);

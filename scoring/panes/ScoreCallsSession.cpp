@@ -3,13 +3,17 @@
 #include <QMetaObject>
 #include <ctime>
 
+#include "core/AppFolders.h"
 #include "core/QmLogger.h"
 #include "core/StringTable.h"
+#include "db/SqlRun.h"
+#include "index/ZelDBCache.h"
 #include "lists/CSonnexDoc.h"
 #include "lists/ZelDBListModel.h"
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelFileLog.h"
+#include "reports/ListReport.h"
 #include "scoring/ZelScoreArithmetic.h"
 #include "scoring/ZelScoreFormFile.h"
 #include "scoring/ZelScorePages.h"
@@ -360,6 +364,8 @@ bool ScoreCallsSession::IsEnabled(int command) const {
                    Holds(ZelRight::kManageScores);
         case kPreviousCall:
             return hasCall && row > 0 && row < count;
+        case kPrint:
+            return hasCall && m_list && m_list->Document();
         case kSkip:
         case kNextCall:
             return hasCall && row >= 0 && row < count - 1;
@@ -394,7 +400,61 @@ bool ScoreCallsSession::Run(int command) {
                 return false;
             m_modified = false;
             return MoveTo(CurrentRow() + 1);
+        case kPrint:
+            return PrintScoreReport();
         default:
             return false;
     }
+}
+
+bool ScoreCallsSession::PrintScoreReport() {
+    CSonnexDoc* document = m_list ? m_list->Document() : nullptr;
+    if (m_path.empty() || !document)
+        return false;
+    Busy(true);
+    ZelDBCache& index = document->Index();
+    std::string connectionString;
+    {
+        auto lock = index.UseConnection();
+        const auto connection = index.GetConnection();
+        char name[64];
+        std::snprintf(name, sizeof name, "[#calls_to_score%X]",
+                      static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+        const std::string table = name;
+        auto statement = sqlrun::NewStatement(connection);
+        if (!statement ||
+            !sqlrun::Exec(*statement, "CREATE TABLE " + table + " ( [call_id] INT )")) {
+            MainLog()->Log("Score - ***ERROR *** Could not create table '%s'.\n", table.c_str());
+            Busy(false);
+            return false;
+        }
+        const uint64_t callId = index.GetCallID(m_path);
+        if (callId == 0) {
+            MainLog()->Log("Score - ***ERROR *** Could not get call ID for file '%s'.\n",
+                           m_path.c_str());
+            sqlrun::Exec(*statement, "DROP TABLE " + table);
+            Busy(false);
+            return false;
+        }
+        if (!sqlrun::Exec(*statement, sqlrun::Fill("INSERT INTO " + table +
+                                                       " ([call_id]) VALUES ( '{{call_id}}' )",
+                                                   "call_id", std::to_string(callId)))) {
+            MainLog()->Log("Score - ***ERROR *** Could not add call to table '%s'.\n",
+                           table.c_str());
+        } else {
+            const list_report::Facts facts{m_hooks.userName ? m_hooks.userName() : std::string(),
+                                           document->GetTitle().toStdString()};
+            const auto result =
+                list_report::Build(connection, table, facts, list_report::NewReportFile());
+            if (result.connectionString.empty())
+                MainLog()->Log("Score - ***ERROR *** Could not add calls to report.\n");
+            connectionString = result.connectionString;
+        }
+        sqlrun::Exec(*statement, "DROP TABLE " + table);
+    }
+    Busy(false);
+    const std::string documentPath =
+        ".\\|" + connectionString + "|" + GetDataFolder() + "/Reports/Scores.rpt";
+    emit reportReady(QString::fromStdString(documentPath), QString::fromStdString(LoadString(304)));
+    return true;
 }

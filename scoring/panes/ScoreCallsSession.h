@@ -80,6 +80,10 @@ public:
     bool IsModified() const { return m_modified; }
     // Answers given (or cleared) since the page was shown or saved.
     bool HasUnsavedAnswers() const { return m_changed; }
+    // Builds the report database of the shown call and asks for its score report ("Scores.rpt"
+    // of the reports folder) through reportReady; false when there is no call to report on.
+    bool PrintScoreReport();
+
     // Answers can be given: a call is shown whose recording was read, and the user scores calls.
     bool IsAnswering() const;
     const std::vector<std::string>& Titles() const { return m_titles; }
@@ -91,6 +95,8 @@ signals:
     void pageChanged();
     // Answers, the modified flag or the enabled commands changed: repaint and recompute.
     void stateChanged();
+    // A report is ready to open: its report document path and the window title to give it.
+    void reportReady(const QString& documentPath, const QString& title);
 
 private:
     // Asks about unsaved answers; true when the caller may go on.

@@ -12,6 +12,7 @@ bool IndexSelection::Open(const std::string& filterFile, const ToolLog& log, std
         message = filterFile + ": the filter cannot be read (" + log.LastError() + ")";
         return false;
     }
+    name = config.name;
     const std::string database = GetCallsDatabasePath();
     if (!std::filesystem::exists(database)) {
         message = database + ": no index yet; run 'sonnexctl index' first";

@@ -13,6 +13,7 @@ class ToolLog;
 struct IndexSelection {
     ZelCallsDatabase db;
     std::unique_ptr<ZelSQLFilter> filter;
+    std::string name;  // the filter file's list name, if it gives one
 
     // Opens the index and loads the filter file (none: every call). False with the message to
     // show, without the "sonnexctl: " prefix; `log` gives the reasons.

@@ -15,6 +15,7 @@
 #include "index/ZelSQLFilter.h"
 #include "reports/ListReport.h"
 #include "tools/common/ToolLog.h"
+#include "tools/sonnexctl/IndexSelection.h"
 
 namespace {
 
@@ -32,6 +33,59 @@ int Fail(const std::string& message) {
 }
 
 }  // namespace
+
+std::string BuildReportDatabase(const std::string& filterFile,
+                                const std::vector<std::string>& folders, const std::string& output,
+                                std::string& message) {
+    ToolLog log;
+    IndexSelection selection;
+    if (!selection.Open(filterFile, log, message))
+        return {};
+    ZelSQLFilter& filter = *selection.filter;
+    if (!folders.empty()) {
+        filter.folders.clear();
+        for (const std::string& folder : folders)
+            filter.folders.push_back(NormalisePath(folder));
+        filter.recursive = true;
+    }
+    const auto connection = selection.db.GetConnection();
+    bool listed = false;
+    try {
+        SQLCondition condition = filter.GetWhere();
+        std::string sql = std::string("INSERT INTO [") + kListTable +
+                          "] ([call_id]) SELECT [calls].[call_id] FROM [calls] INNER JOIN "
+                          "[folders] ON [folders].[folder_id]=[calls].[folder_id] LEFT JOIN "
+                          "extensions ON extensions.[extension_id]=[calls].[extension_id]";
+        if (!condition.IsEmpty())
+            sql += " WHERE " + condition.Text();
+        const auto create = sqlrun::NewStatement(connection);
+        const auto insert = sqlrun::NewStatement(connection);
+        listed = create && insert &&
+                 sqlrun::Exec(*create, std::string("CREATE TEMP TABLE [") + kListTable +
+                                           "] ([call_id] INTEGER PRIMARY KEY);") &&
+                 ODBCClient::Succeeded(ODBCClient::Prepare(*insert, sql)) &&
+                 condition.Bind(*insert) && ODBCClient::Succeeded(ODBCClient::Execute(*insert));
+    } catch (const std::exception& e) {
+        message = filterFile + ": " + e.what();
+        return {};
+    }
+    if (!listed) {
+        message = "the calls cannot be listed (" + log.LastError() + ")";
+        return {};
+    }
+
+    const std::string listName = !selection.name.empty() ? selection.name
+                                 : filterFile.empty()
+                                     ? std::string("All calls")
+                                     : std::filesystem::path(filterFile).stem().string();
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(output, error).string();
+    const list_report::Result result =
+        list_report::Build(connection, kListTable, {LoginName(), listName}, absolute);
+    if (result.connectionString.empty())
+        message = output + ": the report database cannot be built (" + log.LastError() + ")";
+    return result.connectionString;
+}
 
 int RunReportDbCommand(const std::vector<std::string>& args) {
     std::string filterFile;
@@ -55,54 +109,9 @@ int RunReportDbCommand(const std::vector<std::string>& args) {
     std::error_code error;
     if (std::filesystem::exists(output, error) || error)
         return Fail(output + ": the file exists; choose a new name");
-
-    ToolLog log;
-    ZelFilterConfig config;
-    if (!filterFile.empty() && !config.Load(filterFile))
-        return Fail(filterFile + ": the filter cannot be read (" + log.LastError() + ")");
-    const std::string database = GetCallsDatabasePath();
-    if (!std::filesystem::exists(database))
-        return Fail(database + ": no index yet; run 'sonnexctl index' first");
-    ZelCallsDatabase db;
-    try {
-        db.Open(database);
-    } catch (const std::exception& e) {
-        return Fail(database + ": " + e.what());
-    }
-
-    const auto connection = db.GetConnection();
-    bool listed = false;
-    try {
-        ZelSQLFilter filter(config, connection);
-        SQLCondition condition = filter.GetWhere();
-        std::string sql = std::string("INSERT INTO [") + kListTable +
-                          "] ([call_id]) SELECT [calls].[call_id] FROM [calls] INNER JOIN "
-                          "[folders] ON [folders].[folder_id]=[calls].[folder_id] LEFT JOIN "
-                          "extensions ON extensions.[extension_id]=[calls].[extension_id]";
-        if (!condition.IsEmpty())
-            sql += " WHERE " + condition.Text();
-        const auto create = sqlrun::NewStatement(connection);
-        const auto insert = sqlrun::NewStatement(connection);
-        listed = create && insert &&
-                 sqlrun::Exec(*create, std::string("CREATE TEMP TABLE [") + kListTable +
-                                           "] ([call_id] INTEGER PRIMARY KEY);") &&
-                 ODBCClient::Succeeded(ODBCClient::Prepare(*insert, sql)) &&
-                 condition.Bind(*insert) && ODBCClient::Succeeded(ODBCClient::Execute(*insert));
-    } catch (const std::exception& e) {
-        return Fail(filterFile + ": " + e.what());
-    }
-    if (!listed)
-        return Fail("the calls cannot be listed (" + log.LastError() + ")");
-
-    const std::string listName = !config.name.empty() ? config.name
-                                 : filterFile.empty()
-                                     ? std::string("All calls")
-                                     : std::filesystem::path(filterFile).stem().string();
-    const auto absolute = std::filesystem::absolute(output, error).string();
-    const list_report::Result result =
-        list_report::Build(connection, kListTable, {LoginName(), listName}, absolute);
-    if (result.connectionString.empty())
-        return Fail(output + ": the report database cannot be built (" + log.LastError() + ")");
-    std::printf("%s\n", absolute.c_str());
+    std::string message;
+    if (BuildReportDatabase(filterFile, {}, output, message).empty())
+        return Fail(message);
+    std::printf("%s\n", std::filesystem::absolute(output, error).c_str());
     return 0;
 }

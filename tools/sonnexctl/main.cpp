@@ -14,6 +14,7 @@
 #include "tools/sonnexctl/IndexCommand.h"
 #include "tools/sonnexctl/ListCommand.h"
 #include "tools/sonnexctl/RecordingReport.h"
+#include "tools/sonnexctl/ReportCommand.h"
 #include "tools/sonnexctl/ReportDbCommand.h"
 
 namespace {
@@ -57,6 +58,9 @@ const char* kUsage =
     "  sonnexctl report-db [--filter FILE.xml] -o FILE.db\n"
     "      build the report database of the calls the filter selects (default: every call)\n"
     "      into a new SQLite file, as the program does for a call list's reports\n"
+    "  sonnexctl report DEF.rpt [--filter FILE.xml] [--folder DIR]... -o OUT.pdf\n"
+    "      render the report definition over the calls the filter selects (default: every\n"
+    "      indexed call; --folder keeps those of DIR and its subfolders) into a PDF file\n"
     "\n"
     "  --pass P       a decryption pass phrase; repeat for several, tried in order\n"
     "  --pass-file F  pass phrases one per line (keeps them out of the process list)\n"
@@ -198,6 +202,8 @@ int main(int argc, char** argv) {
         return RunExportCommand(args);
     if (args[0] == "report-db")
         return RunReportDbCommand(args);
+    if (args[0] == "report")
+        return RunReportCommand(args);
     Options options;
     std::string message;
     if (!Parse(args, options, message))

@@ -1,4 +1,4 @@
-#include "app/DocTemplate.h"
+#include "core/DocTemplate.h"
 
 #include "core/QmLogger.h"
 
@@ -11,12 +11,12 @@ QString CDocTemplate::GetDocString(DocString index) const {
     return index < m_docStrings.size() ? m_docStrings[index] : QString();
 }
 
-bool CDocTemplate::OpenDocumentFile(const QString& path) const {
+CDocument* CDocTemplate::OpenDocumentFile(const QString& path) const {
     if (!m_opener) {
         MainLog()->Log("App - ### WARNING ### No window type opens documents of '%s' for '%s'.\n",
                        GetDocString(FileNewName).toLocal8Bit().constData(),
                        path.toLocal8Bit().constData());
-        return false;
+        return nullptr;
     }
     return m_opener(path);
 }

@@ -4,11 +4,14 @@
 #include <QStringList>
 #include <functional>
 
+class CDocument;
+
 // A document type: its resource number, its document strings and how a document of it is
 // opened. An empty path asks for a new, empty document.
 class CDocTemplate {
 public:
-    using Opener = std::function<bool(const QString& path)>;
+    // Opens the document named by the path in a window of its own; nullptr when it cannot.
+    using Opener = std::function<CDocument*(const QString& path)>;
 
     // Document strings in order: window title, default document name, new-document name,
     // filter name, extension, file type identifier, file type name.
@@ -28,7 +31,7 @@ public:
     QString GetDocString(DocString index) const;
     void SetOpener(Opener opener) { m_opener = std::move(opener); }
     bool CanOpen() const { return static_cast<bool>(m_opener); }
-    bool OpenDocumentFile(const QString& path) const;
+    CDocument* OpenDocumentFile(const QString& path) const;
 
 private:
     int m_resourceId;

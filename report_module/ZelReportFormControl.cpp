@@ -1,0 +1,217 @@
+#include "report_module/ZelReportFormControl.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QThread>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/QmLogger.h"
+#include "report_module/ReportPagesWidget.h"
+#include "report_module/ZelReportRenderer.h"
+
+namespace {
+
+QString SafeFileName(QString name) {
+    for (QChar& c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return name.trimmed().isEmpty() ? QStringLiteral("Report") : name.trimmed();
+}
+
+}  // namespace
+
+ZelReportFormControl::ZelReportFormControl(QWidget* parent)
+    : QWidget(parent),
+      m_toolBar(new QToolBar(this)),
+      m_status(new QLabel(this)),
+      m_scroll(new QScrollArea(this)),
+      m_pages(new ReportPagesWidget) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_status);
+    layout->addWidget(m_scroll, 1);
+    m_status->setContentsMargins(8, 4, 8, 4);
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_scroll->setWidget(m_pages);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+
+    auto add = [this](const QString& text, const QString& tip, auto slot) {
+        QAction* action = m_toolBar->addAction(text, this, slot);
+        action->setToolTip(tip);
+        return action;
+    };
+    add(tr("Print..."), tr("Print the report (Ctrl+P)"), [this] {
+        Print();
+    })->setShortcut(QKeySequence::Print);
+    add(tr("Print Preview"), tr("See the printed pages"), [this] { PrintPreview(); });
+    add(tr("Export PDF..."), tr("Save the report as a PDF file"), [this] { ExportPdf(); });
+    add(tr("Export CSV..."), tr("Save each table of the report as a CSV file"),
+        [this] { ExportCsv(); });
+    m_toolBar->addSeparator();
+    add(tr("Zoom Out"), tr("Smaller pages (Ctrl+-)"), [this] {
+        SetZoom(Zoom() / 1.25);
+    })->setShortcut(QKeySequence::ZoomOut);
+    add(tr("Zoom In"), tr("Larger pages (Ctrl++)"), [this] {
+        SetZoom(Zoom() * 1.25);
+    })->setShortcut(QKeySequence::ZoomIn);
+    add(tr("Fit Width"), tr("Pages as wide as the window"), [this] {
+        const double page = m_pages->PageRect(0).width() / Zoom();
+        if (page > 0)
+            SetZoom((m_scroll->viewport()->width() - 40) / page);
+    });
+    for (QAction* action : m_toolBar->actions())
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    UpdateActions();
+}
+
+ZelReportFormControl::~ZelReportFormControl() = default;
+
+const ZelReportRenderer* ZelReportFormControl::Renderer() const {
+    return m_loading ? nullptr : m_renderer.get();
+}
+
+void ZelReportFormControl::LoadReport(const QString& definitionPath,
+                                      const QString& connectionString) {
+    m_loading = true;
+    m_status->setText(tr("Building the report..."));
+    m_status->setStyleSheet(QString());
+    m_status->show();
+    UpdateActions();
+    MainLog()->Log("Report - Loading report '%s'.\n", definitionPath.toUtf8().constData());
+    // Queries over a big list take a moment; the window keeps answering meanwhile.
+    auto renderer = std::make_shared<ZelReportRenderer>();
+    QPointer<ZelReportFormControl> self(this);
+    QThread* thread = QThread::create([renderer, definitionPath, connectionString] {
+        renderer->LoadReport(definitionPath, connectionString);
+    });
+    connect(thread, &QThread::finished, this, [self, renderer, thread] {
+        thread->deleteLater();
+        if (self)
+            self->OnLoaded(renderer);
+    });
+    thread->start();
+}
+
+void ZelReportFormControl::OnLoaded(std::shared_ptr<ZelReportRenderer> renderer) {
+    m_renderer = std::move(renderer);
+    m_loading = false;
+    m_pages->SetRenderer(m_renderer);
+    const bool ok = m_renderer->Error().isEmpty();
+    if (ok) {
+        m_status->hide();
+    } else {
+        m_status->setText(m_renderer->Error());
+        m_status->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+        m_status->show();
+    }
+    UpdateActions();
+    emit loaded(ok);
+}
+
+void ZelReportFormControl::UpdateActions() {
+    const bool ready = Renderer() != nullptr;
+    for (QAction* action : m_toolBar->actions())
+        action->setEnabled(ready);
+}
+
+void ZelReportFormControl::SetZoom(double zoom) {
+    m_pages->SetZoom(zoom);
+}
+
+double ZelReportFormControl::Zoom() const {
+    return m_pages->Zoom();
+}
+
+void ZelReportFormControl::PrintOn(QPrinter& printer) const {
+    if (const ZelReportRenderer* renderer = Renderer())
+        renderer->Print(printer);
+}
+
+bool ZelReportFormControl::Print() {
+    if (!Renderer())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(Renderer()->PageLayout());
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    PrintOn(printer);
+    return true;
+}
+
+bool ZelReportFormControl::PrintDirect() {
+    if (!Renderer())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(Renderer()->PageLayout());
+    PrintOn(printer);
+    return true;
+}
+
+void ZelReportFormControl::PrintPreview() {
+    if (!Renderer())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(Renderer()->PageLayout());
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setWindowTitle(tr("Print Preview - %1").arg(Renderer()->Title()));
+    dialog.resize(900, 700);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { PrintOn(*target); });
+    dialog.exec();
+}
+
+void ZelReportFormControl::ExportPdf() {
+    if (!Renderer())
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export PDF"), QDir(folder).filePath(SafeFileName(Renderer()->Title()) + ".pdf"),
+        tr("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!Renderer()->ExportPdf(path, error)) {
+        MainLog()->Log("Report - *** ERROR *** Could not export '%s': %s\n",
+                       path.toUtf8().constData(), error.toUtf8().constData());
+        QMessageBox::warning(this, tr("Export PDF"), error);
+        return;
+    }
+    MainLog()->Log("Report - Exported '%s'.\n", path.toUtf8().constData());
+}
+
+void ZelReportFormControl::ExportCsv() {
+    if (!Renderer())
+        return;
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Export CSV"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (folder.isEmpty())
+        return;
+    QStringList written;
+    QString error;
+    if (!Renderer()->ExportCsv(folder, written, error)) {
+        MainLog()->Log("Report - *** ERROR *** Could not export to '%s': %s\n",
+                       folder.toUtf8().constData(), error.toUtf8().constData());
+        QMessageBox::warning(this, tr("Export CSV"), error);
+        return;
+    }
+    QMessageBox::information(this, tr("Export CSV"),
+                             tr("%n table(s) written to %1.", nullptr, written.size()).arg(folder));
+}
