@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-
 namespace report {
 
 int ResultSet::ColumnOf(const QString& field) const {
@@ -42,7 +41,7 @@ QString DatabaseFile(const QString& connectionString) {
     for (const QString& part : connectionString.split(u';')) {
         const qsizetype equals = part.indexOf(u'=');
         if (equals < 0 || part.left(equals).trimmed().compare(QLatin1String("database"),
-                                                               Qt::CaseInsensitive) != 0)
+                                                              Qt::CaseInsensitive) != 0)
             continue;
         const QString value = part.mid(equals + 1).trimmed();
         const QUrl url(value);
@@ -85,7 +84,8 @@ QString ReadText(ODBCClient::Statement& statement, SQLUSMALLINT column, bool& is
         }
         const size_t capacity = std::size(buffer) - 1;
         size_t length = capacity;
-        if (indicator != SQL_NO_TOTAL && static_cast<size_t>(indicator) / sizeof(SQLWCHAR) < capacity)
+        if (indicator != SQL_NO_TOTAL &&
+            static_cast<size_t>(indicator) / sizeof(SQLWCHAR) < capacity)
             length = static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
         text += QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer),
                                    static_cast<qsizetype>(length));
@@ -104,9 +104,9 @@ QString ReportData::CheckReadOnly(const QString& sql) {
         ++wordEnd;
     const QString first = sql.mid(i, wordEnd - i).toUpper();
     if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))
-        return first.isEmpty() ? QStringLiteral("the query is empty")
-                               : QStringLiteral("only a SELECT query may run in a report, not %1")
-                                     .arg(first);
+        return first.isEmpty()
+                   ? QStringLiteral("the query is empty")
+                   : QStringLiteral("only a SELECT query may run in a report, not %1").arg(first);
     // Walk the text, stepping over quoted names and literals; a second statement is refused.
     i = wordEnd;
     while (i < sql.size()) {
@@ -229,7 +229,8 @@ bool ReportData::Run(const Query& query, ResultSet& result, QString& error) {
         }
         return true;
     } catch (const std::exception& e) {
-        error = QStringLiteral("Query '%1' failed: %2").arg(query.name, QString::fromUtf8(e.what()));
+        error =
+            QStringLiteral("Query '%1' failed: %2").arg(query.name, QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -238,8 +239,8 @@ std::map<QString, QString> ReportData::Facts() {
     std::map<QString, QString> facts;
     ResultSet result;
     QString ignored;
-    Query query{QStringLiteral("facts"), QStringLiteral("SELECT [name],[value] FROM [Comments];"),
-                {}, 0};
+    Query query{
+        QStringLiteral("facts"), QStringLiteral("SELECT [name],[value] FROM [Comments];"), {}, 0};
     if (m_connection && Run(query, result, ignored)) {
         for (const QStringList& row : result.rows) {
             if (row.size() == 2)

@@ -58,7 +58,8 @@ QString FormatValue(const QString& text, const ValueFormat& format) {
             if (!moment.isValid())
                 moment = QDateTime(QDate::fromString(trimmed, Qt::ISODate), QTime(0, 0));
             if (format.kind == ValueFormat::Time) {
-                QTime time = moment.isValid() ? moment.time() : QTime::fromString(trimmed, Qt::ISODate);
+                QTime time =
+                    moment.isValid() ? moment.time() : QTime::fromString(trimmed, Qt::ISODate);
                 return time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : text;
             }
             if (!moment.isValid())

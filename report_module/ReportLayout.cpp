@@ -230,9 +230,7 @@ private:
         item.color = line;
         CurrentPage().items.push_back(item);
     }
-    void AddRule(double y, double width = 0.5) {
-        AddBox(QRectF(m_left, y, m_width, width), kRule);
-    }
+    void AddRule(double y, double width = 0.5) { AddBox(QRectF(m_left, y, m_width, width), kRule); }
 
     void PlaceText(const TextBlock& block) {
         const ResultSet* result = nullptr;
@@ -248,8 +246,9 @@ private:
                               : block.style == TextBlock::Note    ? FontRole::Note
                                                                   : FontRole::Normal;
         const int flags = static_cast<int>(block.align) | Qt::AlignTop | Qt::TextWordWrap;
-        double height =
-            QFontMetricsF(FontFor(font)).boundingRect(QRectF(0, 0, m_width, 1e6), flags, text).height();
+        double height = QFontMetricsF(FontFor(font))
+                            .boundingRect(QRectF(0, 0, m_width, 1e6), flags, text)
+                            .height();
         height = std::min(std::max(height, LineHeight(font)), PageRoom());
         // A heading stays with what follows it.
         const double keep = block.style == TextBlock::Heading ? 60 : 0;
@@ -349,8 +348,8 @@ private:
         if (titleHeight + 3 * state.rowHeight > Room() && m_y > m_top)
             NewPage();
         if (!table.title.isEmpty()) {
-            AddText(QRectF(m_left, m_y, m_width, titleHeight), Fill(table.title),
-                    FontRole::Heading, Qt::AlignLeft | Qt::AlignVCenter);
+            AddText(QRectF(m_left, m_y, m_width, titleHeight), Fill(table.title), FontRole::Heading,
+                    Qt::AlignLeft | Qt::AlignVCenter);
             m_y += titleHeight;
         }
         HeaderRow(state);
@@ -441,8 +440,8 @@ private:
         if (height > Room() && m_y > m_top)
             NewPage();
         if (!chart.title.isEmpty())
-            AddText(QRectF(m_left, m_y, m_width, titleHeight), Fill(chart.title),
-                    FontRole::Heading, Qt::AlignLeft | Qt::AlignVCenter);
+            AddText(QRectF(m_left, m_y, m_width, titleHeight), Fill(chart.title), FontRole::Heading,
+                    Qt::AlignLeft | Qt::AlignVCenter);
         Item item;
         item.kind = Item::Chart;
         item.rect = QRectF(m_left, m_y + titleHeight, m_width, height - titleHeight);
@@ -477,9 +476,9 @@ private:
                 }
             }
             auto place = [&](const Band& texts, double y) {
-                const std::pair<const QString*, int> parts[] = {
-                    {&texts.left, Qt::AlignLeft}, {&texts.center, Qt::AlignHCenter},
-                    {&texts.right, Qt::AlignRight}};
+                const std::pair<const QString*, int> parts[] = {{&texts.left, Qt::AlignLeft},
+                                                                {&texts.center, Qt::AlignHCenter},
+                                                                {&texts.right, Qt::AlignRight}};
                 for (const auto& [text, align] : parts) {
                     if (text->isEmpty())
                         continue;
@@ -533,8 +532,9 @@ bool CheckFields(const LayoutInput& input, QString& error) {
         const auto found = input.results.find(query);
         if (found == input.results.end() || found->second.ColumnOf(field) >= 0)
             return true;
-        error = QStringLiteral("%1 names the field '%2', which query '%3' does not give (it gives: %4)")
-                    .arg(what, field, query, found->second.columns.join(QStringLiteral(", ")));
+        error =
+            QStringLiteral("%1 names the field '%2', which query '%3' does not give (it gives: %4)")
+                .arg(what, field, query, found->second.columns.join(QStringLiteral(", ")));
         return false;
     };
     for (const Table& table : def.tables) {

@@ -26,14 +26,12 @@ void ZelReportRenderer::Fail(const QString& message) {
     QString line = message;
     line.replace(u'\n', u' ');
     MainLog()->Log("Report - *** ERROR *** %s\n", line.toUtf8().constData());
-    m_layout = std::make_unique<report::Layout>(
-        report::ErrorLayout(m_title, message));
-    m_page = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                         QMarginsF(40, 40, 40, 40), QPageLayout::Point);
+    m_layout = std::make_unique<report::Layout>(report::ErrorLayout(m_title, message));
+    m_page = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(40, 40, 40, 40),
+                         QPageLayout::Point);
 }
 
-bool ZelReportRenderer::LoadReport(const QString& definitionPath,
-                                   const QString& connectionString) {
+bool ZelReportRenderer::LoadReport(const QString& definitionPath, const QString& connectionString) {
     m_title.clear();
     m_error.clear();
     m_layout.reset();
@@ -171,9 +169,9 @@ bool ZelReportRenderer::ExportCsv(const QString& folder, QStringList& written,
     const QString root = QFileInfo(dir.absolutePath()).canonicalFilePath();
     std::set<QString> used;
     for (const report::TableRows& table : m_layout->tables) {
-        const QString base = report::SafeFileName(
-            (m_title.isEmpty() ? QStringLiteral("Report") : m_title) + QStringLiteral(" - ") +
-            table.name);
+        const QString base =
+            report::SafeFileName((m_title.isEmpty() ? QStringLiteral("Report") : m_title) +
+                                 QStringLiteral(" - ") + table.name);
         // Two tables of one name each get a file: " (2)", " (3)", ... for the later ones.
         QString name = base + QStringLiteral(".csv");
         for (int n = 2; used.count(name.toLower()); ++n)

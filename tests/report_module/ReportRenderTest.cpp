@@ -26,22 +26,28 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
     };
     // 40 calls of 60*i seconds: 49200 s in all, 13:40:00.
     const Case cases[] = {
-        {"Call List.rpt", all, {"Call List", "Monday's calls", "13:40:00", "2125550017",
-                                "Sales, \"East\"", "Angry, \"very\" call back"}},
+        {"Call List.rpt",
+         all,
+         {"Call List", "Monday's calls", "13:40:00", "2125550017", "Sales, \"East\"",
+          "Angry, \"very\" call back"}},
         {"Calls per Day.rpt", all, {"Calls per Day", "2023-11-13", "13:40:00", "Total"}},
-        {"Calls by Weekday and Hour.rpt", all, {"Calls by Weekday and Hour", "MON", "13:40:00",
-                                                "Hour of the day"}},
-        {"Extensions and Directions.rpt", all, {"Extensions and Directions", "Extension Front desk",
-                                                "Subtotal", "13:40:00", "Incoming"}},
+        {"Calls by Weekday and Hour.rpt",
+         all,
+         {"Calls by Weekday and Hour", "MON", "13:40:00", "Hour of the day"}},
+        {"Extensions and Directions.rpt",
+         all,
+         {"Extensions and Directions", "Extension Front desk", "Subtotal", "13:40:00", "Incoming"}},
         {"Score Summary.rpt", all, {"Score Summary", "Score form: Quality", "carol", "87.5 %"}},
-        {"Scores.rpt", one, {"Scores", "Quality - scored by carol, 75 %", "Promised a call back",
-                             "2125550001", "0:01:00"}},
+        {"Scores.rpt",
+         one,
+         {"Scores", "Quality - scored by carol, 75 %", "Promised a call back", "2125550001",
+          "0:01:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ZelReportRenderer renderer;
-        ASSERT_TRUE(renderer.LoadReport(DefaultReport(fixture.File("reports"), c.file),
-                                        c.connection))
+        ASSERT_TRUE(
+            renderer.LoadReport(DefaultReport(fixture.File("reports"), c.file), c.connection))
             << renderer.Error().toStdString();
         EXPECT_TRUE(renderer.Error().isEmpty());
         EXPECT_FALSE(renderer.Title().isEmpty());
@@ -53,8 +59,8 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
         const QString text = PdfText(pdf).replace(QRegularExpression(QStringLiteral("[ \\n]+")),
                                                   QStringLiteral(" "));
         for (const char* expected : c.texts)
-            EXPECT_TRUE(text.contains(QString::fromUtf8(expected)))
-                << expected << " not in:\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " not in:\n"
+                                                                    << text.toStdString();
         EXPECT_GT(InkPixels(PdfFirstPage(pdf)), 500);
     }
 }
@@ -80,7 +86,8 @@ TEST(ReportRenderTest, LongTablesBreakBetweenRowsUnderARepeatedHeader) {
         EXPECT_TRUE(text.contains(QStringLiteral("Date and time"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)));
         // Each row's caller and its date stand together on one line of one page.
-        const QRegularExpression row(QStringLiteral("2023-\\d\\d-\\d\\d \\d\\d:\\d\\d .*(2125550\\d\\d\\d)"));
+        const QRegularExpression row(
+            QStringLiteral("2023-\\d\\d-\\d\\d \\d\\d:\\d\\d .*(2125550\\d\\d\\d)"));
         for (const QString& line : text.split(u'\n')) {
             const auto match = row.match(line);
             if (match.hasMatch())
