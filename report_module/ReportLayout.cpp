@@ -192,11 +192,9 @@ private:
     QString Fill(const QString& text, const ResultSet* result = nullptr,
                  const QStringList* row = nullptr) const {
         return FillPlaceholders(text, [&](const QString& name) -> std::optional<QString> {
-            if (result && row) {
-                const int column = result->ColumnOf(name);
-                if (column >= 0)
-                    return row->value(column);
-            }
+            // A field of a query without rows is shown empty.
+            if (result && result->ColumnOf(name) >= 0)
+                return row ? row->value(result->ColumnOf(name)) : QString();
             if (name == QLatin1String("page") || name == QLatin1String("pages"))
                 return QStringLiteral("{%1}").arg(name);
             return Fact(name);

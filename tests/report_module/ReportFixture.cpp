@@ -66,9 +66,9 @@ ReportFixture::ReportFixture(int calls) : m_calls(calls) {
          "(3,2,'Quality','2023-11-14 11:00:00','carol',4,100);");
     Exec(connection,
          "INSERT INTO [score_card_items] ([score_card_id],[question],[question_type],[answer],"
-         "[weight]) SELECT [score_card_id],'Greeted the caller by name?',1,'Yes',1 FROM "
-         "[score_cards] UNION ALL SELECT [score_card_id],'Promised a call back',1,'No',2 FROM "
-         "[score_cards] UNION ALL SELECT [score_card_id],'Closed politely',1,'Yes',1 FROM "
+         "[weight]) SELECT [score_card_id],'Greeted the caller by name?',0,0,1 FROM "
+         "[score_cards] UNION ALL SELECT [score_card_id],'Promised a call back',0,1,2 FROM "
+         "[score_cards] UNION ALL SELECT [score_card_id],'Tone of voice',1,3,1 FROM "
          "[score_cards];");
 }
 

@@ -40,8 +40,8 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
         {"Score Summary.rpt", all, {"Score Summary", "Score form: Quality", "carol", "87.5 %"}},
         {"Scores.rpt",
          one,
-         {"Scores", "Quality - scored by carol, 75 %", "Promised a call back", "2125550001",
-          "0:01:00"}},
+         {"Scores", "Quality - scored by carol, 75 %", "Promised a call back",
+          "Tone of voice Graded 4 of 5", "2125550001", "0:01:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -62,6 +62,34 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " not in:\n"
                                                                     << text.toStdString();
         EXPECT_GT(InkPixels(PdfFirstPage(pdf)), 500);
+    }
+}
+
+// A list without calls (or a call without score cards) still gives every report, with its
+// tables and charts saying there is nothing to show.
+TEST(ReportRenderTest, EmptyListsGiveEveryReport) {
+    ReportFixture fixture(3);
+    const QString none = QString::fromStdString(fixture.Build({99}));
+    const QString unscored = QString::fromStdString(fixture.Build({3}));
+    for (const char* file : {"Call List.rpt", "Calls per Day.rpt", "Calls by Weekday and Hour.rpt",
+                             "Extensions and Directions.rpt", "Score Summary.rpt", "Scores.rpt"}) {
+        for (const QString& connection : {none, unscored}) {
+            SCOPED_TRACE(file);
+            ZelReportRenderer renderer;
+            ASSERT_TRUE(
+                renderer.LoadReport(DefaultReport(fixture.File("reports"), file), connection))
+                << renderer.Error().toStdString();
+            const QString pdf = QString::fromStdString(fixture.File("empty.pdf"));
+            QString error;
+            ASSERT_TRUE(renderer.ExportPdf(pdf, error)) << error.toStdString();
+            // The week's grid always has its seven days; the other reports show the gap.
+            const bool gap =
+                QLatin1String(file).startsWith(QLatin1String("Score")) ||
+                (connection == none && std::string(file) != "Calls by Weekday and Hour.rpt");
+            if (gap) {
+                EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("No data")));
+            }
+        }
     }
 }
 
