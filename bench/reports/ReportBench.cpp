@@ -137,6 +137,9 @@ int main(int argc, char** argv) {
     if (perDay < 0 || weekHours < 0)
         return 1;
     std::printf("build and both reports: %.3f s\n", best + perDay + weekHours);
+    // For scale, not part of the sum above: every call listed on its own row.
+    if (Render(reports, QStringLiteral("Call List.rpt"), connection) < 0)
+        return 1;
     std::filesystem::remove_all(folder);
     return 0;
 }
