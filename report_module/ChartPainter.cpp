@@ -66,10 +66,15 @@ void Text(QPainter& painter, const QRectF& rect, int flags, const QString& text,
         return;
     }
     // One line: breaks in a value become blanks, and what does not fit ends in an ellipsis.
+    const QFontMetricsF& metrics = MetricsFor(role);
+    if (!text.contains(u'\n') && !text.contains(u'\r') &&
+        metrics.horizontalAdvance(text) <= rect.width()) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
     QString line = text;
     line.replace(u'\r', u' ').replace(u'\n', u' ');
-    painter.drawText(rect, flags,
-                     QFontMetricsF(painter.font()).elidedText(line, Qt::ElideRight, rect.width()));
+    painter.drawText(rect, flags, metrics.elidedText(line, Qt::ElideRight, rect.width()));
 }
 
 void NoData(QPainter& painter, const QRectF& rect) {
@@ -97,12 +102,11 @@ void PaintAxes(QPainter& painter, const ChartData& data, const QRectF& rect) {
     if (top <= bottom)
         top = bottom + step;
 
-    const double small = QFontMetricsF(FontFor(FontRole::Small)).height();
+    const double small = MetricsFor(FontRole::Small).height();
     double axisWidth = 0;
     for (double v = bottom; v <= top + step / 2; v += step)
         axisWidth = std::max(
-            axisWidth,
-            QFontMetricsF(FontFor(FontRole::Small)).horizontalAdvance(AxisText(v, chart.format)));
+            axisWidth, MetricsFor(FontRole::Small).horizontalAdvance(AxisText(v, chart.format)));
     const double yTitle = chart.yAxis.isEmpty() ? 0 : small + 4;
     const double xTitle = chart.xAxis.isEmpty() ? 0 : small + 4;
     QRectF plot(rect.left() + yTitle + axisWidth + 6, rect.top() + small / 2,
@@ -130,7 +134,7 @@ void PaintAxes(QPainter& painter, const ChartData& data, const QRectF& rect) {
     const double slot = plot.width() / n;
     double widest = 0;
     for (const QString& label : data.labels)
-        widest = std::max(widest, QFontMetricsF(FontFor(FontRole::Small)).horizontalAdvance(label));
+        widest = std::max(widest, MetricsFor(FontRole::Small).horizontalAdvance(label));
     const int every = std::max(1, static_cast<int>(std::ceil((widest + 6) / slot)));
     for (int i = 0; i < n; i += every) {
         const double center = plot.left() + slot * (i + 0.5);
@@ -220,7 +224,7 @@ void PaintPie(QPainter& painter, const ChartData& data, const QRectF& rect) {
         angle += span;
     }
     // The legend: colour, label, value and share.
-    const double line = QFontMetricsF(FontFor(FontRole::Cell)).height() + 4;
+    const double line = MetricsFor(FontRole::Cell).height() + 4;
     const double left = circle.right() + 24;
     double y = rect.top() + std::max(0.0, (rect.height() - line * values.size()) / 2);
     for (size_t i = 0; i < values.size(); ++i) {
@@ -241,7 +245,7 @@ void PaintPie(QPainter& painter, const ChartData& data, const QRectF& rect) {
 
 void PaintHeatMap(QPainter& painter, const ChartData& data, const QRectF& rect) {
     static const char* days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    const double small = QFontMetricsF(FontFor(FontRole::Small)).height();
+    const double small = MetricsFor(FontRole::Small).height();
     double top = 0;
     for (const auto& row : data.grid)
         for (const double value : row)

@@ -12,7 +12,11 @@
 
 namespace report {
 
-QFont FontFor(FontRole role) {
+namespace {
+
+constexpr int kRoles = static_cast<int>(FontRole::Small) + 1;
+
+QFont MakeFont(FontRole role) {
     // Pixel sizes stand for points: pages are laid out and painted in points, so a size set
     // in pixels of that space scales with the page on every device.
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -49,6 +53,28 @@ QFont FontFor(FontRole role) {
     return font;
 }
 
+}  // namespace
+
+const QFont& FontFor(FontRole role) {
+    static const std::vector<QFont> fonts = [] {
+        std::vector<QFont> all;
+        for (int i = 0; i < kRoles; ++i)
+            all.push_back(MakeFont(static_cast<FontRole>(i)));
+        return all;
+    }();
+    return fonts[static_cast<size_t>(role)];
+}
+
+const QFontMetricsF& MetricsFor(FontRole role) {
+    static const std::vector<QFontMetricsF> metrics = [] {
+        std::vector<QFontMetricsF> all;
+        for (int i = 0; i < kRoles; ++i)
+            all.emplace_back(FontFor(static_cast<FontRole>(i)));
+        return all;
+    }();
+    return metrics[static_cast<size_t>(role)];
+}
+
 namespace {
 
 const QColor kHeaderFill(0xE3, 0xE9, 0xF2);
@@ -62,7 +88,7 @@ constexpr double kCellPad = 4;
 constexpr double kBlockGap = 10;
 
 double LineHeight(FontRole role) {
-    return QFontMetricsF(FontFor(role)).height();
+    return MetricsFor(role).height();
 }
 
 int DayIndex(const QString& text) {
@@ -244,9 +270,8 @@ private:
                               : block.style == TextBlock::Note    ? FontRole::Note
                                                                   : FontRole::Normal;
         const int flags = static_cast<int>(block.align) | Qt::AlignTop | Qt::TextWordWrap;
-        double height = QFontMetricsF(FontFor(font))
-                            .boundingRect(QRectF(0, 0, m_width, 1e6), flags, text)
-                            .height();
+        double height =
+            MetricsFor(font).boundingRect(QRectF(0, 0, m_width, 1e6), flags, text).height();
         height = std::min(std::max(height, LineHeight(font)), PageRoom());
         // A heading stays with what follows it.
         const double keep = block.style == TextBlock::Heading ? 60 : 0;
