@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include "report_module/ZelReportRenderer.h"
@@ -36,7 +38,8 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
          {"Calls by Weekday and Hour", "MON", "13:40:00", "Hour of the day"}},
         {"Extensions and Directions.rpt",
          all,
-         {"Extensions and Directions", "Extension Front desk", "Subtotal", "13:40:00", "Incoming"}},
+         {"Extensions and Directions", "Extension Front desk", "Subtotal 14 4:47:00", "13:40:00",
+          "Incoming"}},
         {"Score Summary.rpt", all, {"Score Summary", "Score form: Quality", "carol", "87.5 %"}},
         {"Scores.rpt",
          one,
@@ -63,6 +66,38 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
                                                                     << text.toStdString();
         EXPECT_GT(InkPixels(PdfFirstPage(pdf)), 500);
     }
+}
+
+// The window paints a page into any rectangle of its own: the page fills that rectangle and
+// nothing outside it.
+TEST(ReportRenderTest, PagesPaintIntoTheGivenRectangle) {
+    ReportFixture fixture(10);
+    ZelReportRenderer renderer;
+    ASSERT_TRUE(
+        renderer.LoadReport(DefaultReport(fixture.File("reports"), "Extensions and Directions.rpt"),
+                            QString::fromStdString(fixture.Build())));
+    EXPECT_EQ(renderer.Title(), QStringLiteral("Extensions and Directions"));
+    const QSizeF page = renderer.PageLayout().fullRectPoints().size();
+    EXPECT_NEAR(page.width(), 595, 1);
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 255));
+    const QRectF target(200, 10, 150, 150 * page.height() / page.width());
+    {
+        QPainter painter(&image);
+        renderer.PaintPage(painter, 0, target);
+        renderer.PaintPage(painter, 5, QRectF(0, 0, 400, 300));  // no such page: nothing
+    }
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool in = target.adjusted(-1, -1, 1, 1).contains(x + 0.5, y + 0.5);
+            if (!in && image.pixel(x, y) != QColor(255, 0, 255).rgb())
+                ++outside;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(InkPixels(image.copy(target.toRect())), 500);
+    EXPECT_EQ(image.pixel(210, 15), QColor(Qt::white).rgb());  // the page's margin
 }
 
 // A list without calls (or a call without score cards) still gives every report, with its
