@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -79,6 +80,21 @@ TEST(ReportErrorsTest, FaultyDefinitionsAndQueriesAreReportedAndChangeNothing) {
         {"with delete",
          Report(Query(QStringLiteral("WITH x AS (SELECT 1) DELETE FROM [ReportTable]"))),
          {"Query 'q' failed"}},
+        // The driver would load a shared library, or write or read any file, for a report file.
+        {"load extension",
+         Report(Query(QStringLiteral("SELECT \"LOAD_Extension\"('/tmp/x.so') AS n"))),
+         {"Query 'q' is refused", "may not call load_extension()"}},
+        {"file export",
+         Report(Query(QStringLiteral("SELECT Blob_Export(X'41', '%1') AS n")
+                          .arg(QString::fromStdString(fixture.File("written.txt"))))),
+         {"Query 'q' is refused", "may not call blob_export()"}},
+        {"file import",
+         Report(Query(QStringLiteral("SELECT blob_import('/etc/passwd') AS n"))),
+         {"Query 'q' is refused", "may not call blob_import()"}},
+        {"empty", Report(Query(QStringLiteral("  -- nothing\n"))), {"the query is empty"}},
+        {"attach",
+         Report(Query(QStringLiteral("ATTACH DATABASE '/tmp/x.db' AS x"))),
+         {"Query 'q' is refused", "ATTACH"}},
         {"with insert",
          Report(
              Query(QStringLiteral("WITH x AS (SELECT 1) INSERT INTO [Comments] VALUES ('a','b')"))),
@@ -109,6 +125,7 @@ TEST(ReportErrorsTest, FaultyDefinitionsAndQueriesAreReportedAndChangeNothing) {
     }
     MainLog()->SetLineCallback({});
     EXPECT_TRUE(ReadWholeFile(fixture.reportFile) == before) << "the report database changed";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(fixture.File("written.txt"))));
     EXPECT_EQ(Sqlite3(fixture.reportFile, "SELECT count(*) FROM [ReportTable];"), "5");
 }
 
@@ -130,6 +147,8 @@ TEST(ReportErrorsTest, MissingFilesAndDatabasesAreReported) {
          "absent.rpt' cannot be read"},
         {good, QString(), "no report database was given"},
         {good, missingDb, "does not exist"},
+        {good, QString::fromStdString(fixture.Build()) + QStringLiteral("LoadExt=/tmp/x.so;"),
+         "may not load extensions"},
     };
     for (const Case& c : cases) {
         ZelReportRenderer renderer;
