@@ -95,6 +95,11 @@ TEST(ReportErrorsTest, FaultyDefinitionsAndQueriesAreReportedAndChangeNothing) {
         {"attach",
          Report(Query(QStringLiteral("ATTACH DATABASE '/tmp/x.db' AS x"))),
          {"Query 'q' is refused", "ATTACH"}},
+        {"query only switched off",
+         Report(QStringLiteral("<query name=\"off\"><sql>SELECT * FROM pragma_query_only(0)</sql>"
+                               "</query>\n") +
+                Query(QStringLiteral("WITH x AS (SELECT 1) DELETE FROM [ReportTable]"))),
+         {"Query 'off' failed"}},
         {"with insert",
          Report(
              Query(QStringLiteral("WITH x AS (SELECT 1) INSERT INTO [Comments] VALUES ('a','b')"))),
