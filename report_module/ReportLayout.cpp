@@ -279,7 +279,7 @@ private:
             NewPage();
         AddText(QRectF(m_left, m_y, m_width, height), text, font, flags,
                 block.style == TextBlock::Note ? kQuiet : kInk);
-        m_out.pages.back().items.back().chart = -2;  // page numbers may be in it
+        CurrentPage().items.back().pageNumbers = true;
         m_y += height + (block.style == TextBlock::Title ? 8 : 6);
     }
 
@@ -493,9 +493,9 @@ private:
                 });
             };
             for (Item& item : page.items) {
-                if (item.kind == Item::Text && item.chart == -2) {
+                if (item.pageNumbers) {
                     item.text = pageFields(item.text);
-                    item.chart = -1;
+                    item.pageNumbers = false;
                 }
             }
             auto place = [&](const Band& texts, double y) {

@@ -41,6 +41,7 @@ struct Item {
     QColor color = Qt::black;  // text colour, or the box's line (invalid: no line)
     QColor fill;               // box fill (invalid: none)
     int chart = -1;            // into Layout::charts
+    bool pageNumbers = false;  // "{page}" and "{pages}" still to be filled in
 };
 
 struct Page {
