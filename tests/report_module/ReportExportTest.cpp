@@ -104,9 +104,18 @@ TEST(ReportExportTest, CsvFilesRoundTripTheShownValues) {
                   {QStringLiteral(" padded "), QStringLiteral("x\"y"), QString()}}));
     EXPECT_TRUE(ReadUtf8(written[1]).contains(QStringLiteral("\" padded \",\"x\"\"y\",\r\n")));
 
-    // A folder that is not there is an error, not a crash.
+    // A folder that is not there is an error, not a crash; so is a PDF that cannot be written,
+    // and an earlier file of that name is left as it was.
     EXPECT_FALSE(renderer.ExportCsv(folder + QStringLiteral("/missing"), written, error));
     EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(renderer.ExportPdf(folder + QStringLiteral("/missing/r.pdf"), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("/missing/r.pdf"))) << error.toStdString();
+    ZelReportRenderer unloaded;
+    EXPECT_EQ(unloaded.PageCount(), 0);
+    EXPECT_TRUE(unloaded.Title().isEmpty());
+    EXPECT_FALSE(unloaded.ExportPdf(folder + QStringLiteral("/r.pdf"), error));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/r.pdf")));
 }
 
 TEST(ReportExportTest, FileNamesStayInTheirFolder) {
