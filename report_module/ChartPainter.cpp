@@ -22,17 +22,29 @@ const QColor kAxis(0x5B, 0x67, 0x78);
 const QColor kGridLine(0xE1, 0xE5, 0xEB);
 const QColor kInk(0x1F, 0x29, 0x37);
 
-// A round step for about `ticks` divisions of 0..top.
-double NiceStep(double top, int ticks) {
-    if (top <= 0)
+// A round step for about `ticks` divisions of the range: whole numbers for counts, whole
+// minutes and hours for durations.
+double NiceStep(double range, int ticks, const ValueFormat& format) {
+    if (range <= 0)
         return 1;
-    const double raw = top / ticks;
+    const double raw = range / ticks;
+    if (format.kind == ValueFormat::Duration && raw >= 30) {
+        for (const double step : {60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0, 10800.0,
+                                  21600.0, 43200.0, 86400.0}) {
+            if (raw <= step)
+                return step;
+        }
+    }
+    const bool whole = format.kind == ValueFormat::Integer || format.kind == ValueFormat::Duration;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
-        if (raw <= factor * magnitude)
-            return factor * magnitude;
+        const double step = factor * magnitude;
+        if (whole && (step < 1 || std::fabs(step - std::round(step)) > 1e-9))
+            continue;
+        if (raw <= step)
+            return step;
     }
-    return 10 * magnitude;
+    return std::max(whole ? 1.0 : 0.0, 10 * magnitude);
 }
 
 QString AxisText(double value, const ValueFormat& format) {
@@ -54,10 +66,15 @@ void Text(QPainter& painter, const QRectF& rect, int flags, const QString& text,
         return;
     }
     // One line: breaks in a value become blanks, and what does not fit ends in an ellipsis.
+    const QFontMetricsF& metrics = MetricsFor(role);
+    if (!text.contains(u'\n') && !text.contains(u'\r') &&
+        metrics.horizontalAdvance(text) <= rect.width()) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
     QString line = text;
     line.replace(u'\r', u' ').replace(u'\n', u' ');
-    painter.drawText(rect, flags,
-                     QFontMetricsF(painter.font()).elidedText(line, Qt::ElideRight, rect.width()));
+    painter.drawText(rect, flags, metrics.elidedText(line, Qt::ElideRight, rect.width()));
 }
 
 void NoData(QPainter& painter, const QRectF& rect) {
@@ -79,24 +96,26 @@ void PaintAxes(QPainter& painter, const ChartData& data, const QRectF& rect) {
         top = std::max(top, value);
         bottom = std::min(bottom, value);
     }
-    const double step = NiceStep(top - bottom, 5);
+    const double step = NiceStep(top - bottom, 5, chart.format);
     top = std::ceil(top / step) * step;
     bottom = std::floor(bottom / step) * step;
     if (top <= bottom)
         top = bottom + step;
 
-    const double small = QFontMetricsF(FontFor(FontRole::Small)).height();
+    const double small = MetricsFor(FontRole::Small).height();
     double axisWidth = 0;
     for (double v = bottom; v <= top + step / 2; v += step)
-        axisWidth = std::max(axisWidth, QFontMetricsF(FontFor(FontRole::Small))
-                                            .horizontalAdvance(AxisText(v, chart.format)));
+        axisWidth = std::max(
+            axisWidth, MetricsFor(FontRole::Small).horizontalAdvance(AxisText(v, chart.format)));
     const double yTitle = chart.yAxis.isEmpty() ? 0 : small + 4;
     const double xTitle = chart.xAxis.isEmpty() ? 0 : small + 4;
     QRectF plot(rect.left() + yTitle + axisWidth + 6, rect.top() + small / 2,
                 rect.width() - yTitle - axisWidth - 10, 0);
     const double labelHeight = small + 4;
     plot.setBottom(rect.bottom() - xTitle - labelHeight);
-    auto yOf = [&](double v) { return plot.bottom() - (v - bottom) / (top - bottom) * plot.height(); };
+    auto yOf = [&](double v) {
+        return plot.bottom() - (v - bottom) / (top - bottom) * plot.height();
+    };
 
     // Grid and value axis.
     painter.setFont(FontFor(FontRole::Small));
@@ -115,7 +134,7 @@ void PaintAxes(QPainter& painter, const ChartData& data, const QRectF& rect) {
     const double slot = plot.width() / n;
     double widest = 0;
     for (const QString& label : data.labels)
-        widest = std::max(widest, QFontMetricsF(FontFor(FontRole::Small)).horizontalAdvance(label));
+        widest = std::max(widest, MetricsFor(FontRole::Small).horizontalAdvance(label));
     const int every = std::max(1, static_cast<int>(std::ceil((widest + 6) / slot)));
     for (int i = 0; i < n; i += every) {
         const double center = plot.left() + slot * (i + 0.5);
@@ -153,7 +172,8 @@ void PaintAxes(QPainter& painter, const ChartData& data, const QRectF& rect) {
     } else {
         QPainterPath path;
         for (int i = 0; i < n; ++i) {
-            const QPointF point(plot.left() + slot * (i + 0.5), yOf(data.values[static_cast<size_t>(i)]));
+            const QPointF point(plot.left() + slot * (i + 0.5),
+                                yOf(data.values[static_cast<size_t>(i)]));
             if (i == 0)
                 path.moveTo(point);
             else
@@ -199,11 +219,12 @@ void PaintPie(QPainter& painter, const ChartData& data, const QRectF& rect) {
         const double span = -values[i] / total * 360 * 16;
         painter.setPen(QPen(Qt::white, 1));
         painter.setBrush(kPalette[i % kPaletteSize]);
-        painter.drawPie(circle, static_cast<int>(std::lround(angle)), static_cast<int>(std::lround(span)));
+        painter.drawPie(circle, static_cast<int>(std::lround(angle)),
+                        static_cast<int>(std::lround(span)));
         angle += span;
     }
     // The legend: colour, label, value and share.
-    const double line = QFontMetricsF(FontFor(FontRole::Cell)).height() + 4;
+    const double line = MetricsFor(FontRole::Cell).height() + 4;
     const double left = circle.right() + 24;
     double y = rect.top() + std::max(0.0, (rect.height() - line * values.size()) / 2);
     for (size_t i = 0; i < values.size(); ++i) {
@@ -224,24 +245,26 @@ void PaintPie(QPainter& painter, const ChartData& data, const QRectF& rect) {
 
 void PaintHeatMap(QPainter& painter, const ChartData& data, const QRectF& rect) {
     static const char* days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    const double small = QFontMetricsF(FontFor(FontRole::Small)).height();
+    const double small = MetricsFor(FontRole::Small).height();
     double top = 0;
     for (const auto& row : data.grid)
         for (const double value : row)
             top = std::max(top, value);
     const double labelWidth = 28;
     const double legendHeight = small + 12;
-    const QRectF grid(rect.left() + labelWidth, rect.top() + small + 4, rect.width() - labelWidth,
-                      rect.height() - small - 4 - legendHeight - (data.chart.xAxis.isEmpty() ? 0 : small + 2));
+    const QRectF grid(
+        rect.left() + labelWidth, rect.top() + small + 4, rect.width() - labelWidth,
+        rect.height() - small - 4 - legendHeight - (data.chart.xAxis.isEmpty() ? 0 : small + 2));
     const double cw = grid.width() / 24;
     const double ch = grid.height() / 7;
     const QColor low(0xF4, 0xF7, 0xFB);
     const QColor high(0x1B, 0x4F, 0x8F);
     auto shade = [&](double value) {
         const double t = top > 0 ? std::clamp(value / top, 0.0, 1.0) : 0;
-        return QColor::fromRgbF(static_cast<float>(low.redF() + (high.redF() - low.redF()) * t),
-                                static_cast<float>(low.greenF() + (high.greenF() - low.greenF()) * t),
-                                static_cast<float>(low.blueF() + (high.blueF() - low.blueF()) * t));
+        return QColor::fromRgbF(
+            static_cast<float>(low.redF() + (high.redF() - low.redF()) * t),
+            static_cast<float>(low.greenF() + (high.greenF() - low.greenF()) * t),
+            static_cast<float>(low.blueF() + (high.blueF() - low.blueF()) * t));
     };
     for (int h = 0; h < 24; ++h)
         Text(painter, QRectF(grid.left() + cw * h, rect.top(), cw, small), Qt::AlignCenter,
@@ -263,8 +286,8 @@ void PaintHeatMap(QPainter& painter, const ChartData& data, const QRectF& rect) 
     }
     double y = grid.bottom() + 4;
     if (!data.chart.xAxis.isEmpty()) {
-        Text(painter, QRectF(grid.left(), y, grid.width(), small), Qt::AlignHCenter | Qt::AlignVCenter,
-             data.chart.xAxis, FontRole::Small, kAxis);
+        Text(painter, QRectF(grid.left(), y, grid.width(), small),
+             Qt::AlignHCenter | Qt::AlignVCenter, data.chart.xAxis, FontRole::Small, kAxis);
         y += small + 2;
     }
     // Scale from nothing to the busiest hour.
@@ -273,7 +296,8 @@ void PaintHeatMap(QPainter& painter, const ChartData& data, const QRectF& rect) 
     for (int i = 0; i < 40; ++i) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(shade(top * i / 39));
-        painter.drawRect(QRectF(bar.left() + bar.width() * i / 40, bar.top(), bar.width() / 40 + 0.2, bar.height()));
+        painter.drawRect(QRectF(bar.left() + bar.width() * i / 40, bar.top(),
+                                bar.width() / 40 + 0.2, bar.height()));
     }
     Text(painter, QRectF(bar.left() - 64, y, 60, small + 6), Qt::AlignRight | Qt::AlignVCenter,
          AxisText(0, data.chart.format), FontRole::Small, kAxis);

@@ -19,8 +19,8 @@ int InstallDefaultReports(const QString& folder) {
             continue;
         if (QFile::copy(source, target)) {
             // Resource files come read-only; the copy is the user's to edit.
-            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                              QFile::ReadOther);
+            QFile::setPermissions(
+                target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
             ++copied;
         } else {
             MainLog()->Log("Report - ### WARNING ### Cannot copy the report '%s'\n",

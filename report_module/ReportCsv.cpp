@@ -6,8 +6,8 @@ namespace report {
 
 QString CsvField(const QString& text) {
     const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
-                       text.contains(u'\r') || (!text.isEmpty() && (text.front().isSpace() ||
-                                                                    text.back().isSpace()));
+                       text.contains(u'\r') ||
+                       (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
     if (!quote)
         return text;
     QString quoted = text;

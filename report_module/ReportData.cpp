@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-
 namespace report {
 
 int ResultSet::ColumnOf(const QString& field) const {
@@ -42,7 +41,7 @@ QString DatabaseFile(const QString& connectionString) {
     for (const QString& part : connectionString.split(u';')) {
         const qsizetype equals = part.indexOf(u'=');
         if (equals < 0 || part.left(equals).trimmed().compare(QLatin1String("database"),
-                                                               Qt::CaseInsensitive) != 0)
+                                                              Qt::CaseInsensitive) != 0)
             continue;
         const QString value = part.mid(equals + 1).trimmed();
         const QUrl url(value);
@@ -85,7 +84,8 @@ QString ReadText(ODBCClient::Statement& statement, SQLUSMALLINT column, bool& is
         }
         const size_t capacity = std::size(buffer) - 1;
         size_t length = capacity;
-        if (indicator != SQL_NO_TOTAL && static_cast<size_t>(indicator) / sizeof(SQLWCHAR) < capacity)
+        if (indicator != SQL_NO_TOTAL &&
+            static_cast<size_t>(indicator) / sizeof(SQLWCHAR) < capacity)
             length = static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
         text += QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer),
                                    static_cast<qsizetype>(length));
@@ -103,10 +103,18 @@ QString ReportData::CheckReadOnly(const QString& sql) {
     while (wordEnd < sql.size() && sql[wordEnd].isLetter())
         ++wordEnd;
     const QString first = sql.mid(i, wordEnd - i).toUpper();
+    if (i >= sql.size())
+        return QStringLiteral("the query is empty");
     if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))
-        return first.isEmpty() ? QStringLiteral("the query is empty")
-                               : QStringLiteral("only a SELECT query may run in a report, not %1")
-                                     .arg(first);
+        return QStringLiteral("only a SELECT query may run in a report, not %1")
+            .arg(first.isEmpty() ? sql.mid(i, 20) : first);
+    // Functions that reach past the database: the driver's own file import and export (which
+    // would let a report file write any file) and loading a shared library (which would run
+    // any code). The names are refused wherever they stand, quoted or not.
+    for (const char* name : {"load_extension", "blob_export", "blob_import", "fts3_tokenizer"}) {
+        if (sql.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return QStringLiteral("a query may not call %1()").arg(QLatin1String(name));
+    }
     // Walk the text, stepping over quoted names and literals; a second statement is refused.
     i = wordEnd;
     while (i < sql.size()) {
@@ -135,6 +143,15 @@ bool ReportData::Connect(const QString& connectionString, QString& error) {
     if (connectionString.trimmed().isEmpty()) {
         error = QStringLiteral("no report database was given");
         return false;
+    }
+    // Extensions named in the connection would be loaded as code at once.
+    for (const QString& part : connectionString.split(u';')) {
+        if (part.section(u'=', 0, 0)
+                .trimmed()
+                .compare(QLatin1String("LoadExt"), Qt::CaseInsensitive) == 0) {
+            error = QStringLiteral("the connection may not load extensions");
+            return false;
+        }
     }
     // The driver would make a missing file: a report never creates a database.
     const QString file = DatabaseFile(connectionString);
@@ -229,7 +246,8 @@ bool ReportData::Run(const Query& query, ResultSet& result, QString& error) {
         }
         return true;
     } catch (const std::exception& e) {
-        error = QStringLiteral("Query '%1' failed: %2").arg(query.name, QString::fromUtf8(e.what()));
+        error =
+            QStringLiteral("Query '%1' failed: %2").arg(query.name, QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -238,8 +256,8 @@ std::map<QString, QString> ReportData::Facts() {
     std::map<QString, QString> facts;
     ResultSet result;
     QString ignored;
-    Query query{QStringLiteral("facts"), QStringLiteral("SELECT [name],[value] FROM [Comments];"),
-                {}, 0};
+    Query query{
+        QStringLiteral("facts"), QStringLiteral("SELECT [name],[value] FROM [Comments];"), {}, 0};
     if (m_connection && Run(query, result, ignored)) {
         for (const QStringList& row : result.rows) {
             if (row.size() == 2)

@@ -121,11 +121,10 @@ private:
         return fallback;
     }
     Qt::Alignment Align(Qt::Alignment fallback) {
-        return Choice<Qt::Alignment>("align",
-                                     {{"left", Qt::AlignLeft},
-                                      {"center", Qt::AlignHCenter},
-                                      {"right", Qt::AlignRight}},
-                                     fallback);
+        return Choice<Qt::Alignment>(
+            "align",
+            {{"left", Qt::AlignLeft}, {"center", Qt::AlignHCenter}, {"right", Qt::AlignRight}},
+            fallback);
     }
     ValueFormat Format() {
         ValueFormat format;
@@ -147,9 +146,7 @@ private:
     void Refer(const QString& query) {
         m_references.push_back({query, m_xml.lineNumber(), m_xml.columnNumber()});
     }
-    void Unknown() {
-        Fail(QStringLiteral("unknown element <%1>").arg(m_xml.name().toString()));
-    }
+    void Unknown() { Fail(QStringLiteral("unknown element <%1>").arg(m_xml.name().toString())); }
 
     void ReadReport() {
         if (!Attributes({"title", "page-size", "orientation", "margin"}))
@@ -163,7 +160,8 @@ private:
                                                             {"Legal", QPageSize::Legal}},
                                                            QPageSize::A4));
         const auto orientation = Choice<QPageLayout::Orientation>(
-            "orientation", {{"portrait", QPageLayout::Portrait}, {"landscape", QPageLayout::Landscape}},
+            "orientation",
+            {{"portrait", QPageLayout::Portrait}, {"landscape", QPageLayout::Landscape}},
             QPageLayout::Portrait);
         const double margin = Number("margin", 40, 0, 144);
         m_def.page = QPageLayout(size, orientation, QMarginsF(margin, margin, margin, margin),
@@ -243,8 +241,8 @@ private:
     }
 
     void ReadTable() {
-        if (!Attributes({"name", "title", "query", "group-by", "group-header", "subtotals",
-                         "totals"}))
+        if (!Attributes(
+                {"name", "title", "query", "group-by", "group-header", "subtotals", "totals"}))
             return;
         Table table;
         table.title = Attr("title");
@@ -268,9 +266,9 @@ private:
             column.field = Required("field");
             column.title = Attr("title", column.field);
             column.format = Format();
-            const bool numeric =
-                column.format.kind != ValueFormat::Text && column.format.kind != ValueFormat::Date &&
-                column.format.kind != ValueFormat::DateTime;
+            const bool numeric = column.format.kind != ValueFormat::Text &&
+                                 column.format.kind != ValueFormat::Date &&
+                                 column.format.kind != ValueFormat::DateTime;
             column.align = Align(numeric ? Qt::AlignRight : Qt::AlignLeft);
             column.width = Number("width", 1, 0.01, 100);
             column.total = Choice<Total>("total",
@@ -294,10 +292,12 @@ private:
                          "y-axis", "format", "decimals", "height"}))
             return;
         Chart chart;
-        chart.kind = Choice<Chart::Kind>(
-            "type",
-            {{"bar", Chart::Bar}, {"line", Chart::Line}, {"pie", Chart::Pie}, {"heatmap", Chart::HeatMap}},
-            Chart::Bar);
+        chart.kind = Choice<Chart::Kind>("type",
+                                         {{"bar", Chart::Bar},
+                                          {"line", Chart::Line},
+                                          {"pie", Chart::Pie},
+                                          {"heatmap", Chart::HeatMap}},
+                                         Chart::Bar);
         if (Attr("type").isEmpty())
             Required("type");
         chart.title = Attr("title");
@@ -372,8 +372,9 @@ bool ParseDefinition(const QByteArray& xml, const QString& fileName, Definition&
 bool ReadDefinition(const QString& path, Definition& definition, QString& error) {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Report definition '%1' cannot be read: %2")
-                    .arg(path, path.isEmpty() ? QStringLiteral("no file given") : file.errorString());
+        error =
+            QStringLiteral("Report definition '%1' cannot be read: %2")
+                .arg(path, path.isEmpty() ? QStringLiteral("no file given") : file.errorString());
         return false;
     }
     // A definition is a few kilobytes; anything huge is not one.

@@ -45,8 +45,8 @@ struct Table {
     QString title;  // printed above the table; may be empty
     QString query;
     std::vector<Column> columns;
-    QString groupBy;       // a field; empty for no groups
-    QString groupHeader;   // text with "{field}" placeholders, from the group's first row
+    QString groupBy;        // a field; empty for no groups
+    QString groupHeader;    // text with "{field}" placeholders, from the group's first row
     bool subtotals = true;  // per group, when any column has a total
     bool totals = true;     // the grand total row, when any column has a total
 };
@@ -62,7 +62,7 @@ struct Chart {
     QString hour;   // heat map: field with the hour, 0 to 23 (a leading number, "13:00" is 13)
     QString xAxis;
     QString yAxis;
-    ValueFormat format;  // of the values on the axis, the labels and the legend
+    ValueFormat format;   // of the values on the axis, the labels and the legend
     double height = 220;  // points
 };
 
@@ -77,7 +77,7 @@ struct TextBlock {
 struct Block {
     enum Kind { Text, Table, Chart, PageBreak, Space };
     Kind kind = Text;
-    int index = 0;       // into texts, tables or charts
+    int index = 0;      // into texts, tables or charts
     double points = 0;  // Space
 };
 

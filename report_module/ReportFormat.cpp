@@ -7,6 +7,22 @@
 
 namespace report {
 
+namespace {
+
+bool IsTimestamp(const QString& text) {
+    static const char pattern[] = "0000-00-00 00:00:00";
+    if (text.size() != 19)
+        return false;
+    for (int i = 0; i < 19; ++i) {
+        const bool digit = pattern[i] == '0';
+        if (digit ? !text[i].isDigit() : text[i] != QLatin1Char(pattern[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<double> ToNumber(const QString& text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
@@ -52,13 +68,23 @@ QString FormatValue(const QString& text, const ValueFormat& format) {
         case ValueFormat::DateTime:
         case ValueFormat::Time: {
             const QString trimmed = text.trimmed();
+            // The database's own "yyyy-MM-dd HH:mm:ss" is cut, not parsed: a big list has a
+            // hundred thousand of them.
+            if (IsTimestamp(trimmed)) {
+                if (format.kind == ValueFormat::Date)
+                    return trimmed.left(10);
+                if (format.kind == ValueFormat::DateTime)
+                    return trimmed.left(10) + u' ' + trimmed.mid(11, 5);
+                return trimmed.mid(11, 8);
+            }
             QDateTime moment = QDateTime::fromString(trimmed, Qt::ISODate);
             if (!moment.isValid())
                 moment = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             if (!moment.isValid())
                 moment = QDateTime(QDate::fromString(trimmed, Qt::ISODate), QTime(0, 0));
             if (format.kind == ValueFormat::Time) {
-                QTime time = moment.isValid() ? moment.time() : QTime::fromString(trimmed, Qt::ISODate);
+                QTime time =
+                    moment.isValid() ? moment.time() : QTime::fromString(trimmed, Qt::ISODate);
                 return time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : text;
             }
             if (!moment.isValid())

@@ -12,7 +12,11 @@
 
 namespace report {
 
-QFont FontFor(FontRole role) {
+namespace {
+
+constexpr int kRoles = static_cast<int>(FontRole::Small) + 1;
+
+QFont MakeFont(FontRole role) {
     // Pixel sizes stand for points: pages are laid out and painted in points, so a size set
     // in pixels of that space scales with the page on every device.
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -49,6 +53,28 @@ QFont FontFor(FontRole role) {
     return font;
 }
 
+}  // namespace
+
+const QFont& FontFor(FontRole role) {
+    static const std::vector<QFont> fonts = [] {
+        std::vector<QFont> all;
+        for (int i = 0; i < kRoles; ++i)
+            all.push_back(MakeFont(static_cast<FontRole>(i)));
+        return all;
+    }();
+    return fonts[static_cast<size_t>(role)];
+}
+
+const QFontMetricsF& MetricsFor(FontRole role) {
+    static const std::vector<QFontMetricsF> metrics = [] {
+        std::vector<QFontMetricsF> all;
+        for (int i = 0; i < kRoles; ++i)
+            all.emplace_back(FontFor(static_cast<FontRole>(i)));
+        return all;
+    }();
+    return metrics[static_cast<size_t>(role)];
+}
+
 namespace {
 
 const QColor kHeaderFill(0xE3, 0xE9, 0xF2);
@@ -62,7 +88,7 @@ constexpr double kCellPad = 4;
 constexpr double kBlockGap = 10;
 
 double LineHeight(FontRole role) {
-    return QFontMetricsF(FontFor(role)).height();
+    return MetricsFor(role).height();
 }
 
 int DayIndex(const QString& text) {
@@ -192,11 +218,9 @@ private:
     QString Fill(const QString& text, const ResultSet* result = nullptr,
                  const QStringList* row = nullptr) const {
         return FillPlaceholders(text, [&](const QString& name) -> std::optional<QString> {
-            if (result && row) {
-                const int column = result->ColumnOf(name);
-                if (column >= 0)
-                    return row->value(column);
-            }
+            // A field of a query without rows is shown empty.
+            if (result && result->ColumnOf(name) >= 0)
+                return row ? row->value(result->ColumnOf(name)) : QString();
             if (name == QLatin1String("page") || name == QLatin1String("pages"))
                 return QStringLiteral("{%1}").arg(name);
             return Fact(name);
@@ -230,9 +254,7 @@ private:
         item.color = line;
         CurrentPage().items.push_back(item);
     }
-    void AddRule(double y, double width = 0.5) {
-        AddBox(QRectF(m_left, y, m_width, width), kRule);
-    }
+    void AddRule(double y, double width = 0.5) { AddBox(QRectF(m_left, y, m_width, width), kRule); }
 
     void PlaceText(const TextBlock& block) {
         const ResultSet* result = nullptr;
@@ -249,7 +271,7 @@ private:
                                                                   : FontRole::Normal;
         const int flags = static_cast<int>(block.align) | Qt::AlignTop | Qt::TextWordWrap;
         double height =
-            QFontMetricsF(FontFor(font)).boundingRect(QRectF(0, 0, m_width, 1e6), flags, text).height();
+            MetricsFor(font).boundingRect(QRectF(0, 0, m_width, 1e6), flags, text).height();
         height = std::min(std::max(height, LineHeight(font)), PageRoom());
         // A heading stays with what follows it.
         const double keep = block.style == TextBlock::Heading ? 60 : 0;
@@ -257,7 +279,7 @@ private:
             NewPage();
         AddText(QRectF(m_left, m_y, m_width, height), text, font, flags,
                 block.style == TextBlock::Note ? kQuiet : kInk);
-        m_out.pages.back().items.back().chart = -2;  // page numbers may be in it
+        CurrentPage().items.back().pageNumbers = true;
         m_y += height + (block.style == TextBlock::Title ? 8 : 6);
     }
 
@@ -349,8 +371,8 @@ private:
         if (titleHeight + 3 * state.rowHeight > Room() && m_y > m_top)
             NewPage();
         if (!table.title.isEmpty()) {
-            AddText(QRectF(m_left, m_y, m_width, titleHeight), Fill(table.title),
-                    FontRole::Heading, Qt::AlignLeft | Qt::AlignVCenter);
+            AddText(QRectF(m_left, m_y, m_width, titleHeight), Fill(table.title), FontRole::Heading,
+                    Qt::AlignLeft | Qt::AlignVCenter);
             m_y += titleHeight;
         }
         HeaderRow(state);
@@ -441,8 +463,8 @@ private:
         if (height > Room() && m_y > m_top)
             NewPage();
         if (!chart.title.isEmpty())
-            AddText(QRectF(m_left, m_y, m_width, titleHeight), Fill(chart.title),
-                    FontRole::Heading, Qt::AlignLeft | Qt::AlignVCenter);
+            AddText(QRectF(m_left, m_y, m_width, titleHeight), Fill(chart.title), FontRole::Heading,
+                    Qt::AlignLeft | Qt::AlignVCenter);
         Item item;
         item.kind = Item::Chart;
         item.rect = QRectF(m_left, m_y + titleHeight, m_width, height - titleHeight);
@@ -471,15 +493,15 @@ private:
                 });
             };
             for (Item& item : page.items) {
-                if (item.kind == Item::Text && item.chart == -2) {
+                if (item.pageNumbers) {
                     item.text = pageFields(item.text);
-                    item.chart = -1;
+                    item.pageNumbers = false;
                 }
             }
             auto place = [&](const Band& texts, double y) {
-                const std::pair<const QString*, int> parts[] = {
-                    {&texts.left, Qt::AlignLeft}, {&texts.center, Qt::AlignHCenter},
-                    {&texts.right, Qt::AlignRight}};
+                const std::pair<const QString*, int> parts[] = {{&texts.left, Qt::AlignLeft},
+                                                                {&texts.center, Qt::AlignHCenter},
+                                                                {&texts.right, Qt::AlignRight}};
                 for (const auto& [text, align] : parts) {
                     if (text->isEmpty())
                         continue;
@@ -533,8 +555,9 @@ bool CheckFields(const LayoutInput& input, QString& error) {
         const auto found = input.results.find(query);
         if (found == input.results.end() || found->second.ColumnOf(field) >= 0)
             return true;
-        error = QStringLiteral("%1 names the field '%2', which query '%3' does not give (it gives: %4)")
-                    .arg(what, field, query, found->second.columns.join(QStringLiteral(", ")));
+        error =
+            QStringLiteral("%1 names the field '%2', which query '%3' does not give (it gives: %4)")
+                .arg(what, field, query, found->second.columns.join(QStringLiteral(", ")));
         return false;
     };
     for (const Table& table : def.tables) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDate>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,9 @@
 namespace report {
 
 enum class FontRole { Title, Heading, Normal, Note, Band, Cell, CellBold, Small };
-QFont FontFor(FontRole role);
+// Made once and kept: a big report measures and draws hundreds of thousands of texts.
+const QFont& FontFor(FontRole role);
+const QFontMetricsF& MetricsFor(FontRole role);
 
 // A chart's numbers, ready to paint.
 struct ChartData {
@@ -38,6 +41,7 @@ struct Item {
     QColor color = Qt::black;  // text colour, or the box's line (invalid: no line)
     QColor fill;               // box fill (invalid: none)
     int chart = -1;            // into Layout::charts
+    bool pageNumbers = false;  // "{page}" and "{pages}" still to be filled in
 };
 
 struct Page {

@@ -1,6 +1,7 @@
 // bench_reports [CALLS]: times building the report database of a list of CALLS calls (default
 // 100,000; one in ten scored with two cards of five answers) over an index filled with SQL.
-// Prints the best of three builds, each into a new file.
+// Prints the best of three builds, each into a new file, then the time to load and lay out
+// "Calls per Day" and "Calls by Weekday and Hour" over the last one and to write each as PDF.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +11,13 @@
 #include <filesystem>
 #include <string>
 
+#include <QDir>
+#include <QGuiApplication>
+
 #include "core/QmLogger.h"
 #include "db/SqlRun.h"
 #include "index/ZelCallsDatabase.h"
+#include "report_module/ZelReportRenderer.h"
 #include "reports/ListReport.h"
 
 namespace {
@@ -62,9 +67,39 @@ bool Fill(const ODBCClient::ConnectionPtr& connection, long calls) {
            Exec(connection, "INSERT INTO [SNX2_list1] SELECT [call_id] FROM [calls];");
 }
 
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Loads one report and writes it as PDF, printing both times; the sum of both, or a negative
+// number on failure.
+double Render(const QString& folder, const QString& name, const std::string& connection) {
+    ZelReportRenderer renderer;
+    auto start = Clock::now();
+    if (!renderer.LoadReport(QDir(folder).filePath(name), QString::fromStdString(connection))) {
+        std::fprintf(stderr, "%s\n", renderer.Error().toUtf8().constData());
+        return -1;
+    }
+    const double load = Seconds(start);
+    start = Clock::now();
+    QString error;
+    if (!renderer.ExportPdf(QDir(folder).filePath(name + QStringLiteral(".pdf")), error)) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return -1;
+    }
+    const double pdf = Seconds(start);
+    std::printf("%-32s load and lay out %.3f s, PDF %.3f s (%d pages)\n", name.toUtf8().constData(),
+                load, pdf, renderer.PageCount());
+    return load + pdf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Fonts and painting need a GUI application, but no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const long calls = argc > 1 ? std::atol(argv[1]) : 100000;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("bench_reports." + std::to_string(getpid()));
@@ -72,6 +107,7 @@ int main(int argc, char** argv) {
     MainLog()->SetFolder(folder.string());
     double best = 1e9;
     std::uintmax_t bytes = 0;
+    std::string connection;
     {
         ZelCallsDatabase db;
         if (!db.Open((folder / "CallsData.db").string()) || !Fill(db.GetConnection(), calls))
@@ -88,10 +124,22 @@ int main(int argc, char** argv) {
             }
             best = std::min(best, seconds);
             bytes = std::filesystem::file_size(file);
+            connection = result.connectionString;
         }
     }
     std::printf("report database of %ld calls: best of 3 %.3f s, file %.1f MB\n", calls, best,
                 bytes / 1e6);
+    const QString reports = QString::fromStdString((folder / "reports").string());
+    InstallDefaultReports(reports);
+    const double perDay = Render(reports, QStringLiteral("Calls per Day.rpt"), connection);
+    const double weekHours =
+        Render(reports, QStringLiteral("Calls by Weekday and Hour.rpt"), connection);
+    if (perDay < 0 || weekHours < 0)
+        return 1;
+    std::printf("build and both reports: %.3f s\n", best + perDay + weekHours);
+    // For scale, not part of the sum above: every call listed on its own row.
+    if (Render(reports, QStringLiteral("Call List.rpt"), connection) < 0)
+        return 1;
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -17,8 +18,9 @@ QString Report(const QString& body) {
 }
 
 QString Query(const QString& sql) {
-    return QStringLiteral("<query name=\"q\"><sql>%1</sql></query>\n"
-                          "<table query=\"q\"><column field=\"n\"/></table>")
+    return QStringLiteral(
+               "<query name=\"q\"><sql>%1</sql></query>\n"
+               "<table query=\"q\"><column field=\"n\"/></table>")
         .arg(sql);
 }
 
@@ -37,29 +39,37 @@ TEST(ReportErrorsTest, FaultyDefinitionsAndQueriesAreReportedAndChangeNothing) {
         std::vector<const char*> message;  // all of these in Error()
     };
     const Case cases[] = {
-        {"bad xml", QStringLiteral("<?xml version=\"1.0\"?>\n<report title=\"x\">\n  <text>open\n"),
+        {"bad xml",
+         QStringLiteral("<?xml version=\"1.0\"?>\n<report title=\"x\">\n  <text>open\n"),
          {"bad xml.rpt", "line 4"}},
         {"not closed", Report(QStringLiteral("<text>a</txt>")), {"line 3, column"}},
-        {"unknown element", Report(QStringLiteral("<picture/>")),
+        {"unknown element",
+         Report(QStringLiteral("<picture/>")),
          {"line 3", "unknown element <picture>"}},
-        {"unknown attribute", Report(QStringLiteral("<table query=\"q\" colour=\"red\"/>")),
+        {"unknown attribute",
+         Report(QStringLiteral("<table query=\"q\" colour=\"red\"/>")),
          {"unknown attribute \"colour\""}},
         {"unknown query",
          Report(QStringLiteral("<query name=\"a\"><sql>SELECT 1 AS n</sql></query>\n"
                                "<table query=\"b\"><column field=\"n\"/></table>")),
          {"line 4", "unknown query \"b\""}},
-        {"bad format", Report(QStringLiteral("<query name=\"q\"><sql>SELECT 1 AS n</sql></query>"
-                                             "<table query=\"q\"><column field=\"n\" "
-                                             "format=\"money\"/></table>")),
+        {"bad format",
+         Report(QStringLiteral("<query name=\"q\"><sql>SELECT 1 AS n</sql></query>"
+                               "<table query=\"q\"><column field=\"n\" "
+                               "format=\"money\"/></table>")),
          {"\"format\" must be one of", "money"}},
-        {"unknown table", Report(Query(QStringLiteral("SELECT COUNT(*) AS n FROM [Calls2]"))),
+        {"unknown table",
+         Report(Query(QStringLiteral("SELECT COUNT(*) AS n FROM [Calls2]"))),
          {"Query 'q' failed", "no such table: Calls2"}},
-        {"unknown column", Report(Query(QStringLiteral("SELECT [nothing] AS n FROM [ReportTable]"))),
+        {"unknown column",
+         Report(Query(QStringLiteral("SELECT [nothing] AS n FROM [ReportTable]"))),
          {"Query 'q' failed", "no such column: nothing"}},
         {"syntax", Report(Query(QStringLiteral("SELECT FROM WHERE"))), {"Query 'q' failed"}},
-        {"unknown field", Report(Query(QStringLiteral("SELECT 1 AS [m]"))),
+        {"unknown field",
+         Report(Query(QStringLiteral("SELECT 1 AS [m]"))),
          {"Table", "'n'", "query 'q' does not give"}},
-        {"delete", Report(Query(QStringLiteral("DELETE FROM [ReportTable]"))),
+        {"delete",
+         Report(Query(QStringLiteral("DELETE FROM [ReportTable]"))),
          {"Query 'q' is refused", "DELETE"}},
         {"second statement",
          Report(Query(QStringLiteral("SELECT 1 AS n; DROP TABLE [ReportTable];"))),
@@ -70,8 +80,29 @@ TEST(ReportErrorsTest, FaultyDefinitionsAndQueriesAreReportedAndChangeNothing) {
         {"with delete",
          Report(Query(QStringLiteral("WITH x AS (SELECT 1) DELETE FROM [ReportTable]"))),
          {"Query 'q' failed"}},
+        // The driver would load a shared library, or write or read any file, for a report file.
+        {"load extension",
+         Report(Query(QStringLiteral("SELECT \"LOAD_Extension\"('/tmp/x.so') AS n"))),
+         {"Query 'q' is refused", "may not call load_extension()"}},
+        {"file export",
+         Report(Query(QStringLiteral("SELECT Blob_Export(X'41', '%1') AS n")
+                          .arg(QString::fromStdString(fixture.File("written.txt"))))),
+         {"Query 'q' is refused", "may not call blob_export()"}},
+        {"file import",
+         Report(Query(QStringLiteral("SELECT blob_import('/etc/passwd') AS n"))),
+         {"Query 'q' is refused", "may not call blob_import()"}},
+        {"empty", Report(Query(QStringLiteral("  -- nothing\n"))), {"the query is empty"}},
+        {"attach",
+         Report(Query(QStringLiteral("ATTACH DATABASE '/tmp/x.db' AS x"))),
+         {"Query 'q' is refused", "ATTACH"}},
+        {"query only switched off",
+         Report(QStringLiteral("<query name=\"off\"><sql>SELECT * FROM pragma_query_only(0)</sql>"
+                               "</query>\n") +
+                Query(QStringLiteral("WITH x AS (SELECT 1) DELETE FROM [ReportTable]"))),
+         {"Query 'off' failed"}},
         {"with insert",
-         Report(Query(QStringLiteral("WITH x AS (SELECT 1) INSERT INTO [Comments] VALUES ('a','b')"))),
+         Report(
+             Query(QStringLiteral("WITH x AS (SELECT 1) INSERT INTO [Comments] VALUES ('a','b')"))),
          {"Query 'q' failed"}},
     };
     for (const Case& c : cases) {
@@ -99,26 +130,30 @@ TEST(ReportErrorsTest, FaultyDefinitionsAndQueriesAreReportedAndChangeNothing) {
     }
     MainLog()->SetLineCallback({});
     EXPECT_TRUE(ReadWholeFile(fixture.reportFile) == before) << "the report database changed";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(fixture.File("written.txt"))));
     EXPECT_EQ(Sqlite3(fixture.reportFile, "SELECT count(*) FROM [ReportTable];"), "5");
 }
 
 TEST(ReportErrorsTest, MissingFilesAndDatabasesAreReported) {
     ReportFixture fixture(1);
-    const QString good = WriteDefinition(
-        fixture.dir.path(), QStringLiteral("good.rpt"),
-        Report(Query(QStringLiteral("SELECT COUNT(*) AS n FROM [ReportTable]"))));
-    const QString missingDb = QStringLiteral(
-        "driver={SQLite3 ODBC Driver};database=file://%1;Server=;")
-                                  .arg(QString::fromStdString(fixture.File("none.db")));
+    const QString good =
+        WriteDefinition(fixture.dir.path(), QStringLiteral("good.rpt"),
+                        Report(Query(QStringLiteral("SELECT COUNT(*) AS n FROM [ReportTable]"))));
+    const QString missingDb =
+        QStringLiteral("driver={SQLite3 ODBC Driver};database=file://%1;Server=;")
+            .arg(QString::fromStdString(fixture.File("none.db")));
     struct Case {
         QString definition;
         QString connection;
         const char* message;
     };
     const Case cases[] = {
-        {QString::fromStdString(fixture.File("absent.rpt")), QString(), "absent.rpt' cannot be read"},
+        {QString::fromStdString(fixture.File("absent.rpt")), QString(),
+         "absent.rpt' cannot be read"},
         {good, QString(), "no report database was given"},
         {good, missingDb, "does not exist"},
+        {good, QString::fromStdString(fixture.Build()) + QStringLiteral("LoadExt=/tmp/x.so;"),
+         "may not load extensions"},
     };
     for (const Case& c : cases) {
         ZelReportRenderer renderer;
@@ -138,10 +173,11 @@ TEST(ReportErrorsTest, ParametersAreBoundNeverPasted) {
     const QString path = WriteDefinition(
         fixture.dir.path(), QStringLiteral("param.rpt"),
         Report(QStringLiteral(
-            "<query name=\"q\"><param name=\"who\" default=\"%1\"/><param name=\"min\" "
-            "default=\"120\"/><sql>SELECT COUNT(*) AS [n] FROM [ReportTable] WHERE [operator] = ? "
-            "AND [duration] &gt;= ?</sql></query>\n"
-            "<text query=\"q\">Found {n} calls for {ListName}</text>")
+                   "<query name=\"q\"><param name=\"who\" default=\"%1\"/><param name=\"min\" "
+                   "default=\"120\"/><sql>SELECT COUNT(*) AS [n] FROM [ReportTable] WHERE "
+                   "[operator] = ? "
+                   "AND [duration] &gt;= ?</sql></query>\n"
+                   "<text query=\"q\">Found {n} calls for {ListName}</text>")
                    .arg(QStringLiteral("Front desk"))));
     ZelReportRenderer renderer;
     ASSERT_TRUE(renderer.LoadReport(path, connection)) << renderer.Error().toStdString();

@@ -63,8 +63,10 @@ TEST(ReportExportTest, CsvFilesRoundTripTheShownValues) {
             "<report title=\"Calls/Day: &lt;all&gt;\">"
             "<query name=\"calls\"><sql>SELECT [operator],[duration],[comment] FROM "
             "[ReportTable] ORDER BY [call_id]</sql></query>"
-            "<query name=\"odd\"><sql>SELECT ' padded ' AS [a], 'x\"y' AS [b], '' AS [c]</sql></query>"
-            "<table name=\"Calls\" query=\"calls\"><column title=\"Who, exactly\" field=\"operator\"/>"
+            "<query name=\"odd\"><sql>SELECT ' padded ' AS [a], 'x\"y' AS [b], '' AS "
+            "[c]</sql></query>"
+            "<table name=\"Calls\" query=\"calls\"><column title=\"Who, exactly\" "
+            "field=\"operator\"/>"
             "<column title=\"Time\" field=\"duration\" format=\"duration\" total=\"sum\"/>"
             "<column title=\"Note\" field=\"comment\"/></table>"
             "<table name=\"../Odd\" query=\"odd\"><column field=\"a\"/><column field=\"b\"/>"
@@ -97,13 +99,23 @@ TEST(ReportExportTest, CsvFilesRoundTripTheShownValues) {
     };
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(ParseCsv(ReadUtf8(written[1])),
-              (std::vector<QStringList>{{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
-                                        {QStringLiteral(" padded "), QStringLiteral("x\"y"), QString()}}));
+              (std::vector<QStringList>{
+                  {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                  {QStringLiteral(" padded "), QStringLiteral("x\"y"), QString()}}));
     EXPECT_TRUE(ReadUtf8(written[1]).contains(QStringLiteral("\" padded \",\"x\"\"y\",\r\n")));
 
-    // A folder that is not there is an error, not a crash.
+    // A folder that is not there is an error, not a crash; so is a PDF that cannot be written,
+    // and an earlier file of that name is left as it was.
     EXPECT_FALSE(renderer.ExportCsv(folder + QStringLiteral("/missing"), written, error));
     EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(renderer.ExportPdf(folder + QStringLiteral("/missing/r.pdf"), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("/missing/r.pdf"))) << error.toStdString();
+    ZelReportRenderer unloaded;
+    EXPECT_EQ(unloaded.PageCount(), 0);
+    EXPECT_TRUE(unloaded.Title().isEmpty());
+    EXPECT_FALSE(unloaded.ExportPdf(folder + QStringLiteral("/r.pdf"), error));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/r.pdf")));
 }
 
 TEST(ReportExportTest, FileNamesStayInTheirFolder) {
@@ -119,7 +131,8 @@ TEST(ReportExportTest, FileNamesStayInTheirFolder) {
         {"line\nbreak", "line_break"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(report::SafeFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.safe)) << c.name;
+        EXPECT_EQ(report::SafeFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.safe))
+            << c.name;
 }
 
 TEST(ReportExportTest, DefaultReportsInstallOnceAndNeverOverwrite) {

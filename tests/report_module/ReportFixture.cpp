@@ -22,8 +22,8 @@ QString Run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
-                                     << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0)
+        << program.toStdString() << ": " << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -66,9 +66,9 @@ ReportFixture::ReportFixture(int calls) : m_calls(calls) {
          "(3,2,'Quality','2023-11-14 11:00:00','carol',4,100);");
     Exec(connection,
          "INSERT INTO [score_card_items] ([score_card_id],[question],[question_type],[answer],"
-         "[weight]) SELECT [score_card_id],'Greeted the caller by name?',1,'Yes',1 FROM "
-         "[score_cards] UNION ALL SELECT [score_card_id],'Promised a call back',1,'No',2 FROM "
-         "[score_cards] UNION ALL SELECT [score_card_id],'Closed politely',1,'Yes',1 FROM "
+         "[weight]) SELECT [score_card_id],'Greeted the caller by name?',0,0,1 FROM "
+         "[score_cards] UNION ALL SELECT [score_card_id],'Promised a call back',0,1,2 FROM "
+         "[score_cards] UNION ALL SELECT [score_card_id],'Tone of voice',1,3,1 FROM "
          "[score_cards];");
 }
 
@@ -109,10 +109,10 @@ int PdfPages(const QString& pdf) {
 
 QImage PdfFirstPage(const QString& pdf) {
     const QString prefix = pdf + QStringLiteral(".page");
-    Run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
-                                     QStringLiteral("50"), QStringLiteral("-f"),
-                                     QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                     QStringLiteral("-singlefile"), pdf, prefix});
+    Run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"),
+         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+         QStringLiteral("-singlefile"), pdf, prefix});
     return QImage(prefix + QStringLiteral(".png"));
 }
 

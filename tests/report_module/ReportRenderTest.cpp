@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include "report_module/ZelReportRenderer.h"
@@ -26,22 +28,29 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
     };
     // 40 calls of 60*i seconds: 49200 s in all, 13:40:00.
     const Case cases[] = {
-        {"Call List.rpt", all, {"Call List", "Monday's calls", "13:40:00", "2125550017",
-                                "Sales, \"East\"", "Angry, \"very\" call back"}},
+        {"Call List.rpt",
+         all,
+         {"Call List", "Monday's calls", "13:40:00", "2125550017", "Sales, \"East\"",
+          "Angry, \"very\" call back"}},
         {"Calls per Day.rpt", all, {"Calls per Day", "2023-11-13", "13:40:00", "Total"}},
-        {"Calls by Weekday and Hour.rpt", all, {"Calls by Weekday and Hour", "MON", "13:40:00",
-                                                "Hour of the day"}},
-        {"Extensions and Directions.rpt", all, {"Extensions and Directions", "Extension Front desk",
-                                                "Subtotal", "13:40:00", "Incoming"}},
+        {"Calls by Weekday and Hour.rpt",
+         all,
+         {"Calls by Weekday and Hour", "MON", "13:40:00", "Hour of the day"}},
+        {"Extensions and Directions.rpt",
+         all,
+         {"Extensions and Directions", "Extension Front desk", "Subtotal 14 4:47:00", "13:40:00",
+          "Incoming"}},
         {"Score Summary.rpt", all, {"Score Summary", "Score form: Quality", "carol", "87.5 %"}},
-        {"Scores.rpt", one, {"Scores", "Quality - scored by carol, 75 %", "Promised a call back",
-                             "2125550001", "0:01:00"}},
+        {"Scores.rpt",
+         one,
+         {"Scores", "Quality - scored by carol, 75 %", "Promised a call back",
+          "Tone of voice Graded 4 of 5", "2125550001", "0:01:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ZelReportRenderer renderer;
-        ASSERT_TRUE(renderer.LoadReport(DefaultReport(fixture.File("reports"), c.file),
-                                        c.connection))
+        ASSERT_TRUE(
+            renderer.LoadReport(DefaultReport(fixture.File("reports"), c.file), c.connection))
             << renderer.Error().toStdString();
         EXPECT_TRUE(renderer.Error().isEmpty());
         EXPECT_FALSE(renderer.Title().isEmpty());
@@ -53,9 +62,69 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
         const QString text = PdfText(pdf).replace(QRegularExpression(QStringLiteral("[ \\n]+")),
                                                   QStringLiteral(" "));
         for (const char* expected : c.texts)
-            EXPECT_TRUE(text.contains(QString::fromUtf8(expected)))
-                << expected << " not in:\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " not in:\n"
+                                                                    << text.toStdString();
         EXPECT_GT(InkPixels(PdfFirstPage(pdf)), 500);
+    }
+}
+
+// The window paints a page into any rectangle of its own: the page fills that rectangle and
+// nothing outside it.
+TEST(ReportRenderTest, PagesPaintIntoTheGivenRectangle) {
+    ReportFixture fixture(10);
+    ZelReportRenderer renderer;
+    ASSERT_TRUE(
+        renderer.LoadReport(DefaultReport(fixture.File("reports"), "Extensions and Directions.rpt"),
+                            QString::fromStdString(fixture.Build())));
+    EXPECT_EQ(renderer.Title(), QStringLiteral("Extensions and Directions"));
+    const QSizeF page = renderer.PageLayout().fullRectPoints().size();
+    EXPECT_NEAR(page.width(), 595, 1);
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 255));
+    const QRectF target(200, 10, 150, 150 * page.height() / page.width());
+    {
+        QPainter painter(&image);
+        renderer.PaintPage(painter, 0, target);
+        renderer.PaintPage(painter, 5, QRectF(0, 0, 400, 300));  // no such page: nothing
+    }
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool in = target.adjusted(-1, -1, 1, 1).contains(x + 0.5, y + 0.5);
+            if (!in && image.pixel(x, y) != QColor(255, 0, 255).rgb())
+                ++outside;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(InkPixels(image.copy(target.toRect())), 500);
+    EXPECT_EQ(image.pixel(210, 15), QColor(Qt::white).rgb());  // the page's margin
+}
+
+// A list without calls (or a call without score cards) still gives every report, with its
+// tables and charts saying there is nothing to show.
+TEST(ReportRenderTest, EmptyListsGiveEveryReport) {
+    ReportFixture fixture(3);
+    const QString none = QString::fromStdString(fixture.Build({99}));
+    const QString unscored = QString::fromStdString(fixture.Build({3}));
+    for (const char* file : {"Call List.rpt", "Calls per Day.rpt", "Calls by Weekday and Hour.rpt",
+                             "Extensions and Directions.rpt", "Score Summary.rpt", "Scores.rpt"}) {
+        for (const QString& connection : {none, unscored}) {
+            SCOPED_TRACE(file);
+            ZelReportRenderer renderer;
+            ASSERT_TRUE(
+                renderer.LoadReport(DefaultReport(fixture.File("reports"), file), connection))
+                << renderer.Error().toStdString();
+            const QString pdf = QString::fromStdString(fixture.File("empty.pdf"));
+            QString error;
+            ASSERT_TRUE(renderer.ExportPdf(pdf, error)) << error.toStdString();
+            // The week's grid always has its seven days; the other reports show the gap.
+            const bool gap =
+                QLatin1String(file).startsWith(QLatin1String("Score")) ||
+                (connection == none && std::string(file) != "Calls by Weekday and Hour.rpt");
+            if (gap) {
+                EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("No data")));
+            }
+        }
     }
 }
 
@@ -80,7 +149,8 @@ TEST(ReportRenderTest, LongTablesBreakBetweenRowsUnderARepeatedHeader) {
         EXPECT_TRUE(text.contains(QStringLiteral("Date and time"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)));
         // Each row's caller and its date stand together on one line of one page.
-        const QRegularExpression row(QStringLiteral("2023-\\d\\d-\\d\\d \\d\\d:\\d\\d .*(2125550\\d\\d\\d)"));
+        const QRegularExpression row(
+            QStringLiteral("2023-\\d\\d-\\d\\d \\d\\d:\\d\\d .*(2125550\\d\\d\\d)"));
         for (const QString& line : text.split(u'\n')) {
             const auto match = row.match(line);
             if (match.hasMatch())
