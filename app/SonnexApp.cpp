@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -96,6 +97,9 @@ CSonnexApp::CSonnexApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QString::fromLatin1(kCompanyName));
     setApplicationName(QString::fromLatin1(kProductName));
     setApplicationVersion(GetVersionText());
+    // The installed desktop entry and icon: the window manager matches the windows to them.
+    setDesktopFileName(QStringLiteral("sonnex"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("sonnex")));
 }
 
 CSonnexApp::~CSonnexApp() = default;
