@@ -58,7 +58,14 @@ set(CPACK_STRIP_FILES TRUE)
 # named here: the ODBC driver and its registration tool, the Qt platform plugins and the
 # desktop hand-offs (xdg-email, xdg-open).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_FULL_LIBDIR}/sonnex)
+# The report module is the package's own: dpkg-shlibdeps finds it where it was built.
+if(TARGET ZelReport)
+    get_target_property(sonnex_report_dir ZelReport LIBRARY_OUTPUT_DIRECTORY)
+    if(NOT sonnex_report_dir)
+        get_target_property(sonnex_report_dir ZelReport BINARY_DIR)
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${sonnex_report_dir})
+endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqliteodbc, odbcinst, qt6-qpa-plugins, xdg-utils")
 # The icon theme's SVG reader, a sound server to play through, and Wayland sessions.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, pulseaudio | pipewire-pulse, qt6-wayland")
