@@ -87,6 +87,16 @@ std::vector<std::string> ArgumentWords(const QStringList& arguments) {
     return words;
 }
 
+// The words handed to the running copy, which has a working folder of its own: a file named
+// relative to this copy's working folder goes over as an absolute path.
+std::vector<std::string> HandOffWords(const QStringList& arguments) {
+    std::vector<std::string> words = ArgumentWords(arguments);
+    for (std::string& word : words)
+        if (!word.empty() && !IsSwitchWord(word))
+            word = QFileInfo(QString::fromStdString(word)).absoluteFilePath().toStdString();
+    return words;
+}
+
 QByteArray Local(const QString& text) {
     return text.toLocal8Bit();
 }
@@ -128,7 +138,7 @@ bool CSonnexApp::InitInstance() {
     }
     if (m_instance->IsOtherRunning()) {
         m_instance->ActivateOther(
-            QString::fromStdString(JoinCommandLine(ArgumentWords(arguments().mid(1)))));
+            QString::fromStdString(JoinCommandLine(HandOffWords(arguments().mid(1)))));
         m_instance->ReleaseLock();
         return false;
     }
