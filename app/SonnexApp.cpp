@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -88,6 +89,16 @@ std::vector<std::string> ArgumentWords(const QStringList& arguments) {
     return words;
 }
 
+// The words handed to the running copy, which has a working folder of its own: a file named
+// relative to this copy's working folder goes over as an absolute path.
+std::vector<std::string> HandOffWords(const QStringList& arguments) {
+    std::vector<std::string> words = ArgumentWords(arguments);
+    for (std::string& word : words)
+        if (!word.empty() && !IsSwitchWord(word))
+            word = QFileInfo(QString::fromStdString(word)).absoluteFilePath().toStdString();
+    return words;
+}
+
 QByteArray Local(const QString& text) {
     return text.toLocal8Bit();
 }
@@ -98,6 +109,9 @@ CSonnexApp::CSonnexApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QString::fromLatin1(kCompanyName));
     setApplicationName(QString::fromLatin1(kProductName));
     setApplicationVersion(GetVersionText());
+    // The installed desktop entry and icon: the window manager matches the windows to them.
+    setDesktopFileName(QStringLiteral("sonnex"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("sonnex")));
 }
 
 CSonnexApp::~CSonnexApp() = default;
@@ -126,7 +140,7 @@ bool CSonnexApp::InitInstance() {
     }
     if (m_instance->IsOtherRunning()) {
         m_instance->ActivateOther(
-            QString::fromStdString(JoinCommandLine(ArgumentWords(arguments().mid(1)))));
+            QString::fromStdString(JoinCommandLine(HandOffWords(arguments().mid(1)))));
         m_instance->ReleaseLock();
         return false;
     }

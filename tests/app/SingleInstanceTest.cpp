@@ -131,6 +131,16 @@ TEST_F(SingleInstanceTest, SecondCopyHandsItsCommandLineToTheFirstAndEnds) {
         WaitForMainLog("System - Got command line: '\"" + root.path() + "/q\\\"x.zll\"'.\n"))
         << MainLog();
 
+    // The first copy works in another folder: a name relative to the second copy's folder
+    // arrives as the absolute path of the file it means.
+    QProcess fourth;
+    fourth.setWorkingDirectory(QString::fromStdString(root.path()));
+    Start(fourth, {QStringLiteral("relative list.zll")});
+    ASSERT_TRUE(fourth.waitForFinished(30000));
+    EXPECT_TRUE(
+        WaitForMainLog("System - Got command line: '\"" + root.path() + "/relative list.zll\"'.\n"))
+        << MainLog();
+
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
