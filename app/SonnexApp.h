@@ -68,6 +68,9 @@ public:
     void OnFileNew();
     // The query dialog, then a list window of its filter.
     void OnQuery();
+    // A new list window of the calls the filter selects (those the user may see); an empty
+    // list when `empty`.
+    CSonnexDoc* OpenCallList(const ZelFilterConfig& filter, bool empty = false);
     void OnFileOpen();
     // The "Settings" sheet, for users who may edit settings.
     void OnEditSettings();
@@ -130,9 +133,6 @@ private:
 
     void OnIndexServiceFailed();
     void ShowScanProgress(int code);
-    // Shows a list of the filter's calls (those the user may see) in a new window.
-    // A new list window of the calls the filter selects; an empty list when `empty`.
-    CSonnexDoc* OpenCallList(const ZelFilterConfig& filter, bool empty = false);
     // Shows the calls of a saved list in a new window; nullptr when the file cannot be read.
     CSonnexDoc* OpenSavedList(const QString& path);
     // A report window for the report document path, titled `title` when one is given.

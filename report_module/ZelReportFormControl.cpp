@@ -70,11 +70,7 @@ ZelReportFormControl::ZelReportFormControl(QWidget* parent)
     add(tr("Zoom In"), tr("Larger pages (Ctrl++)"), [this] {
         SetZoom(Zoom() * 1.25);
     })->setShortcut(QKeySequence::ZoomIn);
-    add(tr("Fit Width"), tr("Pages as wide as the window"), [this] {
-        const double page = m_pages->PageRect(0).width() / Zoom();
-        if (page > 0)
-            SetZoom((m_scroll->viewport()->width() - 40) / page);
-    });
+    add(tr("Fit Width"), tr("Pages as wide as the window"), [this] { FitWidth(); });
     for (QAction* action : m_toolBar->actions())
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     UpdateActions();
@@ -112,6 +108,9 @@ void ZelReportFormControl::OnLoaded(std::shared_ptr<ZelReportRenderer> renderer)
     m_renderer = std::move(renderer);
     m_loading = false;
     m_pages->SetRenderer(m_renderer);
+    // A page wider than the window is shown whole across at first.
+    if (m_pages->PageRect(0).width() > m_scroll->viewport()->width() - 40)
+        FitWidth();
     const bool ok = m_renderer->Error().isEmpty();
     if (ok) {
         m_status->hide();
@@ -128,6 +127,13 @@ void ZelReportFormControl::UpdateActions() {
     const bool ready = Renderer() != nullptr;
     for (QAction* action : m_toolBar->actions())
         action->setEnabled(ready);
+}
+
+void ZelReportFormControl::FitWidth() {
+    const double page = m_pages->PageRect(0).width() / Zoom();
+    const int room = m_scroll->viewport()->width() - 40;
+    if (page > 0 && room > 100)
+        SetZoom(room / page);
 }
 
 void ZelReportFormControl::SetZoom(double zoom) {

@@ -36,6 +36,8 @@ public:
     void ExportCsv();
 
     void SetZoom(double zoom);
+    // Pages as wide as the window.
+    void FitWidth();
     double Zoom() const;
 
 signals:

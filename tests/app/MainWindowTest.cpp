@@ -28,6 +28,9 @@
 #include "lists/dialogs/QueryDlg.h"
 #include "lists/panes/CallListsPane.h"
 #include "lists/panes/ZelDBListView.h"
+#include "report_module/ZelReportFormControl.h"
+#include "report_module/ZelReportRenderer.h"
+#include "report_module/ZelReportView.h"
 #include "security/ZelSecurity.h"
 #include "security/dialogs/EncryptionOptionsDlg.h"
 #include "security/dialogs/LoginDlg.h"
@@ -214,6 +217,69 @@ TEST_F(MainWindowTest, SavedListsAndSavedQueriesOpenListWindowsFromTheirPanes) {
     ASSERT_EQ(frame()->MdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(frame()->MdiArea()->subWindowList().last()->windowTitle(),
               QStringLiteral("Incoming"));
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// The default reports are there after the first start; a list's report and a report file
+// each open a report window of the module's template, the second of the program.
+TEST_F(MainWindowTest, ReportsOpenFromAListAndFromAReportFile) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+
+    ASSERT_NE(app->ReportTemplate(), nullptr);
+    EXPECT_EQ(app->ReportTemplate(), app->GetDocTemplate(1));
+    EXPECT_EQ(app->CallListTemplate(), app->GetDocTemplate(0));
+    int perDay = -1;
+    for (size_t i = 0; i < app->ReportList().size(); ++i)
+        if (app->ReportList()[i].title == QStringLiteral("Calls per Day"))
+            perDay = static_cast<int>(i);
+    ASSERT_EQ(app->ReportList().size(), 6u);
+    ASSERT_GE(perDay, 0);
+
+    ZelFilterConfig all;
+    all.name = "All Calls";
+    CSonnexDoc* list = app->OpenCallList(all);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->IsBuilding(); }, 30000));
+    auto* view =
+        qobject_cast<ZelDBListView*>(frame()->MdiArea()->subWindowList().first()->widget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->RunCommand(Command::ReportFirst + perDay));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return frame()->MdiArea()->subWindowList().size() == 2; }, 30000));
+    QMdiSubWindow* report = frame()->MdiArea()->subWindowList().last();
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("All Calls - Report"));
+    auto* reportView = qobject_cast<ZelReportView*>(report->widget());
+    ASSERT_NE(reportView, nullptr);
+    ASSERT_NE(reportView->Control(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([reportView] { return !reportView->Control()->IsLoading(); },
+                                30000));
+    ASSERT_NE(reportView->Control()->Renderer(), nullptr);
+    EXPECT_TRUE(reportView->Control()->Renderer()->Error().isEmpty())
+        << reportView->Control()->Renderer()->Error().toStdString();
+    EXPECT_EQ(reportView->Control()->Renderer()->Title(), QStringLiteral("Calls per Day"));
+
+    // The close-file command leaves a report window open; its frame closes it.
+    frame()->MdiArea()->setActiveSubWindow(report);
+    ASSERT_NE(frame()->Action(Command::FileClose), nullptr);
+    frame()->Action(Command::FileClose)->trigger();
+    EXPECT_EQ(frame()->MdiArea()->subWindowList().size(), 2);
+    // The same command closes a list window.
+    frame()->MdiArea()->setActiveSubWindow(frame()->MdiArea()->subWindowList().first());
+    frame()->Action(Command::FileClose)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(frame()->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame()->MdiArea()->subWindowList().first(), report);
+
+    // A report file opened directly is titled by its name and has no report database.
+    app->OpenDocumentByType(app->ReportList()[static_cast<size_t>(perDay)].path);
+    ASSERT_EQ(frame()->MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(frame()->MdiArea()->subWindowList().last()->windowTitle(),
+              QStringLiteral("Calls per Day"));
     frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
 }

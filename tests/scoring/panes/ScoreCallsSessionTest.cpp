@@ -4,10 +4,14 @@
 
 #include <fstream>
 
+#include <QSignalSpy>
+#include <QUrl>
+
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "scoring/ZelScorePages.h"
 #include "tests/scoring/panes/ScoreFixture.h"
+#include "tests/support/Sqlite3Cli.h"
 
 namespace {
 
@@ -366,3 +370,34 @@ TEST_F(ScoreCallsSessionTest, DamagedPagesAndUnreadableTemplatesAreReported) {
 }
 
 }  // namespace
+
+TEST_F(ScoreCallsSessionTest, PrintBuildsAOneCallReportAndAsksForTheScoresReport) {
+    EXPECT_FALSE(session->IsEnabled(S::kPrint));  // no call shown yet
+    const std::string path = Select(2);
+    ASSERT_TRUE(session->OpenTemplate(WriteTemplate()));
+    ASSERT_TRUE(session->SetAnswer(0, ZelScoreQuestion::kYes));
+    ASSERT_TRUE(session->Run(S::kSave));
+    ASSERT_TRUE(session->IsEnabled(S::kPrint));
+
+    QSignalSpy ready(session.get(), &ScoreCallsSession::reportReady);
+    ASSERT_TRUE(session->Run(S::kPrint));
+    ASSERT_EQ(ready.size(), 1);
+    const QString documentPath = ready.first().at(0).toString();
+    EXPECT_EQ(ready.first().at(1).toString(), QStringLiteral("Report"));
+    const QStringList fields = documentPath.split(QLatin1Char('|'));
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0], QStringLiteral(".\\"));
+    EXPECT_TRUE(fields[2].endsWith(QStringLiteral("/Reports/Scores.rpt")));
+
+    // The report database holds this call alone, with its score card.
+    const QString url = fields[1].section(QStringLiteral("database="), 1).section(';', 0, 0);
+    const std::string file = QUrl(url).toLocalFile().toStdString();
+    ASSERT_FALSE(file.empty()) << fields[1].toStdString();
+    const std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(Sqlite3(file, "SELECT COUNT(*) FROM [ReportTable];"), "1");
+    EXPECT_EQ(Sqlite3(file, "SELECT COUNT(*) FROM [ScoreCard];"), "1");
+    // The temporary table of the call to report on is gone from the index.
+    EXPECT_EQ(index.Query("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '#calls_to_score%'"),
+              std::vector<std::string>{"0"});
+    std::remove(file.c_str());
+}
