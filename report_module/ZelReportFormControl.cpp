@@ -96,8 +96,9 @@ void ZelReportFormControl::LoadReport(const QString& definitionPath,
     QThread* thread = QThread::create([renderer, definitionPath, connectionString] {
         renderer->LoadReport(definitionPath, connectionString);
     });
-    connect(thread, &QThread::finished, this, [self, renderer, thread] {
-        thread->deleteLater();
+    // The thread goes when done, also when the window went first.
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [self, renderer] {
         if (self)
             self->OnLoaded(renderer);
     });
@@ -192,14 +193,34 @@ void ZelReportFormControl::ExportPdf() {
         tr("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
-    QString error;
-    if (!Renderer()->ExportPdf(path, error)) {
-        MainLog()->Log("Report - *** ERROR *** Could not export '%s': %s\n",
-                       path.toUtf8().constData(), error.toUtf8().constData());
-        QMessageBox::warning(this, tr("Export PDF"), error);
-        return;
-    }
-    MainLog()->Log("Report - Exported '%s'.\n", path.toUtf8().constData());
+    // A long report takes a while to write; the window keeps answering meanwhile.
+    m_loading = true;
+    UpdateActions();
+    m_status->setText(tr("Writing %1...").arg(path));
+    m_status->setStyleSheet(QString());
+    m_status->show();
+    auto renderer = m_renderer;
+    auto error = std::make_shared<QString>();
+    auto written = std::make_shared<bool>(false);
+    QPointer<ZelReportFormControl> self(this);
+    QThread* thread = QThread::create(
+        [renderer, path, error, written] { *written = renderer->ExportPdf(path, *error); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [self, path, error, written] {
+        if (*written)
+            MainLog()->Log("Report - Exported '%s'.\n", path.toUtf8().constData());
+        else
+            MainLog()->Log("Report - *** ERROR *** Could not export '%s': %s\n",
+                           path.toUtf8().constData(), error->toUtf8().constData());
+        if (!self)
+            return;
+        self->m_loading = false;
+        self->m_status->hide();
+        self->UpdateActions();
+        if (!*written)
+            QMessageBox::warning(self, tr("Export PDF"), *error);
+    });
+    thread->start();
 }
 
 void ZelReportFormControl::ExportCsv() {

@@ -249,15 +249,15 @@ TEST_F(MainWindowTest, ReportsOpenFromAListAndFromAReportFile) {
         qobject_cast<ZelDBListView*>(frame()->MdiArea()->subWindowList().first()->widget());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->RunCommand(Command::ReportFirst + perDay));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return frame()->MdiArea()->subWindowList().size() == 2; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return frame()->MdiArea()->subWindowList().size() == 2; }, 30000));
     QMdiSubWindow* report = frame()->MdiArea()->subWindowList().last();
     EXPECT_EQ(report->windowTitle(), QStringLiteral("All Calls - Report"));
     auto* reportView = qobject_cast<ZelReportView*>(report->widget());
     ASSERT_NE(reportView, nullptr);
     ASSERT_NE(reportView->Control(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([reportView] { return !reportView->Control()->IsLoading(); },
-                                30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([reportView] { return !reportView->Control()->IsLoading(); }, 30000));
     ASSERT_NE(reportView->Control()->Renderer(), nullptr);
     EXPECT_TRUE(reportView->Control()->Renderer()->Error().isEmpty())
         << reportView->Control()->Renderer()->Error().toStdString();

@@ -19,8 +19,8 @@ void GuiApplication();
 // Call i (1..n): Monday 2023-11-13 08:00 UTC plus 2 hours per call (12 calls a day), lasting
 // 60*i seconds, incoming when i is odd; caller "2125550" followed by i in three digits;
 // extension "Front desk", "201" or "Sales, \"East\"" by i modulo 3. Call 1 has a comment with a
-// comma, quotes and a line break, and calls 1 and 2 have score cards with three answers each: Yes, No
-// and a grade of 4 of 5.
+// comma, quotes and a line break, and calls 1 and 2 have score cards with three answers each: Yes,
+// No and a grade of 4 of 5.
 class ReportFixture {
 public:
     explicit ReportFixture(int calls);
