@@ -9,7 +9,7 @@ set(SONNEX_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/sonnex)
 file(RELATIVE_PATH sonnex_bin_to_private_lib /${CMAKE_INSTALL_BINDIR} /${SONNEX_PRIVATE_LIBDIR})
 # `sonnex_installed` builds what is installed and nothing else (scripts/package).
 add_custom_target(sonnex_installed)
-set(sonnex_programs sonnex sonnexctl zelgen)
+set(sonnex_programs sonnex sonnexctl sonnexctl-report zelgen)
 foreach(program IN LISTS sonnex_programs)
     if(TARGET ${program})
         set_target_properties(${program} PROPERTIES

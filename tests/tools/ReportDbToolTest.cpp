@@ -100,4 +100,53 @@ TEST(ReportDbToolTest, TheFileHoldsWhatTheSameFilterLists) {
     EXPECT_EQ(usage.status, 2);
 }
 
+// The "Total" row of a Calls per Day PDF: its count of calls, or -1.
+int PdfTotalCalls(const std::string& pdf) {
+    const ToolResult text = RunTool("/usr/bin/pdftotext", {"-layout", pdf, "-"});
+    size_t at = text.out.rfind("\n Total");
+    if (at == std::string::npos)
+        at = text.out.rfind("Total ");
+    if (at == std::string::npos)
+        return -1;
+    return std::atoi(text.out.c_str() + text.out.find_first_of("0123456789", at));
+}
+
+TEST(ReportToolTest, RendersADefinitionOverTheSelectedCallsIntoAPdf) {
+    TempDir dir;
+    setenv("SONNEX_DATA_ROOT", dir.File("root").c_str(), 1);
+    const std::string rec = dir.File("rec");
+    ASSERT_EQ(Zelgen({"tree", rec + "/north", "--count", "12", "--seed", "5", "--plain"}).status,
+              0);
+    ASSERT_EQ(Zelgen({"tree", rec + "/south", "--count", "7", "--seed", "6", "--plain"}).status, 0);
+    ASSERT_EQ(Sonnexctl({"index", "--folder", rec}).status, 0);
+    const std::string definition =
+        std::string(SOURCE_DIR) + "/report_module/reports/Calls per Day.rpt";
+
+    struct Case {
+        std::vector<std::string> selection;
+        int calls;
+    };
+    const Case cases[] = {{{}, 19}, {{"--folder", rec + "/south"}, 7}};
+    for (const Case& c : cases) {
+        const std::string pdf = dir.File("calls-" + std::to_string(c.calls) + ".pdf");
+        std::vector<std::string> args = {"report", definition, "-o", pdf};
+        args.insert(args.end(), c.selection.begin(), c.selection.end());
+        const ToolResult rendered = Sonnexctl(args);
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        EXPECT_EQ(PdfTotalCalls(pdf), c.calls);
+    }
+
+    // A definition that is not XML fails with its reason and writes nothing.
+    const std::string broken = dir.File("broken.rpt");
+    FILE* file = std::fopen(broken.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("<report title='x'><table", file);
+    std::fclose(file);
+    const ToolResult failed = Sonnexctl({"report", broken, "-o", dir.File("broken.pdf")});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("broken.rpt"), std::string::npos) << failed.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("broken.pdf")));
+    EXPECT_EQ(Sonnexctl({"report", definition}).status, 2);
+}
+
 }  // namespace

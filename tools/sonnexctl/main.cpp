@@ -1,6 +1,11 @@
 // sonnexctl: the headless companion of the program.
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +19,6 @@
 #include "tools/sonnexctl/IndexCommand.h"
 #include "tools/sonnexctl/ListCommand.h"
 #include "tools/sonnexctl/RecordingReport.h"
-#include "tools/sonnexctl/ReportCommand.h"
 #include "tools/sonnexctl/ReportDbCommand.h"
 
 namespace {
@@ -176,6 +180,17 @@ int Audio(const Options& o) {
     return 0;
 }
 
+// "report" runs in sonnexctl-report, next to this program, with the same arguments.
+int RunReportTool(char** argv) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string tool = (self.parent_path() / "sonnexctl-report").string();
+    argv[0] = const_cast<char*>(tool.c_str());
+    execv(tool.c_str(), argv);
+    std::fprintf(stderr, "sonnexctl: %s cannot be run: %s\n", tool.c_str(), std::strerror(errno));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,7 +218,7 @@ int main(int argc, char** argv) {
     if (args[0] == "report-db")
         return RunReportDbCommand(args);
     if (args[0] == "report")
-        return RunReportCommand(args);
+        return RunReportTool(argv);
     Options options;
     std::string message;
     if (!Parse(args, options, message))
