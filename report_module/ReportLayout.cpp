@@ -55,8 +55,10 @@ QFont MakeFont(FontRole role) {
 
 }  // namespace
 
+// One set per thread: reports are laid out beside the window while it paints others, and Qt's
+// fonts and their metrics may not be shared between threads.
 const QFont& FontFor(FontRole role) {
-    static const std::vector<QFont> fonts = [] {
+    thread_local const std::vector<QFont> fonts = [] {
         std::vector<QFont> all;
         for (int i = 0; i < kRoles; ++i)
             all.push_back(MakeFont(static_cast<FontRole>(i)));
@@ -66,7 +68,7 @@ const QFont& FontFor(FontRole role) {
 }
 
 const QFontMetricsF& MetricsFor(FontRole role) {
-    static const std::vector<QFontMetricsF> metrics = [] {
+    thread_local const std::vector<QFontMetricsF> metrics = [] {
         std::vector<QFontMetricsF> all;
         for (int i = 0; i < kRoles; ++i)
             all.emplace_back(FontFor(static_cast<FontRole>(i)));

@@ -19,7 +19,8 @@
 namespace report {
 
 enum class FontRole { Title, Heading, Normal, Note, Band, Cell, CellBold, Small };
-// Made once and kept: a big report measures and draws hundreds of thousands of texts.
+// Made once per thread and kept: a big report measures and draws hundreds of thousands of
+// texts.
 const QFont& FontFor(FontRole role);
 const QFontMetricsF& MetricsFor(FontRole role);
 
