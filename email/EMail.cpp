@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <cstdlib>
@@ -125,6 +127,18 @@ std::vector<std::string> EMail::BuildArguments(const std::vector<std::string>& f
 }
 
 int EMail::SendMail() {
+    // The mail program's process belongs to the application's thread: it may outlive this call
+    // (a message still being composed), and only that thread runs on to see it end.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        return SendMailHere();
+    int result = kNoMailProgram;
+    QMetaObject::invokeMethod(
+        application, [this, &result] { result = SendMailHere(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+int EMail::SendMailHere() {
     // The message takes its temporary files along; whatever happens they go with it.
     std::vector<std::string> temporary;
     temporary.swap(m_temporary);

@@ -44,12 +44,16 @@ public:
 
     // 0 when the mail program took the message; its exit status when it refused it; 1 when it
     // cannot be started. The attachments and temporary files go with the message either way.
+    // Called on another thread, it starts the mail program on the application's thread (which
+    // must be running its event loop) and waits for it there.
     int SendMail();
 
     // The mail program's arguments for this message.
     std::vector<std::string> BuildArguments(const std::vector<std::string>& files) const;
 
 private:
+    int SendMailHere();
+
     std::string m_subject;
     std::string m_body;
     std::vector<std::string> m_to;

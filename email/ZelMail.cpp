@@ -223,6 +223,7 @@ int ZelMail::SendBatch(const std::vector<std::string>& paths, Contents contents)
         running = 0;
         return result;
     };
+    size_t done = 0;
     for (const std::string& path : paths) {
         std::string attachment = path;
         if (contents == Contents::kWav) {
@@ -268,6 +269,8 @@ int ZelMail::SendBatch(const std::vector<std::string>& paths, Contents contents)
         }
         AddAttachment(attachment, Stem(path) + (contents == Contents::kWav ? ".wav" : ".zel"));
         running += size;
+        if (m_progress)
+            m_progress(++done, paths.size());
     }
     const int result = sendBatch();
     for (const std::string& wav : wavs)

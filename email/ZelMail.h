@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ public:
 
     // 0: no limit.
     void SetLimits(unsigned maxCount, unsigned maxMegabytes);
+    // Told after each call of a batch is made ready, with the calls done and in all; called on
+    // the thread that sends.
+    void SetProgress(std::function<void(size_t done, size_t total)> progress) {
+        m_progress = std::move(progress);
+    }
     // Recipients, subject and body of the template (none for an empty path); subject and body
     // are tag-expanded against the recording when one is given.
     void ApplyTemplate(const std::string& path, ZelFile* recording);
@@ -47,4 +53,5 @@ private:
     std::string m_zipPassword;
     unsigned m_maxCount = 0;
     unsigned m_maxMegabytes = 0;
+    std::function<void(size_t, size_t)> m_progress;
 };

@@ -1,6 +1,11 @@
 #include "email/dialogs/MailFlow.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
+#include <QThread>
 #include <QWidget>
 
 #include "core/AppLogs.h"
@@ -45,12 +50,29 @@ void MailFlow::ShowError(int stringId) {
                           QString::fromStdString(LoadString(stringId)));
 }
 
+void MailFlow::ShowStatus(const QString& text) {
+    auto* main = m_window ? qobject_cast<QMainWindow*>(m_window->window()) : nullptr;
+    if (main && main->statusBar())
+        main->statusBar()->showMessage(text);
+}
+
 template <typename Send>
 int MailFlow::Modal(Send send) {
     EMail::SetMailCommand(m_config.GetString("Email.MailCommand", "xdg-email"));
     if (m_window)
         m_window->setEnabled(false);
-    const int result = send();
+    ShowStatus(QObject::tr("Preparing the message..."));
+    // WAV files and archives of many calls take a while to make; the window keeps painting. The
+    // mail program itself is started back on this thread (EMail::SendMail).
+    int result = -1;
+    QEventLoop loop;
+    QThread* thread = QThread::create([&result, &send] { result = send(); });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    delete thread;
+    ShowStatus(QString());
     if (m_window)
         m_window->setEnabled(true);
     return result;
@@ -99,6 +121,15 @@ int MailFlow::SendBatch(const std::vector<std::string>& paths) {
     mail.SetLimits(dialog.MaxCount(), dialog.MaxMegabytes());
     mail.ApplyTemplate(
         EmailTemplate::TemplatePath(EmailTemplate::Kind::kMulti, choice.templateName), nullptr);
+    auto* main = m_window ? qobject_cast<QMainWindow*>(m_window->window()) : nullptr;
+    QPointer<QStatusBar> bar = main ? main->statusBar() : nullptr;
+    mail.SetProgress([bar](size_t done, size_t total) {
+        QMetaObject::invokeMethod(qApp, [bar, done, total] {
+            if (bar)
+                bar->showMessage(
+                    QObject::tr("Preparing the message: %1 of %2 calls").arg(done).arg(total));
+        });
+    });
     const int result = Modal([&] { return mail.SendBatch(paths, choice.contents); });
     if (result != 0) {
         MainLog()->Log("EMail - Can't open email session. Operation aborted.\n");

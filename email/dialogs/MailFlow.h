@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class QString;
 class QWidget;
 class XMLSettings;
 class SingleCallEmailDlg;
@@ -31,9 +32,12 @@ private:
     int SendSingleCall(const std::string& path);
     int SendBatch(const std::vector<std::string>& paths);
     void ShowError(int stringId);
-    // Disables the window while the mail program takes the message.
+    // Prepares and hands over the message beside the window, which is disabled meanwhile but
+    // keeps painting; the status bar tells what is being done.
     template <typename Send>
     int Modal(Send send);
+    // The main window's status bar text (nothing when the window has no status bar).
+    void ShowStatus(const QString& text);
 
     QPointer<QWidget> m_window;
     XMLSettings& m_config;

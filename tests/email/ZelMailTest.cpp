@@ -179,7 +179,14 @@ TEST_F(ZelMailTest, SeveralCallsAreSplitByCountAndSize) {
             paths.push_back(Sized("c" + std::to_string(i) + ".zel", c.sizes[i]));
         ZelMail message(c.zip, "");
         message.SetLimits(c.maxCount, c.maxMegabytes);
+        std::vector<std::string> progress;
+        message.SetProgress([&progress](size_t done, size_t total) {
+            progress.push_back(std::to_string(done) + "/" + std::to_string(total));
+        });
         EXPECT_EQ(message.SendBatch(paths, ZelMail::Contents::kRecording), 0) << c.what;
+        ASSERT_EQ(progress.size(), paths.size()) << c.what;
+        EXPECT_EQ(progress.back(),
+                  std::to_string(paths.size()) + "/" + std::to_string(paths.size()));
         std::vector<std::vector<std::string>> names;
         for (const auto& sent : mail.Messages())
             names.push_back(sent.names);

@@ -3,8 +3,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
@@ -139,7 +142,10 @@ TEST_F(MailDialogsTest, ThreeCallsSplitOverTwoMessagesAndEachIsLogged) {
     config.PutInt("Email.MaxAttachmentsCount", 2);
     const std::vector<std::string> paths = {Recording("a.zel"), Recording("b.zel"),
                                             Recording("c.zel")};
-    MailFlow flow(nullptr, config);
+    // The calls are made ready beside the window, which says how far it is.
+    QMainWindow window;
+    QSignalSpy status(window.statusBar(), &QStatusBar::messageChanged);
+    MailFlow flow(&window, config);
     flow.SetAskers({}, [](MultipleCallsEmailDlg& dialog) {
         EXPECT_EQ(dialog.CountBox()->value(), 2);
         dialog.SizeBox()->setValue(5);
@@ -148,6 +154,13 @@ TEST_F(MailDialogsTest, ThreeCallsSplitOverTwoMessagesAndEachIsLogged) {
         return dialog.result() == QDialog::Accepted;
     });
     ASSERT_EQ(flow.SendCalls(paths), 0);
+    QStringList shown;
+    for (const QList<QVariant>& change : status)
+        shown << change.first().toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Preparing the message: 3 of 3 calls")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(window.isEnabled());
     const auto messages = standIn.Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].names, (std::vector<std::string>{"a.wav", "b.wav"}));
