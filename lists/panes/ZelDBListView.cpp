@@ -399,6 +399,13 @@ void ZelDBListView::keyPressEvent(QKeyEvent* event) {
         command = Command::EditCut;
     else if (control && event->key() == Qt::Key_V)
         command = Command::EditPaste;
+    // Ctrl+Shift+O orders by the current cell's column, as a click on its header does.
+    if (control && (event->modifiers() & Qt::ShiftModifier) && event->key() == Qt::Key_O) {
+        if (currentIndex().isValid())
+            OnHeaderClicked(currentIndex().column());
+        event->accept();
+        return;
+    }
     if (command != 0) {
         RunCommand(command);
         event->accept();
