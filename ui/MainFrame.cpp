@@ -180,6 +180,14 @@ void CMainFrame::CreateRibbon() {
     m_ribbon->SetApplicationMenu(applicationMenu);
     // The shortcuts work with the application menu closed.
     addActions({newList, open, exit});
+    // Ctrl+0 puts the keyboard focus into the active list or report window.
+    auto* toWindow = new QAction(tr("Active Window"), this);
+    toWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(toWindow, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* active = m_mdiArea->activeSubWindow())
+            active->widget()->setFocus(Qt::ShortcutFocusReason);
+    });
+    addAction(toWindow);
 
     m_ribbon->AddQuickAccess(newList);
     m_ribbon->AddQuickAccess(open);

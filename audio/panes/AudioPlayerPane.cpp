@@ -104,6 +104,7 @@ void AudioPlayerPane::BuildLayout() {
     layout->setSpacing(2);
 
     m_wave = new AudioWaveCtrl(body);
+    setFocusProxy(m_wave);  // a pane brought forward by the keyboard takes keys in its wave
     m_wave->setMinimumHeight(80);
     layout->addWidget(m_wave, 1);
     m_scroll = new QScrollBar(Qt::Horizontal, body);
