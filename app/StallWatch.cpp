@@ -45,6 +45,11 @@ StallWatch::~StallWatch() {
 
 void StallWatch::OnTick() {
     const qint64 now = m_clock.elapsed();
+    if (m_last < 0) {
+        // The start-up before the event loop first runs shows no window yet: not a stall.
+        m_last = now;
+        return;
+    }
     const qint64 stall = Observe(now - m_last);
     m_last = now;
     if (stall == 0)

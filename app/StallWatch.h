@@ -35,6 +35,6 @@ private:
     std::FILE* m_log = nullptr;
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_last = 0;
+    qint64 m_last = -1;  // before the first tick
     qint64 m_longest = 0;
 };
