@@ -136,6 +136,8 @@ ZelDBListView::ZelDBListView(CSonnexDoc* document, XMLSettings* config, QWidget*
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setToolTip(QStringLiteral(
+        "Click a column to order the list by it (Ctrl+Shift+O: the current cell's)"));
 
     m_busy = new QLabel(QStringLiteral("Sorting calls..."), viewport());
     m_busy->setAutoFillBackground(true);
