@@ -104,11 +104,11 @@ TEST_F(AudioWaveCtrlTest, EscapeWhileDraggingDropsTheSelection) {
 TEST_F(AudioWaveCtrlTest, ShiftArrowsMoveTheSelectionsFreeEndASecondAtATime) {
     Load(std::vector<int16_t>(5 * 8000, 16000));
     wave.SetCursor(2 * 8000);
-    struct Step {
+    struct Press {
         Qt::Key key;
         int64_t start, end;
     };
-    const Step steps[] = {
+    const Press presses[] = {
         {Qt::Key_Right, 16000, 24000}, {Qt::Key_Right, 16000, 32000},
         {Qt::Key_Right, 16000, 40000}, {Qt::Key_Right, 16000, 40000},  // the call's end
         {Qt::Key_Left, 16000, 32000},  {Qt::Key_Left, 16000, 24000},
@@ -117,12 +117,12 @@ TEST_F(AudioWaveCtrlTest, ShiftArrowsMoveTheSelectionsFreeEndASecondAtATime) {
         {Qt::Key_Left, 0, 16000},  // the call's start
     };
     QSignalSpy changes(&wave, &AudioWaveCtrl::SelectionChanged);
-    for (const Step& step : steps) {
-        QTest::keyClick(&wave, step.key, Qt::ShiftModifier);
-        EXPECT_EQ(wave.SelectionStart(), step.start) << changes.count();
-        EXPECT_EQ(wave.SelectionEnd(), step.end) << changes.count();
+    for (const Press& press : presses) {
+        QTest::keyClick(&wave, press.key, Qt::ShiftModifier);
+        EXPECT_EQ(wave.SelectionStart(), press.start) << changes.count();
+        EXPECT_EQ(wave.SelectionEnd(), press.end) << changes.count();
     }
-    EXPECT_EQ(changes.count(), static_cast<int>(std::size(steps)));
+    EXPECT_EQ(changes.count(), static_cast<int>(std::size(presses)));
     EXPECT_EQ(wave.Cursor(), 16000);
     // Without Shift the arrows leave the selection alone.
     QTest::keyClick(&wave, Qt::Key_Right);
