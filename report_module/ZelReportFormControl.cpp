@@ -60,7 +60,9 @@ ZelReportFormControl::ZelReportFormControl(QWidget* parent)
         Print();
     })->setShortcut(QKeySequence::Print);
     add(tr("Print Preview"), tr("See the printed pages"), [this] { PrintPreview(); });
-    add(tr("Export PDF..."), tr("Save the report as a PDF file"), [this] { ExportPdf(); });
+    add(tr("Export PDF..."), tr("Save the report as a PDF file (Ctrl+E)"), [this] {
+        ExportPdf();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     add(tr("Export CSV..."), tr("Save each table of the report as a CSV file"),
         [this] { ExportCsv(); });
     m_toolBar->addSeparator();
@@ -71,8 +73,11 @@ ZelReportFormControl::ZelReportFormControl(QWidget* parent)
         SetZoom(Zoom() * 1.25);
     })->setShortcut(QKeySequence::ZoomIn);
     add(tr("Fit Width"), tr("Pages as wide as the window"), [this] { FitWidth(); });
-    for (QAction* action : m_toolBar->actions())
+    // The shortcuts work wherever the focus is in the control, not only in its tool bar.
+    for (QAction* action : m_toolBar->actions()) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
     UpdateActions();
 }
 

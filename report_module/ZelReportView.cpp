@@ -56,6 +56,7 @@ bool ZelReportView::DoDataExchange() {
         return false;
     }
     control->setParent(this);
+    setFocusProxy(control);  // the window's focus goes to the control and its shortcuts
     control->setObjectName(QString::number(kPlaceholderId));
     if (m_placeholder) {
         control->setGeometry(m_placeholder->geometry());

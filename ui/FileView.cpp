@@ -1,5 +1,6 @@
 #include "ui/FileView.h"
 
+#include <QAction>
 #include <QFont>
 #include <QMenu>
 #include <QStyle>
@@ -68,6 +69,12 @@ CFileView::CFileView(QWidget* parent) : QDockWidget(parent), m_tree(new CViewTre
     setWidget(m_tree);
     setFocusProxy(m_tree);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnDoubleClick(); });
+    // Enter opens the current folder's list, as a double click does.
+    auto* open = new QAction(tr("Open"), m_tree);
+    open->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    open->setShortcutContext(Qt::WidgetShortcut);
+    connect(open, &QAction::triggered, this, [this] { OnDoubleClick(); });
+    m_tree->addAction(open);
     connect(m_tree, &CViewTree::contextMenuAsked, this, &CFileView::OnContextMenu);
 }
 

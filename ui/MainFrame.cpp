@@ -15,7 +15,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include "CallCountSource.h"
 #include "CommandIds.h"
@@ -120,6 +122,14 @@ QAction* CMainFrame::MakeAction(int command, const QString& text, const QIcon& i
     return action;
 }
 
+void CMainFrame::SetShortcut(QAction* action, const QKeySequence& keys, const QString& tip) {
+    action->setShortcut(keys);
+    action->setToolTip(tip + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
+                       QLatin1Char(')'));
+    // The shortcut works whichever ribbon category is shown.
+    addAction(action);
+}
+
 QAction* CMainFrame::Action(int command) const {
     const auto found = m_actions.find(command);
     return found == m_actions.end() ? nullptr : found->second;
@@ -170,6 +180,14 @@ void CMainFrame::CreateRibbon() {
     m_ribbon->SetApplicationMenu(applicationMenu);
     // The shortcuts work with the application menu closed.
     addActions({newList, open, exit});
+    // Ctrl+0 puts the keyboard focus into the active list or report window.
+    auto* toWindow = new QAction(tr("Active Window"), this);
+    toWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(toWindow, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* active = m_mdiArea->activeSubWindow())
+            active->widget()->setFocus(Qt::ShortcutFocusReason);
+    });
+    addAction(toWindow);
 
     m_ribbon->AddQuickAccess(newList);
     m_ribbon->AddQuickAccess(open);
@@ -198,25 +216,38 @@ void CMainFrame::CreateRibbon() {
         MakeAction(Command::Query, tr("Query"), icon(QStyle::SP_FileDialogDetailedView)), true);
 
     CRibbonBar::Panel exportPanel = m_ribbon->AddPanel(home, tr("Export"));
-    exportPanel.AddButton(
-        MakeAction(Command::MailTo, tr("email"), icon(QStyle::SP_MessageBoxInformation)), true);
-    exportPanel.AddButton(
-        MakeAction(Command::ConvertToWav, tr("as Wav File"), icon(QStyle::SP_MediaVolume)), true);
+    QAction* mail =
+        MakeAction(Command::MailTo, tr("email"), icon(QStyle::SP_MessageBoxInformation));
+    SetShortcut(mail, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), tr("Send by email"));
+    exportPanel.AddButton(mail, true);
+    QAction* wav =
+        MakeAction(Command::ConvertToWav, tr("as Wav File"), icon(QStyle::SP_MediaVolume));
+    SetShortcut(wav, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), tr("Export as WAV files"));
+    exportPanel.AddButton(wav, true);
 
     CRibbonBar::Panel view = m_ribbon->AddPanel(home, tr("View"));
-    view.AddButton(MakeAction(Command::ViewFolders, tr("Folders")));
-    view.AddButton(MakeAction(Command::ViewCallLists, tr("Call Lists")));
-    view.AddButton(MakeAction(Command::ViewQueries, tr("Queries")));
-    view.AddButton(MakeAction(Command::ViewPlayer, tr("Player")));
-    view.AddButton(MakeAction(Command::ViewBookmarks, tr("Bookmarks")));
-    view.AddButton(MakeAction(Command::ViewScoreForms, tr("Scoring Forms")));
+    // Ctrl+1 to Ctrl+6 bring a pane forward with the keyboard focus in it.
+    const std::pair<int, QString> panes[] = {
+        {Command::ViewFolders, tr("Folders")},     {Command::ViewCallLists, tr("Call Lists")},
+        {Command::ViewQueries, tr("Queries")},     {Command::ViewPlayer, tr("Player")},
+        {Command::ViewBookmarks, tr("Bookmarks")}, {Command::ViewScoreForms, tr("Scoring Forms")},
+    };
+    for (size_t i = 0; i < std::size(panes); ++i) {
+        QAction* pane = MakeAction(panes[i].first, panes[i].second);
+        SetShortcut(pane, QKeySequence(Qt::CTRL | (Qt::Key_1 + static_cast<int>(i))),
+                    panes[i].second);
+        view.AddButton(pane);
+    }
     QAction* scoreCalls = MakeAction(Command::ViewScoreCalls, tr("Score Calls"));
     scoreCalls->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
     scoreCalls->setToolTip(tr("Score Calls (Ctrl+Shift+K)"));
     addAction(scoreCalls);
     view.AddButton(scoreCalls);
-    view.AddButton(MakeAction(Command::ViewLogs, tr("Logs")));
+    QAction* logs = MakeAction(Command::ViewLogs, tr("Logs"));
+    SetShortcut(logs, QKeySequence(Qt::CTRL | Qt::Key_7), tr("Logs"));
+    view.AddButton(logs);
     QAction* report = MakeAction(Command::ViewReport, tr("Report"));
+    SetShortcut(report, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), tr("Reports"));
     m_reports = new QMenu(this);
     m_reports->setObjectName(QStringLiteral("ReportsMenu"));
     report->setMenu(m_reports);
@@ -233,8 +264,10 @@ void CMainFrame::CreateRibbon() {
     window.AddButton(MakeAction(Command::Refresh, tr("Refresh"), icon(QStyle::SP_BrowserReload)));
 
     CRibbonBar::Panel user = m_ribbon->AddPanel(home, tr("User"));
-    user.AddButton(MakeAction(Command::LogOff, tr("Log Off"), icon(QStyle::SP_DialogCloseButton)),
-                   true);
+    QAction* logOff =
+        MakeAction(Command::LogOff, tr("Log Off"), icon(QStyle::SP_DialogCloseButton));
+    SetShortcut(logOff, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), tr("Log Off"));
+    user.AddButton(logOff, true);
     MakeAction(Command::LogIn, tr("Log In"));  // run by the program, not offered on the ribbon
 
     const int settings = m_ribbon->AddCategory(tr("&Settings"));

@@ -13,6 +13,7 @@
 
 class CRibbonBar;
 class QAction;
+class QKeySequence;
 class QDockWidget;
 class QLabel;
 class QMenu;
@@ -112,6 +113,8 @@ protected:
 
 private:
     QAction* MakeAction(int command, const QString& text, const QIcon& icon = {});
+    // A shortcut that works with any ribbon category shown, named in the tool tip.
+    void SetShortcut(QAction* action, const QKeySequence& keys, const QString& tip);
     void CreateRibbon();
     void RunAction(int command);
     void FillWindowsMenu();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/SonnexApp.h"
+#include "app/StallWatch.h"
 
 int main(int argc, char** argv) {
     // Answered before the application object exists, so it needs no display and never hands
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_CTYPE, "C.UTF-8");
     CSonnexApp app(argc, argv);
+    StallWatch::StartFromEnvironment(&app);
     if (!app.InitInstance())
         return app.ExitInstance(0);
     return app.ExitInstance(app.exec());

@@ -104,6 +104,7 @@ void AudioPlayerPane::BuildLayout() {
     layout->setSpacing(2);
 
     m_wave = new AudioWaveCtrl(body);
+    setFocusProxy(m_wave);  // a pane brought forward by the keyboard takes keys in its wave
     m_wave->setMinimumHeight(80);
     layout->addWidget(m_wave, 1);
     m_scroll = new QScrollBar(Qt::Horizontal, body);
@@ -124,8 +125,19 @@ void AudioPlayerPane::BuildLayout() {
     m_toolBar->addSeparator();
     m_toolBar->addAction(
         AddCommand(kAddBookmark, QStringLiteral("Add Bookmark"), QStyle::SP_FileDialogNewFolder));
-    Action(kPlay)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
-    Action(kPlay)->setShortcutContext(Qt::WindowShortcut);
+    // Play, pause and bookmark from the keyboard wherever the focus is in the main window.
+    const std::pair<int, QKeySequence> keys[] = {
+        {kPlay, QKeySequence(Qt::CTRL | Qt::Key_Space)},
+        {kPause, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space)},
+        {kAddBookmark, QKeySequence(Qt::CTRL | Qt::Key_B)},
+    };
+    for (const auto& [command, key] : keys) {
+        QAction* action = Action(command);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setToolTip(action->text() + QStringLiteral(" (") +
+                           key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
     controls->addWidget(m_toolBar);
     controls->addStretch(1);
 

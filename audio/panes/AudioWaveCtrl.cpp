@@ -19,7 +19,7 @@ constexpr int64_t kMinViewSamples = 32;
 
 AudioWaveCtrl::AudioWaveCtrl(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     // Every pixel is painted from the composition buffer.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(64, 48);
@@ -346,6 +346,19 @@ void AudioWaveCtrl::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && m_drag != Drag::Idle) {
         m_drag = Drag::Idle;
         ClearSelection();
+        return;
+    }
+    // Shift+Right and Shift+Left move the selection's free end a second at a time, from the
+    // cursor: a selection to bookmark made without the mouse.
+    const bool left = event->key() == Qt::Key_Left, right = event->key() == Qt::Key_Right;
+    if ((left || right) && (event->modifiers() & Qt::ShiftModifier) && SampleCount() > 0) {
+        constexpr int64_t kSecond = 8000;
+        const int64_t edge = !HasSelection()          ? m_cursor
+                             : m_selStart == m_cursor ? m_selEnd
+                                                      : m_selStart;
+        const int64_t moved =
+            std::clamp<int64_t>(edge + (right ? kSecond : -kSecond), 0, SampleCount());
+        SetSelection(m_cursor, moved);
         return;
     }
     QWidget::keyPressEvent(event);

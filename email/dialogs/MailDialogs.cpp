@@ -101,11 +101,11 @@ SingleCallEmailDlg::SingleCallEmailDlg(const std::vector<Bookmark>& bookmarks, Q
     contentsLayout->addWidget(m_bookmarkList);
     layout->addWidget(contents);
 
-    m_zip = new QCheckBox(QStringLiteral("Pack in a zip file."), this);
+    m_zip = new QCheckBox(QStringLiteral("Pack in a &zip file."), this);
     m_password = new QLineEdit(this);
     auto* zipForm = new QFormLayout;
     zipForm->addRow(m_zip);
-    zipForm->addRow(QStringLiteral("Zip password:"), m_password);
+    zipForm->addRow(QStringLiteral("Zip &password:"), m_password);
     layout->addLayout(zipForm);
     layout->addWidget(OkCancel(this));
 
@@ -175,7 +175,7 @@ MultipleCallsEmailDlg::MultipleCallsEmailDlg(XMLSettings& config, QWidget* paren
     layout->addWidget(asRecording);
     layout->addWidget(m_asWav);
 
-    m_zip = new QCheckBox(QStringLiteral("Pack in a zip file."), this);
+    m_zip = new QCheckBox(QStringLiteral("Pack in a &zip file."), this);
     m_password = new QLineEdit(this);
     m_count = new QSpinBox(this);
     m_count->setRange(0, 1000);
@@ -185,7 +185,7 @@ MultipleCallsEmailDlg::MultipleCallsEmailDlg(XMLSettings& config, QWidget* paren
     m_size->setValue(std::max(0, config.GetInt("Email.MaxAttachmentSize", 0)));
     auto* limits = new QFormLayout;
     limits->addRow(m_zip);
-    limits->addRow(QStringLiteral("Zip password:"), m_password);
+    limits->addRow(QStringLiteral("Zip &password:"), m_password);
     limits->addRow(QStringLiteral("Maxuimum number of attachments per message:"), m_count);
     limits->addRow(QStringLiteral("Maximum size of attachments per message: "), m_size);
     layout->addLayout(limits);

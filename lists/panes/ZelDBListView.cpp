@@ -136,6 +136,8 @@ ZelDBListView::ZelDBListView(CSonnexDoc* document, XMLSettings* config, QWidget*
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setToolTip(QStringLiteral(
+        "Click a column to order the list by it (Ctrl+Shift+O: the current cell's)"));
 
     m_busy = new QLabel(QStringLiteral("Sorting calls..."), viewport());
     m_busy->setAutoFillBackground(true);
@@ -399,6 +401,13 @@ void ZelDBListView::keyPressEvent(QKeyEvent* event) {
         command = Command::EditCut;
     else if (control && event->key() == Qt::Key_V)
         command = Command::EditPaste;
+    // Ctrl+Shift+O orders by the current cell's column, as a click on its header does.
+    if (control && (event->modifiers() & Qt::ShiftModifier) && event->key() == Qt::Key_O) {
+        if (currentIndex().isValid())
+            OnHeaderClicked(currentIndex().column());
+        event->accept();
+        return;
+    }
     if (command != 0) {
         RunCommand(command);
         event->accept();

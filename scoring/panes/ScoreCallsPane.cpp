@@ -132,6 +132,18 @@ ScoreCallsPane::ScoreCallsPane(QWidget* parent, Hooks hooks)
                QStringLiteral("Select the next call in the list."))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     Action(ScoreCallsSession::kSave)->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    Action(ScoreCallsSession::kOpenForm)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    // The tool tips name the keys.
+    for (int command : {ScoreCallsSession::kOpenForm, ScoreCallsSession::kSave,
+                        ScoreCallsSession::kPreviousCall, ScoreCallsSession::kNextCall}) {
+        QAction* action = Action(command);
+        const QString tip = action->toolTip().isEmpty() ? action->text() : action->toolTip();
+        action->setToolTip(tip + QStringLiteral(" (") +
+                           action->shortcut().toString(QKeySequence::NativeText) +
+                           QLatin1Char(')'));
+    }
+    setFocusProxy(m_grid);  // the pane brought forward by the keyboard answers in its grid
 
     m_menu = new QMenu(QStringLiteral("&Scoring"), this);
     QAction* show = toggleViewAction();

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <iterator>
 
 #include "audio/panes/AudioWaveCtrl.h"
 #include "tests/support/TestApplication.h"
@@ -97,6 +98,35 @@ TEST_F(AudioWaveCtrlTest, EscapeWhileDraggingDropsTheSelection) {
     QTest::mouseRelease(&wave, Qt::LeftButton, {}, QPoint(300, 40));
     EXPECT_FALSE(wave.HasSelection());
     EXPECT_EQ(wave.Cursor(), SampleAtX(100));
+}
+
+// Shift+arrows select from the cursor a second at a time, across it and up to the ends.
+TEST_F(AudioWaveCtrlTest, ShiftArrowsMoveTheSelectionsFreeEndASecondAtATime) {
+    Load(std::vector<int16_t>(5 * 8000, 16000));
+    wave.SetCursor(2 * 8000);
+    struct Press {
+        Qt::Key key;
+        int64_t start, end;
+    };
+    const Press presses[] = {
+        {Qt::Key_Right, 16000, 24000}, {Qt::Key_Right, 16000, 32000},
+        {Qt::Key_Right, 16000, 40000}, {Qt::Key_Right, 16000, 40000},  // the call's end
+        {Qt::Key_Left, 16000, 32000},  {Qt::Key_Left, 16000, 24000},
+        {Qt::Key_Left, 16000, 16000},  // nothing selected at the cursor
+        {Qt::Key_Left, 8000, 16000},   {Qt::Key_Left, 0, 16000},
+        {Qt::Key_Left, 0, 16000},  // the call's start
+    };
+    QSignalSpy changes(&wave, &AudioWaveCtrl::SelectionChanged);
+    for (const Press& press : presses) {
+        QTest::keyClick(&wave, press.key, Qt::ShiftModifier);
+        EXPECT_EQ(wave.SelectionStart(), press.start) << changes.count();
+        EXPECT_EQ(wave.SelectionEnd(), press.end) << changes.count();
+    }
+    EXPECT_EQ(changes.count(), static_cast<int>(std::size(presses)));
+    EXPECT_EQ(wave.Cursor(), 16000);
+    // Without Shift the arrows leave the selection alone.
+    QTest::keyClick(&wave, Qt::Key_Right);
+    EXPECT_EQ(wave.SelectionStart(), 0);
 }
 
 TEST_F(AudioWaveCtrlTest, DoubleClickSelectsTheShortestBookmarkUnderThePoint) {
