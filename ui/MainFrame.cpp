@@ -142,7 +142,7 @@ void CMainFrame::CreateRibbon() {
     QAction* newList = MakeAction(Command::FileNew, tr("&New"));
     newList->setIcon(icon(QStyle::SP_FileIcon));
     newList->setShortcut(QKeySequence::New);
-    newList->setToolTip(tr("New list of all calls (Ctrl+N)"));
+    newList->setToolTip(tr("New empty list, to paste or drop calls into (Ctrl+N)"));
     QAction* open = MakeAction(Command::FileOpen, tr("&Open..."));
     open->setIcon(icon(QStyle::SP_DialogOpenButton));
     open->setShortcut(QKeySequence::Open);
