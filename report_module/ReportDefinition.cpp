@@ -260,7 +260,8 @@ private:
                 Unknown();
                 break;
             }
-            if (!Attributes({"title", "field", "format", "decimals", "align", "width", "total"}))
+            if (!Attributes(
+                    {"title", "field", "format", "decimals", "align", "width", "total", "weight"}))
                 return;
             Column column;
             column.field = Required("field");
@@ -278,6 +279,10 @@ private:
                                           {"min", Total::Min},
                                           {"max", Total::Max}},
                                          Total::None);
+            column.weight = Attr("weight").trimmed();
+            if (!column.weight.isEmpty() && column.total != Total::Avg)
+                Fail(QStringLiteral("\"weight\" on column \"%1\" needs total=\"avg\"")
+                         .arg(column.field));
             table.columns.push_back(column);
             m_xml.skipCurrentElement();
         }

@@ -38,6 +38,9 @@ struct Column {
     Qt::Alignment align = Qt::AlignLeft;
     double width = 1;  // share of the table's width
     Total total = Total::None;
+    // With Total::Avg: a field whose values weigh each row, as the number of calls a row of
+    // per-group averages stands for. Empty: every row counts once.
+    QString weight;
 };
 
 struct Table {

@@ -119,20 +119,29 @@ struct Accumulator {
     double sum = 0;
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
-    long long count = 0;
+    long long count = 0;    // values that are not NULL
+    long long numbers = 0;  // of them, those that are numbers
+    // The weighted average's sums; the weight of a row without a number is left out with it.
+    double weighted = 0;
+    double weights = 0;
 
-    void Add(const QString& text, bool isNull) {
+    void Add(const QString& text, bool isNull, std::optional<double> weight) {
         if (isNull)
             return;
         const std::optional<double> number = ToNumber(text);
         ++count;
         if (!number)
             return;
+        ++numbers;
         sum += *number;
         min = std::min(min, *number);
         max = std::max(max, *number);
+        if (weight) {
+            weighted += *number * *weight;
+            weights += *weight;
+        }
     }
-    QString Text(const Column& column, long long numbers) const {
+    QString Text(const Column& column) const {
         ValueFormat format = column.format;
         switch (column.total) {
             case Total::None:
@@ -145,6 +154,8 @@ struct Accumulator {
             case Total::Avg:
                 if (format.kind == ValueFormat::Integer)
                     format = {ValueFormat::Number, 1};
+                if (!column.weight.isEmpty())
+                    return weights > 0 ? FormatNumber(weighted / weights, format) : QString();
                 return numbers ? FormatNumber(sum / static_cast<double>(numbers), format)
                                : QString();
             case Total::Min:
@@ -291,9 +302,11 @@ private:
         const Table* table = nullptr;
         const ResultSet* result = nullptr;
         std::vector<int> fields;    // result column of each table column
+        std::vector<int> weights;   // result column of each column's weight, -1 for none
         std::vector<double> lefts;  // x of each column
         std::vector<double> widths;
         double rowHeight = 0;
+        QString group;  // the heading of the group being printed; empty outside one
     };
 
     void HeaderRow(const TableState& state) {
@@ -309,12 +322,23 @@ private:
         m_y += h;
     }
 
-    // Makes room for `height` below the current line; on a new page the header comes again.
+    void GroupRow(const TableState& state, const QString& text) {
+        const double h = state.rowHeight + 2;
+        AddBox(QRectF(m_left, m_y, m_width, h), kGroupFill);
+        AddText(QRectF(m_left + kCellPad, m_y, m_width - 2 * kCellPad, h), text, FontRole::CellBold,
+                Qt::AlignLeft | Qt::AlignVCenter);
+        m_y += h;
+    }
+
+    // Makes room for `height` below the current line; on a new page the header comes again,
+    // and the heading of a group that goes on there, so that no row stands under no name.
     void TableRoom(const TableState& state, double height) {
         if (height <= Room())
             return;
         NewPage();
         HeaderRow(state);
+        if (!state.group.isEmpty())
+            GroupRow(state, state.group + QStringLiteral(" (continued)"));
     }
 
     void CellRow(const TableState& state, const QStringList& texts, FontRole font,
@@ -334,10 +358,10 @@ private:
     }
 
     QStringList TotalTexts(const TableState& state, const std::vector<Accumulator>& sums,
-                           const std::vector<long long>& numbers, const QString& label) const {
+                           const QString& label) const {
         QStringList texts;
         for (size_t i = 0; i < state.table->columns.size(); ++i)
-            texts << sums[i].Text(state.table->columns[i], numbers[i]);
+            texts << sums[i].Text(state.table->columns[i]);
         texts[0] = texts[0].isEmpty() ? label : label + QStringLiteral(": ") + texts[0];
         return texts;
     }
@@ -350,6 +374,8 @@ private:
         double shares = 0;
         for (const Column& column : table.columns) {
             state.fields.push_back(state.result->ColumnOf(column.field));
+            state.weights.push_back(
+                column.weight.isEmpty() ? -1 : state.result->ColumnOf(column.weight));
             shares += column.width;
         }
         double x = m_left;
@@ -381,13 +407,13 @@ private:
 
         const size_t count = table.columns.size();
         std::vector<Accumulator> grand(count), group(count);
-        std::vector<long long> grandNumbers(count, 0), groupNumbers(count, 0);
         QString currentGroup;
         bool inGroup = false;
         auto closeGroup = [&] {
             if (inGroup && anyTotal && table.subtotals)
-                CellRow(state, TotalTexts(state, group, groupNumbers, QStringLiteral("Subtotal")),
+                CellRow(state, TotalTexts(state, group, QStringLiteral("Subtotal")),
                         FontRole::CellBold, QColor());
+            state.group.clear();
         };
         if (state.result->rows.empty())
             CellRow(state, {QStringLiteral("No data")}, FontRole::Note, QColor());
@@ -400,28 +426,30 @@ private:
                 currentGroup = row.value(groupField);
                 inGroup = true;
                 group.assign(count, Accumulator{});
-                groupNumbers.assign(count, 0);
                 stripe = 0;
-                // A group heading never ends a page: it goes with its first row.
-                TableRoom(state, 2 * state.rowHeight + 2);
-                AddBox(QRectF(m_left, m_y, m_width, state.rowHeight + 2), kGroupFill);
-                AddText(QRectF(m_left + kCellPad, m_y, m_width - 2 * kCellPad, state.rowHeight + 2),
-                        Fill(table.groupHeader, state.result, &row), FontRole::CellBold,
-                        Qt::AlignLeft | Qt::AlignVCenter);
-                m_y += state.rowHeight + 2;
+                // A heading that comes out empty is left out: a query may so name its groups
+                // only when there is more than one.
+                const QString heading = Fill(table.groupHeader, state.result, &row).trimmed();
+                if (!heading.isEmpty()) {
+                    // A group heading never ends a page: it goes with its first row.
+                    TableRoom(state, 2 * state.rowHeight + 2);
+                    GroupRow(state, heading);
+                }
+                state.group = heading;
             }
             QStringList texts;
             for (size_t i = 0; i < count; ++i) {
                 const int field = state.fields[i];
                 const QString value = row.value(field);
                 const bool isNull = nulls[static_cast<size_t>(field)];
+                const int weightField = state.weights[i];
+                const std::optional<double> weight =
+                    weightField >= 0 && !nulls[static_cast<size_t>(weightField)]
+                        ? ToNumber(row.value(weightField))
+                        : std::nullopt;
                 texts << (isNull ? QString() : FormatValue(value, table.columns[i].format));
-                grand[i].Add(value, isNull);
-                group[i].Add(value, isNull);
-                if (!isNull && ToNumber(value)) {
-                    ++grandNumbers[i];
-                    ++groupNumbers[i];
-                }
+                grand[i].Add(value, isNull, weight);
+                group[i].Add(value, isNull, weight);
             }
             CellRow(state, texts, FontRole::Cell, stripe++ % 2 ? kStripeFill : QColor());
             rows.rows.push_back(texts);
@@ -430,8 +458,8 @@ private:
         if (anyTotal && table.totals && !state.result->rows.empty()) {
             TableRoom(state, state.rowHeight + 2);
             AddRule(m_y, 0.75);
-            CellRow(state, TotalTexts(state, grand, grandNumbers, QStringLiteral("Total")),
-                    FontRole::CellBold, kHeaderFill);
+            CellRow(state, TotalTexts(state, grand, QStringLiteral("Total")), FontRole::CellBold,
+                    kHeaderFill);
         }
         m_y += kBlockGap;
         m_out.tables.push_back(std::move(rows));
@@ -567,7 +595,7 @@ bool CheckFields(const LayoutInput& input, QString& error) {
         if (!check(what, table.query, table.groupBy))
             return false;
         for (const Column& column : table.columns) {
-            if (!check(what, table.query, column.field))
+            if (!check(what, table.query, column.field) || !check(what, table.query, column.weight))
                 return false;
         }
     }
