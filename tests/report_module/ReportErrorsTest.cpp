@@ -58,6 +58,16 @@ TEST(ReportErrorsTest, FaultyDefinitionsAndQueriesAreReportedAndChangeNothing) {
                                "<table query=\"q\"><column field=\"n\" "
                                "format=\"money\"/></table>")),
          {"\"format\" must be one of", "money"}},
+        {"weight without an average",
+         Report(QStringLiteral("<query name=\"q\"><sql>SELECT 1 AS n</sql></query>"
+                               "<table query=\"q\"><column field=\"n\" total=\"sum\" "
+                               "weight=\"n\"/></table>")),
+         {"line 3", "\"weight\" on column \"n\" needs total=\"avg\""}},
+        {"unknown weight",
+         Report(QStringLiteral("<query name=\"q\"><sql>SELECT 1 AS n</sql></query>"
+                               "<table query=\"q\"><column field=\"n\" total=\"avg\" "
+                               "weight=\"calls\"/></table>")),
+         {"Table", "'calls'", "query 'q' does not give"}},
         {"unknown table",
          Report(Query(QStringLiteral("SELECT COUNT(*) AS n FROM [Calls2]"))),
          {"Query 'q' failed", "no such table: Calls2"}},

@@ -72,6 +72,10 @@ ReportFixture::ReportFixture(int calls) : m_calls(calls) {
          "[score_cards];");
 }
 
+void ReportFixture::Change(const std::string& sql) {
+    Exec(db.GetConnection(), sql);
+}
+
 std::string ReportFixture::Build(const std::vector<int>& calls) {
     const auto connection = db.GetConnection();
     Exec(connection, "DROP TABLE IF EXISTS [SNX2_list1];");

@@ -26,6 +26,8 @@ public:
     explicit ReportFixture(int calls);
     // A report database of the listed calls (all when empty); returns its connection string.
     std::string Build(const std::vector<int>& calls = {});
+    // Changes the index's calls or score cards before a Build.
+    void Change(const std::string& sql);
 
     std::string File(const std::string& name) const { return dir.File(name); }
     std::string reportFile;

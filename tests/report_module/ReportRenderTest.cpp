@@ -35,7 +35,7 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
         {"Calls per Day.rpt", all, {"Calls per Day", "2023-11-13", "13:40:00", "Total"}},
         {"Calls by Weekday and Hour.rpt",
          all,
-         {"Calls by Weekday and Hour", "MON", "13:40:00", "Hour of the day"}},
+         {"Calls by Weekday and Hour", "Mon", "13:40:00", "Hour of the day"}},
         {"Extensions and Directions.rpt",
          all,
          {"Extensions and Directions", "Extension Front desk", "Subtotal 14 4:47:00", "13:40:00",
@@ -43,7 +43,7 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
         {"Score Summary.rpt", all, {"Score Summary", "Score form: Quality", "carol", "87.5 %"}},
         {"Scores.rpt",
          one,
-         {"Scores", "Quality - scored by carol, 75 %", "Promised a call back",
+         {"Scores", "Quality - scored by carol, 75.0 %", "Promised a call back",
           "Tone of voice Graded 4 of 5", "2125550001", "0:01:00"}},
     };
     for (const Case& c : cases) {
@@ -65,6 +65,81 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " not in:\n"
                                                                     << text.toStdString();
         EXPECT_GT(InkPixels(PdfFirstPage(pdf)), 500);
+    }
+}
+
+// What the default reports add up and name, each over a list made to show it; `counts` are
+// how often a text stands in the whole PDF (charts, tables and bands).
+TEST(ReportRenderTest, DefaultReportsCountAverageAndNameWhatTheyShow) {
+    struct Case {
+        const char* file;
+        std::vector<const char*> changes;  // SQL run on the index first
+        std::vector<int> calls;
+        std::vector<const char*> texts;
+        std::vector<std::pair<const char*, int>> counts;
+    };
+    const Case cases[] = {
+        // Calls 1 to 3 on Monday, 30 on Wednesday; call 1 is incoming but took no time.
+        {"Calls per Day.rpt",
+         {"UPDATE [calls] SET [duration] = 0 WHERE [call_id] = 1;"},
+         {1, 2, 3, 30},
+         {"2023-11-13 3 2 0:05:00 0:01:40 0:03:00", "2023-11-14 0 0 0:00:00 2023-11-15",
+          "2023-11-15 1 0 0:30:00 0:30:00 0:30:00", "Total 4 2 0:35:00 0:08:45 0:30:00"},
+         {{"2023-11-14", 3}}},
+        // Front desk: calls 1 and 7 in (0 and 420 s), 10 out (600 s); call 2 has no extension.
+        {"Extensions and Directions.rpt",
+         {"INSERT INTO [extensions] ([extension_id],[name]) VALUES (4,'');",
+          "UPDATE [calls] SET [extension_id] = 4 WHERE [call_id] = 2;",
+          "UPDATE [calls] SET [duration] = 0 WHERE [call_id] = 1;"},
+         {1, 2, 7, 10},
+         {"(no extension) Outgoing 1 0:02:00", "Extension Front desk Incoming 2 0:07:00 0:03:30",
+          "Subtotal 3 0:17:00 0:05:40 0:10:00", "Total 4 0:19:00 0:04:45 0:10:00"},
+         {{"(no extension)", 2}, {"Extension Outgoing", 0}}},
+        // Calls 1 to 8 on Monday, 9 to 20 on Tuesday: 12600 s over 20 calls.
+        {"Calls by Weekday and Hour.rpt",
+         {},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+         {"Mon 8 0:36:00 0:04:30", "Tue 12 2:54:00 0:14:30", "Total 20 3:30:00 0:10:30"},
+         {{"Mon", 3}, {"Sun", 3}, {"MON", 0}, {"SUN", 0}}},
+        // The score pane's one call: the call, its comment and its cards as they were.
+        {"Scores.rpt",
+         {"UPDATE [score_cards] SET [score_pct] = 47.7272720336914 WHERE [score_card_id] = 2;"},
+         {1},
+         {"Score report", "Monday's calls", "The call Date and time", "Comment: Angry, \"very\"",
+          "Compliance - scored by dave, 47.7 %", "Quality - scored by carol, 75.0 %"},
+         {{"2125550001", 1}, {"Call of", 0}, {"47.72", 0}}},
+        // Over a list: its scored calls only, each card under its call.
+        {"Scores.rpt",
+         {},
+         {1, 2, 3},
+         {"The scored calls: 2 of 3", "Calls without a score card are left out.",
+          "Call of 2023-11-13 08:00, extension Front desk Quality carol",
+          "Quality - scored by carol, 100.0 % - call of 2023-11-13 10:00, extension 201"},
+         {{"2125550001", 1}, {"2125550002", 1}, {"2125550003", 0}, {"Comment:", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ReportFixture fixture(40);
+        for (const char* change : c.changes)
+            fixture.Change(change);
+        ZelReportRenderer renderer;
+        ASSERT_TRUE(renderer.LoadReport(DefaultReport(fixture.File("reports"), c.file),
+                                        QString::fromStdString(fixture.Build(c.calls))))
+            << renderer.Error().toStdString();
+        const QString pdf = QString::fromStdString(fixture.File("out.pdf"));
+        QString error;
+        ASSERT_TRUE(renderer.ExportPdf(pdf, error)) << error.toStdString();
+        const QString text = PdfText(pdf).replace(QRegularExpression(QStringLiteral("[ \\n]+")),
+                                                  QStringLiteral(" "));
+        for (const char* expected : c.texts)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " not in:\n"
+                                                                    << text.toStdString();
+        for (const auto& [word, times] : c.counts) {
+            const QRegularExpression whole(
+                QStringLiteral("(^|\\W)%1(\\W|$)")
+                    .arg(QRegularExpression::escape(QString::fromUtf8(word))));
+            EXPECT_EQ(text.count(whole), times) << word << " in:\n" << text.toStdString();
+        }
     }
 }
 
