@@ -14,6 +14,7 @@
 #include "audio/WavWriter.h"
 #include "core/AppLogs.h"
 #include "core/QmLogger.h"
+#include "core/QmThread.h"
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelFileLog.h"
@@ -173,8 +174,8 @@ WavExport::Result WavExport::ExportCalls(const std::vector<std::string>& paths,
     };
     // Coding is the bulk of the work, and while one call waits for its recording to be saved,
     // another can be coded.
-    const size_t workers = std::min<size_t>(
-        paths.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers));
+    const size_t workers =
+        std::min<size_t>(paths.size(), std::clamp<size_t>(UsableProcessors(), 1, kMaxWorkers));
     std::vector<std::thread> threads;
     for (size_t w = 1; w < workers; ++w) {
         try {

@@ -1,5 +1,7 @@
 #include "core/QmThread.h"
 
+#include <sched.h>
+
 #include <future>
 #include <system_error>
 
@@ -84,4 +86,16 @@ bool CQmThread::ShouldRun() const {
 
 void CQmThread::RequestStop() {
     m_stopEvent.Set();
+}
+
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return static_cast<unsigned>(count);
+    }
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 0 ? processors : 1;
 }

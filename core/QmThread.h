@@ -46,3 +46,7 @@ private:
     QmEvent m_stopEvent{QmEvent::Mode::ManualReset, true};
     std::atomic<int32_t> m_request{0};
 };
+
+// The processors this process may run on: fewer than the machine has when it was started on a
+// subset (taskset, a container's CPU set), so that workers are not more than can run at once.
+unsigned UsableProcessors();

@@ -140,18 +140,26 @@ void ReadOpenForInsert(ZelFile& recording, const DirectionRuleList& rules, Recor
 }
 
 RecordingFacts ReadForInsert(const std::string& path, const DirectionRuleList& rules) {
-    // The file times come from the same look that tells whether the file is there.
-    RecordingFacts found;
-    if (!ReadFileTimes(path, found)) {
-        found.path = path;
-        return found;
-    }
-    return ReadRecording(path, [&](ZelFile& recording, RecordingFacts& facts) {
-        facts.haveFileTimes = true;
-        facts.createTime = found.createTime;
-        facts.modifiedTime = found.modifiedTime;
+    RecordingFacts read = ReadRecording(path, [&](ZelFile& recording, RecordingFacts& facts) {
+        // The times of the open file: the path is looked up once, by the open.
+        uint64_t created = 0;
+        uint64_t written = 0;
+        if (recording.GetFileTime(created, written)) {
+            facts.haveFileTimes = true;
+            facts.createTime = TimestampFromFileTime(created);
+            facts.modifiedTime = TimestampFromFileTime(written);
+        }
         ReadOpenForInsert(recording, rules, facts);
     });
+    // A file gone since the folders were walked is told apart from one that would not open.
+    if (read.outcome != RecordingFacts::Outcome::kRead) {
+        RecordingFacts found;
+        if (!ReadFileTimes(path, found)) {
+            found.path = path;
+            return found;
+        }
+    }
+    return read;
 }
 
 RecordingFacts ReadForUpdate(const std::string& path) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/QmThread.h"
+
 namespace {
 
 // Recordings read ahead per worker: enough to keep every worker busy while the writer catches
@@ -13,7 +15,7 @@ constexpr size_t kMostWorkers = 8;
 
 RecordingReadAhead::RecordingReadAhead(Read read, size_t workers) : m_read(std::move(read)) {
     if (workers == 0) {
-        const size_t processors = std::thread::hardware_concurrency();
+        const size_t processors = UsableProcessors();
         workers = processors > 1 ? processors - 1 : 1;
     }
     m_workerCount = std::min(workers, kMostWorkers);
@@ -57,7 +59,9 @@ void RecordingReadAhead::Give(std::string path) {
     // A single recording is read by the writer alone.
     if (m_workers.empty() && m_given - m_taken > 1)
         StartWorkers();
-    m_toRead.notify_one();
+    // Waking a worker is a system call: only for one that sleeps.
+    if (m_idleWorkers.load(std::memory_order_relaxed) > 0)
+        m_toRead.notify_one();
 }
 
 RecordingFacts RecordingReadAhead::Take() {
@@ -69,7 +73,9 @@ RecordingFacts RecordingReadAhead::Take() {
             ReadClaimed(lock);
             continue;
         }
+        m_writerWaits = true;
         m_readDone.wait(lock);
+        m_writerWaits = false;
     }
     RecordingFacts facts = std::move(slot.facts);
     slot = Slot{};
@@ -86,14 +92,18 @@ void RecordingReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     slot.facts = std::move(facts);
     slot.done = true;
-    if (index == m_taken)
+    if (index == m_taken && m_writerWaits)
         m_readDone.notify_one();
 }
 
 void RecordingReadAhead::Work() {
     std::unique_lock lock(m_lock);
     for (;;) {
-        m_toRead.wait(lock, [&] { return m_stopping || m_claimed < m_given; });
+        if (!m_stopping && m_claimed == m_given) {
+            m_idleWorkers.fetch_add(1, std::memory_order_relaxed);
+            m_toRead.wait(lock, [&] { return m_stopping || m_claimed < m_given; });
+            m_idleWorkers.fetch_sub(1, std::memory_order_relaxed);
+        }
         if (m_stopping)
             return;
         ReadClaimed(lock);

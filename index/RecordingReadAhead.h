@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -58,5 +59,9 @@ private:
     size_t m_taken = 0;    // ... and taken back
     size_t m_claimed = 0;  // ... and taken up by a reader
     bool m_stopping = false;
+    bool m_writerWaits = false;  // in Take, for a reading under way
+    // Workers asleep for want of recordings. Counted under the lock, read without it: a Give
+    // that misses a worker just falling asleep is seen by its wait's own check of m_given.
+    std::atomic<size_t> m_idleWorkers = 0;
     std::vector<std::thread> m_workers;
 };

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr size_t kPassBlockRows = 2000;
+// Paths are fetched in smaller blocks than rows are written: a block of 2000 paths of the longest
+// length Linux allows held 8 MiB, a quarter of the indexer's memory, for no gain in speed.
+constexpr size_t kPathBlockRows = 256;
 
 using sqlrun::Exec;
 using sqlrun::NewStatement;
@@ -185,7 +188,7 @@ bool ZelDBCache::UpdatePass() {
     rows.AddField(callId, "[call_id]", 0);
     rows.AddField(fullPath, "[full_path]", 0);
     rows.AddField(modifiedTime, "[modified_time]", 0);
-    if (!rows.Open(kSelect, kPassBlockRows)) {
+    if (!rows.Open(kSelect, kPathBlockRows)) {
         MainLog()->Log("ZelDBCache - *** ERROR *** While scanning for calls to update. sql: %s\n",
                        kSelect);
         return false;
@@ -254,7 +257,7 @@ bool ZelDBCache::InsertPass() {
     ODBCField<ODBCWideText, kFullPathBytes> fullPath;
     ODBCRowSet rows(GetConnection());
     rows.AddField(fullPath, "[full_path]", 0);
-    if (!rows.Open(kSelect, kPassBlockRows)) {
+    if (!rows.Open(kSelect, kPathBlockRows)) {
         MainLog()->Log("ZelDBCache - *** ERROR *** While scanning for calls to update. sql: %s\n",
                        kSelect);
         return false;

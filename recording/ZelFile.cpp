@@ -6,6 +6,7 @@
 
 #include "codecs/CodecFactory.h"
 #include "core/QmLogger.h"
+#include "core/TreeNumber.h"
 #include "direction/DirectionRules.h"
 #include "recording/LargeBuffer.h"
 #include "recording/ZelChunkNames.h"
@@ -331,7 +332,7 @@ bool ZelFile::IsHeaderDirty() const {
 uint32_t ZelFile::GetFormat() const {
     std::lock_guard lock(m_lock);
     try {
-        return m_header.get<uint32_t>(kFormatPath, 0);
+        return tree_number::Get<uint32_t>(m_header, kFormatPath, 0);
     } catch (const std::exception&) {
         return 0;
     }
@@ -349,7 +350,7 @@ void ZelFile::SetFormat(uint32_t format) {
 int64_t ZelFile::GetTime() const {
     std::lock_guard lock(m_lock);
     try {
-        return m_header.get<int64_t>(kTimePath, 0);
+        return tree_number::Get<int64_t>(m_header, kTimePath, 0);
     } catch (const std::exception&) {
         return 0;
     }
@@ -371,6 +372,18 @@ int ZelFile::GetLoadedGeneration() const {
 std::string ZelFile::GetPath() const {
     std::lock_guard lock(m_lock);
     return m_file ? m_file->GetFileName() : std::string();
+}
+
+bool ZelFile::GetFileTime(uint64_t& creationTime, uint64_t& lastWriteTime) const {
+    std::lock_guard lock(m_lock);
+    if (!m_file)
+        return false;
+    try {
+        m_file->GetFileTime(creationTime, lastWriteTime);
+        return true;
+    } catch (const QmFile::Exception&) {
+        return false;
+    }
 }
 
 std::string ZelFile::GetReadPassPhrase() const {
@@ -447,7 +460,8 @@ uint64_t ZelFile::FileSize() {
 class ZelFile::LoadViewScope {
 public:
     explicit LoadViewScope(ZelFile& file) : m_owner(file) {
-        std::vector<uint8_t> head(kHeadBytes);
+        std::vector<uint8_t> head = std::move(t_spareHead);
+        head.resize(kHeadBytes);
         try {
             head.resize(file.ReadAt(0, head.data(), kHeadBytes));
         } catch (const std::exception&) {
@@ -461,14 +475,24 @@ public:
         file.m_loadView.head = std::move(head);
         file.m_loadView.active = true;
     }
-    ~LoadViewScope() { m_owner.m_loadView = LoadView(); }
+    ~LoadViewScope() {
+        std::vector<uint8_t> head = std::move(m_owner.m_loadView.head);
+        m_owner.m_loadView = LoadView();
+        head.clear();
+        t_spareHead = std::move(head);
+    }
     LoadViewScope(const LoadViewScope&) = delete;
     LoadViewScope& operator=(const LoadViewScope&) = delete;
 
 private:
     static constexpr uint32_t kHeadBytes = 4096;
+    // One buffer per thread, used open after open: a new one of this size each time makes the
+    // allocator gather up its small free blocks, a cost the indexer paid on every recording.
+    static thread_local std::vector<uint8_t> t_spareHead;
     ZelFile& m_owner;
 };
+
+thread_local std::vector<uint8_t> ZelFile::LoadViewScope::t_spareHead;
 
 bool ZelFile::StartsAsGeneration6() const {
     // A generation-4 file begins with its header format (1 to 4) or the encryption prefix kind

@@ -128,6 +128,9 @@ public:
 
     int GetLoadedGeneration() const;
     std::string GetPath() const;
+    // The open file's times, as QmFile gives them; false when no file is open or they cannot be
+    // read.
+    bool GetFileTime(uint64_t& creationTime, uint64_t& lastWriteTime) const;
     // The pass phrase that decrypted the header; empty for plain and generation-4 files.
     std::string GetReadPassPhrase() const;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/QmLogger.h"
+#include "core/TreeNumber.h"
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelFileLog.h"
@@ -33,8 +34,8 @@ bool ZelFile::GetBookmarks(std::vector<Bookmark>& list) const {
                 continue;
             Bookmark mark;
             mark.name = node.get<std::string>("<xmlattr>.name", "Bookmark");
-            mark.start = node.get<int64_t>("<xmlattr>.start", -1);
-            mark.end = node.get<int64_t>("<xmlattr>.end", -1);
+            mark.start = tree_number::Get<int64_t>(node, "<xmlattr>.start", -1);
+            mark.end = tree_number::Get<int64_t>(node, "<xmlattr>.end", -1);
             if (mark.start != mark.end)
                 list.push_back(std::move(mark));
         }

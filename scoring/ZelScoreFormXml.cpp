@@ -1,13 +1,14 @@
 #include "scoring/ZelScoreFormXml.h"
 
 #include "core/QmLogger.h"
+#include "core/TreeNumber.h"
 
 namespace zelscore {
 
 void ReadForm(const Tree& tree, ZelScoreForm& form) {
     form.SetTitle(tree.get<std::string>("Title", ""));
     form.SetScoredBy(tree.get<std::string>("ScoredBy", ""));
-    form.SetScoringTime(tree.get<int64_t>("ScoredDate", 0));
+    form.SetScoringTime(tree_number::Get<int64_t>(tree, "ScoredDate", 0));
     form.GetQuestions().clear();
     const auto questions = tree.get_child_optional("Questions");
     if (!questions)
@@ -23,14 +24,14 @@ void ReadForm(const Tree& tree, ZelScoreForm& form) {
 
 void ReadQuestion(const Tree& tree, ZelScoreQuestion& question) {
     question.SetText(tree.get<std::string>("Question", ""));
-    const int type = tree.get<int>("Type", ZelScoreQuestion::kYesNo);
+    const int type = tree_number::Get<int>(tree, "Type", ZelScoreQuestion::kYesNo);
     if (type != ZelScoreQuestion::kYesNo && type != ZelScoreQuestion::kGraded)
         MainLog()->Log(
             "NotationForm - ### WARNING ### Answer type out of range, fixed to "
             "'Yes/No'.\n");
     question.SetType(type);
-    question.SetWeight(tree.get<int>("Weight", 1));
-    question.SetAnswer(tree.get<int>("Answer", ZelScoreQuestion::kUnanswered));
+    question.SetWeight(tree_number::Get<int>(tree, "Weight", 1));
+    question.SetAnswer(tree_number::Get<int>(tree, "Answer", ZelScoreQuestion::kUnanswered));
 }
 
 void WriteForm(Tree& tree, const ZelScoreForm& form) {
