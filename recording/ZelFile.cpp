@@ -73,6 +73,7 @@ bool ZelFile::IsEncrypted() const {
 
 void ZelFile::Reset() {
     m_header.clear();
+    m_headerView.reset();
     m_chunks.clear();
     m_headerDirty = false;
     m_loadedGeneration = 0;
@@ -312,13 +313,24 @@ bool ZelFile::SetAudio(const std::vector<int16_t>& samples) {
     }
 }
 
+ZelHeaderTree& ZelFile::HeaderTree() const {
+    if (m_headerView) {
+        ZelHeaderTree tree;
+        zelheader::FromXml(m_headerView->Text(), tree);
+        m_header.swap(tree);
+        m_headerView.reset();
+    }
+    return m_header;
+}
+
 ZelHeaderTree ZelFile::GetHeaderTree() const {
     std::lock_guard lock(m_lock);
-    return m_header;
+    return HeaderTree();
 }
 
 void ZelFile::SetHeaderTree(const ZelHeaderTree& tree) {
     std::lock_guard lock(m_lock);
+    m_headerView.reset();
     m_header = tree;
     m_headerDirty = true;
     m_codec.reset();
@@ -332,6 +344,8 @@ bool ZelFile::IsHeaderDirty() const {
 uint32_t ZelFile::GetFormat() const {
     std::lock_guard lock(m_lock);
     try {
+        if (m_headerView)
+            return m_headerView->Number<uint32_t>(kFormatPath, 0);
         return tree_number::Get<uint32_t>(m_header, kFormatPath, 0);
     } catch (const std::exception&) {
         return 0;
@@ -340,7 +354,7 @@ uint32_t ZelFile::GetFormat() const {
 
 void ZelFile::SetFormat(uint32_t format) {
     std::lock_guard lock(m_lock);
-    if (m_header.get_optional<std::string>(kFormatPath) != std::to_string(format)) {
+    if (HeaderTree().get_optional<std::string>(kFormatPath) != std::to_string(format)) {
         m_header.put(kFormatPath, std::to_string(format));
         m_headerDirty = true;
     }
@@ -350,6 +364,8 @@ void ZelFile::SetFormat(uint32_t format) {
 int64_t ZelFile::GetTime() const {
     std::lock_guard lock(m_lock);
     try {
+        if (m_headerView)
+            return m_headerView->Number<int64_t>(kTimePath, 0);
         return tree_number::Get<int64_t>(m_header, kTimePath, 0);
     } catch (const std::exception&) {
         return 0;
@@ -358,7 +374,7 @@ int64_t ZelFile::GetTime() const {
 
 void ZelFile::SetTime(int64_t time) {
     std::lock_guard lock(m_lock);
-    if (m_header.get_optional<std::string>(kTimePath) == std::to_string(time))
+    if (HeaderTree().get_optional<std::string>(kTimePath) == std::to_string(time))
         return;
     m_header.put(kTimePath, std::to_string(time));
     m_headerDirty = true;

@@ -15,6 +15,7 @@
 #include "recording/Bookmark.h"
 #include "recording/CQmRecordFileHdr.h"
 #include "recording/QmFile.h"
+#include "recording/ZelHeaderView.h"
 #include "recording/ZelHeaderXml.h"
 #include "recording/ZelSaveJournal.h"
 
@@ -242,8 +243,13 @@ private:
     ChunkInfo* Find(const std::string& name);
     ChunkInfo& Require(const std::string& name, const char* message);
 
+    // The header tree, made from the header view when first needed.
+    ZelHeaderTree& HeaderTree() const;
+
     mutable std::recursive_mutex m_lock;
-    ZelHeaderTree m_header;
+    mutable ZelHeaderTree m_header;
+    // The header as read, while nothing has needed its tree: values are looked up in it.
+    mutable std::unique_ptr<ZelHeaderView> m_headerView;
     std::map<std::string, ChunkInfo> m_chunks;
     bool m_headerDirty = false;
     int m_writeGeneration = 6;

@@ -25,6 +25,25 @@ bool ZelFile::IsOpen() const {
 bool ZelFile::GetBookmarks(std::vector<Bookmark>& list) const {
     std::lock_guard lock(m_lock);
     list.clear();
+    if (m_headerView) {
+        const ZelHeaderView& view = *m_headerView;
+        const uint32_t marks = view.Find(kBookmarks);
+        if (marks == ZelHeaderView::kNone)
+            return true;
+        for (uint32_t node = view.FirstChild(marks); node != ZelHeaderView::kNone;
+             node = view.NextSibling(node)) {
+            if (!boost::algorithm::iequals(view.Key(node), kBookmark))
+                continue;
+            Bookmark mark;
+            const uint32_t name = view.Find("<xmlattr>.name", node);
+            mark.name = name == ZelHeaderView::kNone ? "Bookmark" : view.Data(name);
+            mark.start = view.Number<int64_t>("<xmlattr>.start", -1, node);
+            mark.end = view.Number<int64_t>("<xmlattr>.end", -1, node);
+            if (mark.start != mark.end)
+                list.push_back(std::move(mark));
+        }
+        return true;
+    }
     try {
         const auto marks = m_header.get_child_optional(kBookmarks);
         if (!marks)
@@ -59,6 +78,7 @@ bool ZelFile::SetBookmarks(const std::vector<Bookmark>& list) {
         }
         // Replace the node where it stands, so the header keeps its order, and drop any second
         // spelling of it.
+        HeaderTree();
         auto first = m_header.end();
         for (auto it = m_header.begin(); it != m_header.end();) {
             if (!boost::algorithm::iequals(it->first, kBookmarks)) {

@@ -74,6 +74,10 @@ bool PutText(ZelHeaderTree& tree, const std::string& path, const std::string& te
 
 std::string ZelFile::GetHeaderText(const std::string& path, const std::string& def) const {
     std::lock_guard lock(m_lock);
+    if (m_headerView) {
+        const uint32_t node = m_headerView->Find(path);
+        return node == ZelHeaderView::kNone ? def : m_headerView->Data(node);
+    }
     try {
         return m_header.get<std::string>(path, def);
     } catch (const std::exception&) {
@@ -105,28 +109,28 @@ bool ZelFile::GetHeaderBool(const std::string& path, bool def) const {
 
 void ZelFile::SetHeaderText(const std::string& path, const std::string& value) {
     std::lock_guard lock(m_lock);
-    const auto current = m_header.get_optional<std::string>(path);
+    const auto current = HeaderTree().get_optional<std::string>(path);
     if (current ? *current == value : value.empty())
         return;
-    if (PutText(m_header, path, value))
+    if (PutText(HeaderTree(), path, value))
         m_headerDirty = true;
 }
 
 void ZelFile::SetHeaderU32(const std::string& path, uint32_t value) {
     std::lock_guard lock(m_lock);
-    if (GetHeaderU32(path) != value && PutText(m_header, path, std::to_string(value)))
+    if (GetHeaderU32(path) != value && PutText(HeaderTree(), path, std::to_string(value)))
         m_headerDirty = true;
 }
 
 void ZelFile::SetHeaderI64(const std::string& path, int64_t value) {
     std::lock_guard lock(m_lock);
-    if (GetHeaderI64(path) != value && PutText(m_header, path, std::to_string(value)))
+    if (GetHeaderI64(path) != value && PutText(HeaderTree(), path, std::to_string(value)))
         m_headerDirty = true;
 }
 
 void ZelFile::SetHeaderBool(const std::string& path, bool value) {
     std::lock_guard lock(m_lock);
-    if (GetHeaderBool(path) != value && PutText(m_header, path, value ? "true" : "false"))
+    if (GetHeaderBool(path) != value && PutText(HeaderTree(), path, value ? "true" : "false"))
         m_headerDirty = true;
 }
 

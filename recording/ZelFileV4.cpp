@@ -129,7 +129,7 @@ void ZelFile::LoadChunkV4(ChunkInfo& entry) {
 void ZelFile::ConvertV4Header() {
     const Hdr& h = m_v4;
     auto put = [&](const char* name, const std::string& value) {
-        m_header.put(std::string("Header.<xmlattr>.") + name, value);
+        HeaderTree().put(std::string("Header.<xmlattr>.") + name, value);
     };
     const uint32_t format = h.U32(Hdr::kAudioFormat);
     put("format", std::to_string(format));
@@ -191,9 +191,9 @@ void ZelFile::ConvertV4Header() {
         uint32_t start = 0, end = 0;
         if (startTag != std::string::npos && endTag != std::string::npos &&
             NumberAfter(comment, startTag + 8, start) && NumberAfter(comment, endTag + 6, end)) {
-            m_header.erase("Bookmarks");
+            HeaderTree().erase("Bookmarks");
             if (start < end) {
-                ZelHeaderTree& mark = m_header.add("Bookmarks.Bookmark", "");
+                ZelHeaderTree& mark = HeaderTree().add("Bookmarks.Bookmark", "");
                 mark.put("<xmlattr>.name", "Bookmark");
                 mark.put("<xmlattr>.start", std::to_string(start));
                 mark.put("<xmlattr>.end", std::to_string(end));
@@ -208,6 +208,6 @@ void ZelFile::ConvertV4Header() {
         while (!comment.empty() && IsSpace(comment.back()))
             comment.pop_back();
     }
-    m_header.put("Comment", comment);
+    HeaderTree().put("Comment", comment);
     m_headerDirty = false;
 }

@@ -102,13 +102,14 @@ void ZelFile::LoadHeader() {
             strnlen(reinterpret_cast<const char*>(probe.data.data()), probe.data.size()));
         if (text.empty())
             throw ZelFileV6::DecryptionException("LoadHeader - Can't decrypt XML header.");
-        ZelHeaderTree tree;
-        if (!zelheader::FromXml(text, tree)) {
+        auto view = std::make_unique<ZelHeaderView>();
+        if (!view->Parse(text)) {
             if (enc)
                 throw ZelFileV6::DecryptionException("LoadHeader - Can't decrypt XML header.");
             throw ZelFileV6::Exception("LoadHeader - Can't read XML header.");
         }
-        m_header.swap(tree);
+        m_header.clear();
+        m_headerView = std::move(view);
         hdr->data = std::move(probe.data);
     };
 
@@ -272,7 +273,7 @@ void ZelFile::SaveV6() {
     }
     RepairCutChunk();
     if (m_headerDirty) {
-        const std::string xml = zelheader::ToXml(m_header);
+        const std::string xml = zelheader::ToXml(HeaderTree());
         ChunkInfo* hdr = Find(zelchunk::kHeader);
         if (!hdr)
             hdr = &CreateChunk(zelchunk::kHeader);
