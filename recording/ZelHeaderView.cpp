@@ -102,8 +102,8 @@ uint32_t ZelHeaderView::Find(std::string_view path, uint32_t from) const {
     size_t begin = 0;
     for (;;) {
         const size_t dot = path.find('.', begin);
-        const std::string_view name =
-            path.substr(begin, dot == std::string_view::npos ? std::string_view::npos : dot - begin);
+        const std::string_view name = path.substr(
+            begin, dot == std::string_view::npos ? std::string_view::npos : dot - begin);
         uint32_t child = m_nodes[node].firstChild;
         while (child != kNone && !SameName(m_nodes[child].key, name))
             child = m_nodes[child].nextSibling;

@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* kFormsPath = "Score.Forms";
 
-// The parsed pages tree; false when the chunk is missing, damaged or not XML.
-bool ReadPagesTree(ZelFile& recording, Tree& tree) {
+// The pages' text; false when the chunk is missing, throws when it is damaged.
+bool ReadPagesText(ZelFile& recording, std::string& text) {
     const ZelFile::ChunkInfo* chunk = recording.FindChunk(zelchunk::kScorePages);
     if (!chunk)
         return false;
@@ -24,14 +24,25 @@ bool ReadPagesTree(ZelFile& recording, Tree& tree) {
         throw std::runtime_error(zelpayload::TooLongText(chunk->size));
     std::vector<uint8_t> payload;
     recording.GetChunkData(zelchunk::kScorePages, payload);
-    std::string text, why;
+    std::string why;
     if (!zelpayload::Decompress(payload, text, &why))
         throw std::runtime_error(why);
+    return true;
+}
+
+[[noreturn]] void ThrowNotXml() {
+    throw std::runtime_error("the text is not XML within bounds (" + std::to_string(kMaxXmlNodes) +
+                             " nodes, " + std::to_string(kMaxXmlDepth) + " levels)");
+}
+
+// The parsed pages tree; false when the chunk is missing, throws when it is damaged or not XML.
+bool ReadPagesTree(ZelFile& recording, Tree& tree) {
+    std::string text;
+    if (!ReadPagesText(recording, text))
+        return false;
     // The same guarded parser as the header: the text comes from the file.
     if (!zelheader::FromXml(text, tree))
-        throw std::runtime_error("the text is not XML within bounds (" +
-                                 std::to_string(kMaxXmlNodes) + " nodes, " +
-                                 std::to_string(kMaxXmlDepth) + " levels)");
+        ThrowNotXml();
     return true;
 }
 
@@ -40,18 +51,24 @@ bool ReadPagesTree(ZelFile& recording, Tree& tree) {
 bool LoadScorePages(ZelFile& recording, ScorePages& pages) {
     pages.clear();
     try {
-        Tree tree;
-        if (!ReadPagesTree(recording, tree))
+        // Read as the header is, without building the tree: every scored call's pages are read
+        // when it is indexed.
+        std::string text;
+        if (!ReadPagesText(recording, text))
             return false;
-        const auto forms = tree.get_child_optional(kFormsPath);
-        if (!forms)
+        ZelHeaderView view;
+        if (!view.Parse(text))
+            ThrowNotXml();
+        const uint32_t forms = view.Find(kFormsPath);
+        if (forms == ZelHeaderView::kNone)
             return false;
         ScorePages read;
-        for (const auto& [name, child] : *forms) {
-            if (name != "Form")
+        for (uint32_t child = view.FirstChild(forms); child != ZelHeaderView::kNone;
+             child = view.NextSibling(child)) {
+            if (view.Key(child) != "Form")
                 continue;
             auto form = std::make_shared<ZelScoreForm>();
-            ReadForm(child, *form);
+            ReadForm(view, child, *form);
             read.push_back(form);
         }
         pages = std::move(read);

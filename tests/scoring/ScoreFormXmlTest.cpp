@@ -6,6 +6,7 @@
 
 #include "ScoreTestSupport.h"
 #include "core/QmLogger.h"
+#include "recording/ZelHeaderXml.h"
 #include "scoring/ZelScoreFormFile.h"
 #include "scoring/ZelScoreFormXml.h"
 #include "tests/support/TempDir.h"
@@ -163,6 +164,62 @@ TEST_F(ScoreFormXmlTest, FoldersLieBelowTheDataFolder) {
         << GetScoreFormsFolder();
     EXPECT_TRUE(GetPredefinedQuestionsPath().ends_with("/Configuration/Predefined Questions.Form"))
         << GetPredefinedQuestionsPath();
+}
+
+}  // namespace
+
+namespace {
+
+// A form as text, every value that is read, for comparing two readings.
+std::string Describe(const ZelScoreForm& form) {
+    std::string text =
+        form.GetTitle() + "|" + form.GetScoredBy() + "|" + std::to_string(form.GetScoringTime());
+    for (const auto& question : form.GetQuestions())
+        text += "|" + question->GetText() + "," + std::to_string(question->GetType()) + "," +
+                std::to_string(question->GetWeight()) + "," + std::to_string(question->GetAnswer());
+    return text;
+}
+
+// Pages read as the index reads them (from the text as read) give the forms the tree gives.
+TEST(ScoreFormViewTest, FormsReadFromThePagesAsReadAreThoseOfTheTree) {
+    const std::vector<std::string> pages = {
+        "<Score><Forms><Form><Title>Greeting</Title><ScoredBy>alice</ScoredBy><ScoredDate>"
+        "1704798000</ScoredDate><Questions><Question><Question>Name?</Question><Type>0</Type>"
+        "<Weight>2</Weight><Answer>0</Answer></Question><question><Question>lower case, "
+        "skipped</Question></question><Question><Question>Tone</Question><TYPE>1</TYPE>"
+        "<Weight> 3 </Weight><Answer>x</Answer></Question></Questions></Form></Forms></Score>",
+        "<Score><Forms><Form><title>Odd</title><ScoredDate>-5</ScoredDate><Questions>"
+        "<Question><Type>7</Type><Weight>99999999999</Weight></Question><!-- note -->"
+        "<Question/></Questions><Questions><Question><Question>second list</Question>"
+        "</Question></Questions></Form></Forms></Score>",
+        "<Score><Forms><Form><Title>No questions</Title></Form></Forms></Score>",
+    };
+    for (const std::string& text : pages) {
+        zelscore::Tree tree;
+        ZelHeaderView view;
+        ASSERT_TRUE(zelheader::FromXml(text, tree));
+        ASSERT_TRUE(view.Parse(text));
+        const auto& forms = tree.get_child("Score.Forms");
+        uint32_t node = view.FirstChild(view.Find("Score.Forms"));
+        for (const auto& [name, child] : forms) {
+            ASSERT_NE(node, ZelHeaderView::kNone);
+            ZelScoreForm fromTree, fromView;
+            bool treeThrew = false, viewThrew = false;
+            try {
+                zelscore::ReadForm(child, fromTree);
+            } catch (const ZelScoreForm::Exception&) {
+                treeThrew = true;
+            }
+            try {
+                zelscore::ReadForm(view, node, fromView);
+            } catch (const ZelScoreForm::Exception&) {
+                viewThrew = true;
+            }
+            EXPECT_EQ(viewThrew, treeThrew) << text;
+            EXPECT_EQ(Describe(fromView), Describe(fromTree)) << text;
+            node = view.NextSibling(node);
+        }
+    }
 }
 
 }  // namespace
