@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "db/Utf16.h"
@@ -30,6 +31,14 @@ public:
     virtual void* GetBuffer() = 0;
     virtual size_t GetBufferSize() const = 0;
     virtual size_t GetElementSize() const = 0;
+
+    // How the values are sent as parameters: as they are read, unless the field keeps them in
+    // another form for sending too (see the timestamp field).
+    virtual SQLSMALLINT GetParameterBufferType() const { return GetBufferType(); }
+    virtual SQLSMALLINT GetParameterSQLType() const { return GetSQLType(); }
+    virtual void* GetParameterBuffer() { return GetBuffer(); }
+    // 0: the buffer's own length rule.
+    virtual SQLLEN GetParameterElementSize() const { return 0; }
 
     SQLLEN* GetIndicators() { return m_indicators.data(); }
     size_t GetRowCount() const { return m_indicators.size(); }
@@ -101,6 +110,13 @@ struct ODBCFixedTraits<SQL_TIMESTAMP_STRUCT> {
 
 std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& value);
 
+// The text the ODBC driver makes of a timestamp parameter bound with 19 characters (seconds,
+// and a fraction it always writes as .000), written without a printf: the driver's own
+// formatting, once per timestamp, was a twelfth of the indexer's writing. `out` holds at least
+// kParameterTimestampBytes; returns the length.
+inline constexpr size_t kParameterTimestampBytes = 48;
+size_t FormatParameterTimestamp(const SQL_TIMESTAMP_STRUCT& value, char* out);
+
 template <typename T, size_t N = 0>
 class ODBCField : public ODBCFieldBase {
     using Traits = ODBCFixedTraits<T>;
@@ -116,6 +132,8 @@ public:
         if (rows < 1)
             rows = 1;
         m_values.resize(rows);
+        if constexpr (std::is_same_v<T, SQL_TIMESTAMP_STRUCT>)
+            m_texts.resize(rows * kParameterTimestampBytes);
         ResizeIndicators(rows);
     }
     std::string AsText() const override {
@@ -135,7 +153,26 @@ public:
     void Set(const T& value) { Set(Current(), value); }
     void Set(size_t row, const T& value) {
         m_values.at(row) = static_cast<Storage>(value);
-        m_indicators[row] = sizeof(Storage);
+        if constexpr (std::is_same_v<T, SQL_TIMESTAMP_STRUCT>) {
+            m_indicators[row] = static_cast<SQLLEN>(
+                FormatParameterTimestamp(value, &m_texts[row * kParameterTimestampBytes]));
+        } else {
+            m_indicators[row] = sizeof(Storage);
+        }
+    }
+
+    // Timestamps are sent as text: the driver would otherwise print each one.
+    SQLSMALLINT GetParameterBufferType() const override {
+        return IsTimestamp() ? SQL_C_CHAR : Traits::kBufferType;
+    }
+    SQLSMALLINT GetParameterSQLType() const override {
+        return IsTimestamp() ? SQL_VARCHAR : Traits::kSQLType;
+    }
+    void* GetParameterBuffer() override {
+        return IsTimestamp() ? static_cast<void*>(m_texts.data()) : GetBuffer();
+    }
+    SQLLEN GetParameterElementSize() const override {
+        return IsTimestamp() ? static_cast<SQLLEN>(kParameterTimestampBytes) : 0;
     }
     bool Get(T& value) const { return Get(Current(), value); }
     bool Get(size_t row, T& value) const {
@@ -146,7 +183,11 @@ public:
     }
 
 private:
+    static constexpr bool IsTimestamp() { return std::is_same_v<T, SQL_TIMESTAMP_STRUCT>; }
+
     std::vector<Storage> m_values;
+    // The text of each timestamp row as it is sent (timestamp fields only).
+    std::vector<char> m_texts;
 };
 
 // Zeroed memory as the system gives it out, a page when first touched: the rows of a wide text

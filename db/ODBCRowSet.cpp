@@ -81,14 +81,17 @@ bool ODBCRowSet::BindParameters(ODBCClient::Statement& statement, size_t rows) {
     SQLUSMALLINT number = 0;
     for (const auto& field : m_fields) {
         ODBCFieldBase& buffer = *field->buffer;
-        const SQLSMALLINT sqlType = buffer.GetSQLType();
-        const SQLULEN columnSize = (sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TYPE_TIME)
+        const SQLSMALLINT sqlType = buffer.GetParameterSQLType();
+        const SQLLEN elementSize = buffer.GetParameterElementSize();
+        const SQLULEN columnSize = elementSize != 0 ? static_cast<SQLULEN>(elementSize - 1)
+                                   : (sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TYPE_TIME)
                                        ? 19
                                        : static_cast<SQLULEN>(RoundUp4(buffer.GetColumnSize()));
-        const SQLRETURN rc =
-            SQLBindParameter(statement.Handle(), ++number, SQL_PARAM_INPUT, buffer.GetBufferType(),
-                             sqlType, columnSize, 0, buffer.GetBuffer(),
-                             RoundUp4(buffer.GetColumnSize()), buffer.GetIndicators());
+        const SQLRETURN rc = SQLBindParameter(
+            statement.Handle(), ++number, SQL_PARAM_INPUT, buffer.GetParameterBufferType(), sqlType,
+            columnSize, 0, buffer.GetParameterBuffer(),
+            elementSize != 0 ? elementSize : RoundUp4(buffer.GetColumnSize()),
+            buffer.GetIndicators());
         if (rc != SQL_SUCCESS)
             ODBCClient::LogDiagnostics(SQL_HANDLE_STMT, statement.Handle());
         if (!ODBCClient::Succeeded(rc))

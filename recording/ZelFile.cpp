@@ -494,7 +494,7 @@ public:
     ~LoadViewScope() {
         std::vector<uint8_t> head = std::move(m_owner.m_loadView.head);
         m_owner.m_loadView = LoadView();
-        head.clear();
+        // Kept at its length: the next open overwrites it, and need not zero it first.
         t_spareHead = std::move(head);
     }
     LoadViewScope(const LoadViewScope&) = delete;

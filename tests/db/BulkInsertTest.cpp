@@ -65,3 +65,56 @@ TEST_F(BulkInsertTest, PreparingForAMissingTableFails) {
 }
 
 }  // namespace
+
+namespace {
+
+class TimestampParameterTest : public DbFixture {};
+
+// A timestamp goes to the driver as text; what is stored must be what the driver itself makes
+// of the timestamp bound as such (stored files and peers read these texts), odd values too.
+TEST_F(TimestampParameterTest, TextSentIsStoredAsTheDriverStoresATimestamp) {
+    const SQL_TIMESTAMP_STRUCT stamps[] = {
+        {2024, 2, 29, 23, 59, 58, 0},
+        {1970, 1, 1, 0, 0, 0, 0},
+        {9999, 12, 31, 23, 59, 59, 0},
+        {2024, 1, 8, 15, 44, 42, 123456789},
+        {5, 3, 4, 5, 6, 7, 999999999},
+        {0, 0, 0, 0, 0, 0, 0},
+        {-12, 1, 1, 0, 0, 0, 0},
+        {12345, 13, 32, 24, 60, 61, 0},
+        {32767, 65535, 65535, 65535, 65535, 65535, 4294967295u},
+    };
+    Exec("CREATE TABLE [bound] ([i] INTEGER, [stamp] TIMESTAMP);");
+    auto statement = ODBCClient::AllocStatement(connection);
+    ASSERT_TRUE(statement);
+    ASSERT_TRUE(ODBCClient::Succeeded(
+        ODBCClient::Prepare(*statement, "INSERT INTO [bound] ([i],[stamp]) VALUES (?,?);")));
+    SQLINTEGER i = 0;
+    SQL_TIMESTAMP_STRUCT stamp{};
+    SQLLEN lengths[2] = {0, sizeof stamp};
+    ASSERT_TRUE(
+        ODBCClient::Succeeded(SQLBindParameter(statement->Handle(), 1, SQL_PARAM_INPUT, SQL_C_SLONG,
+                                               SQL_INTEGER, 0, 0, &i, 0, &lengths[0])));
+    ASSERT_TRUE(ODBCClient::Succeeded(SQLBindParameter(statement->Handle(), 2, SQL_PARAM_INPUT,
+                                                       SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19,
+                                                       0, &stamp, 0, &lengths[1])));
+
+    RowsTable table(connection);
+    ASSERT_TRUE(table.Create());
+    ASSERT_TRUE(table.PrepareInsertOrUpdateBulk(4));  // more rows than a block, and a flush
+    for (const SQL_TIMESTAMP_STRUCT& value : stamps) {
+        stamp = value;
+        ASSERT_TRUE(ODBCClient::Succeeded(ODBCClient::Execute(*statement))) << i;
+        table.n.Set(i++);
+        table.stamp.Set(value);
+        ASSERT_TRUE(table.InsertRow());
+    }
+    ASSERT_TRUE(table.InsertFlushBulk());
+
+    const auto expected = Column("SELECT quote([stamp]) FROM [bound] ORDER BY [i]");
+    const auto stored = Column("SELECT quote([stamp]) FROM [rows] ORDER BY [n]");
+    ASSERT_EQ(expected.size(), std::size(stamps));
+    EXPECT_EQ(stored, expected);
+}
+
+}  // namespace
