@@ -8,6 +8,7 @@
 #include "db/SqlTransaction.h"
 #include "index/DirScanner.h"
 #include "index/SqlTimestamps.h"
+#include "index/WalkAhead.h"
 
 ZelDBFileScanner::Table_Scanner::Table_Scanner(ODBCClient::ConnectionPtr connection)
     : ODBCTable("[scanner]", std::move(connection), true) {
@@ -18,42 +19,32 @@ ZelDBFileScanner::Table_Scanner::Table_Scanner(ODBCClient::ConnectionPtr connect
     AddField(scan_time, "[scan_time]");
 }
 
-// Walks the folder and writes one [scanner] row per recording file, a block at a time.
-class ZelDBFileScanner::CacheReader : public DirScanner::Reader {
+// Writes one [scanner] row per recording file the walk found, a block at a time.
+class ZelDBFileScanner::CacheReader {
 public:
-    CacheReader(ZelDBFileScanner& owner, const std::string& folder, bool recursive)
-        : Reader(folder, kRecordingMask, recursive ? -1 : 1),
-          m_owner(owner),
-          m_scanner(owner.GetConnection()) {}
+    explicit CacheReader(ZelDBFileScanner& owner)
+        : m_owner(owner), m_scanner(owner.GetConnection()) {}
 
     Table_Scanner& ScannerTable() { return m_scanner; }
     uint64_t Gathered() const { return m_gathered; }
 
-    bool OnBegin() override {
+    bool Begin() {
         if (m_scanner.PrepareInsertOrUpdateBulk(kBlockRows))
             return true;
         MainLog()->Log("ZelDBFileScanner: *** ERROR *** PrepareInsertOrUpdateBulk failed.\n");
         return false;
     }
 
-    bool ShouldContinue(const std::string&) override { return m_owner.ShouldContinueScan(); }
-
-    void OnSkipped(const std::string&, DirScanner::Skip reason) override {
-        m_owner.Count([reason](ScanCounts& counts) { ++counts.skipped[size_t(reason)]; });
-    }
-
-    bool OnFolder(const std::string& path, const DirScanner::EntryData&) override {
-        return SetCurrentFolder(path);
-    }
-
-    bool OnFile(const std::string& folder, const std::string& name,
-                const DirScanner::EntryData& entry) override {
-        if (!SetCurrentFolder(folder))
+    // False stops the walk with failure.
+    bool Write(const WalkAhead::Found& found) {
+        if (!SetCurrentFolder(found.folder))
             return false;
+        if (!found.isFile)
+            return true;
         m_scanner.folder_id.Set(m_folderId);
         m_scanner.call_id.SetNull();
-        m_scanner.file_name.Set(name);
-        m_scanner.modified_time.Set(TimestampFromFileTime(entry.lastWriteTime));
+        m_scanner.file_name.Set(found.name);
+        m_scanner.modified_time.Set(TimestampFromFileTime(found.lastWriteTime));
         const int64_t now = time(nullptr);
         if (now != m_scanSecond) {
             m_scanSecond = now;
@@ -99,7 +90,7 @@ private:
 };
 
 bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive) {
-    CacheReader reader(*this, folder, recursive);
+    CacheReader reader(*this);
     // The transaction has a statement of its own: the row set's statement carries the bound
     // parameter arrays of the block insert.
     auto statement = sqlrun::NewStatement(GetConnection());
@@ -111,7 +102,25 @@ bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive
             "ZelDBcache: *** ERROR *** Update failed. sql: SAVEPOINT DB_gather_filenames;\n");
         return false;
     }
-    if (!DirScanner::Scan(reader)) {
+    bool written = reader.Begin();
+    if (written) {
+        WalkAhead walk(folder, kRecordingMask, recursive ? -1 : 1, [this](DirScanner::Skip reason) {
+            Count([reason](ScanCounts& counts) { ++counts.skipped[size_t(reason)]; });
+        });
+        std::vector<WalkAhead::Found> found;
+        while (written && walk.Next(found)) {
+            for (const WalkAhead::Found& entry : found) {
+                written = ShouldContinueScan() && reader.Write(entry);
+                if (!written)
+                    break;
+            }
+        }
+        walk.Stop();
+        while (walk.Next(found)) {
+        }
+        written = written && walk.Succeeded();
+    }
+    if (!written) {
         reader.ScannerTable().RowSet().Close();
         return false;
     }
