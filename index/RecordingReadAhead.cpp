@@ -10,6 +10,8 @@ namespace {
 // up, little enough to hold in memory.
 constexpr size_t kSlotsPerWorker = 32;
 constexpr size_t kMostWorkers = 8;
+// Recordings waiting to be read before a sleeping worker is woken.
+constexpr size_t kWakeBacklog = 16;
 
 }  // namespace
 
@@ -49,18 +51,21 @@ void RecordingReadAhead::StartWorkers() {
 }
 
 void RecordingReadAhead::Give(std::string path) {
+    size_t unclaimed;
     {
         std::lock_guard lock(m_lock);
         Slot& slot = m_slots[m_given % m_slots.size()];
         slot.path = std::move(path);
         slot.done = false;
         ++m_given;
+        unclaimed = m_given - m_claimed;
     }
     // A single recording is read by the writer alone.
     if (m_workers.empty() && m_given - m_taken > 1)
         StartWorkers();
-    // Waking a worker is a system call: only for one that sleeps.
-    if (m_idleWorkers.load(std::memory_order_relaxed) > 0)
+    // Waking a worker is a system call, and a worker woken for one recording falls asleep again
+    // at once: one that sleeps is woken when a few wait. Those fewer are read by the writer.
+    if (unclaimed >= kWakeBacklog && m_idleWorkers.load(std::memory_order_relaxed) > 0)
         m_toRead.notify_one();
 }
 
