@@ -20,9 +20,9 @@ ZelDBFileScanner::Table_Scanner::Table_Scanner(ODBCClient::ConnectionPtr connect
 }
 
 // Writes one [scanner] row per recording file the walk found, a block at a time.
-class ZelDBFileScanner::CacheReader {
+class ZelDBFileScanner::ScannerRows {
 public:
-    explicit CacheReader(ZelDBFileScanner& owner)
+    explicit ScannerRows(ZelDBFileScanner& owner)
         : m_owner(owner), m_scanner(owner.GetConnection()) {}
 
     Table_Scanner& ScannerTable() { return m_scanner; }
@@ -90,7 +90,7 @@ private:
 };
 
 bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive) {
-    CacheReader reader(*this);
+    ScannerRows rows(*this);
     // The transaction has a statement of its own: the row set's statement carries the bound
     // parameter arrays of the block insert.
     auto statement = sqlrun::NewStatement(GetConnection());
@@ -102,7 +102,7 @@ bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive
             "ZelDBcache: *** ERROR *** Update failed. sql: SAVEPOINT DB_gather_filenames;\n");
         return false;
     }
-    bool written = reader.Begin();
+    bool written = rows.Begin();
     if (written) {
         WalkAhead walk(folder, kRecordingMask, recursive ? -1 : 1, [this](DirScanner::Skip reason) {
             Count([reason](ScanCounts& counts) { ++counts.skipped[size_t(reason)]; });
@@ -110,7 +110,7 @@ bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive
         std::vector<WalkAhead::Found> found;
         while (written && walk.Next(found)) {
             for (const WalkAhead::Found& entry : found) {
-                written = ShouldContinueScan() && reader.Write(entry);
+                written = ShouldContinueScan() && rows.Write(entry);
                 if (!written)
                     break;
             }
@@ -121,17 +121,17 @@ bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive
         written = written && walk.Succeeded();
     }
     if (!written) {
-        reader.ScannerTable().RowSet().Close();
+        rows.ScannerTable().RowSet().Close();
         return false;
     }
-    const bool flushed = reader.ScannerTable().InsertFlushBulk();
+    const bool flushed = rows.ScannerTable().InsertFlushBulk();
     if (!flushed)
         MainLog()->Log("ZelDBFileScanner: *** ERROR *** InsertFlushBulk failed.\n");
-    reader.ScannerTable().RowSet().Close();
+    rows.ScannerTable().RowSet().Close();
     // Rows that could not be written are not worth a half-filled table: rolled back.
     if (!flushed || !transaction->Commit())
         return false;
-    Count([&](ScanCounts& counts) { counts.found += reader.Gathered(); });
+    Count([&](ScanCounts& counts) { counts.found += rows.Gathered(); });
     return LinkScannedFilesToCalls();
 }
 

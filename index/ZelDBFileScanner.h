@@ -60,7 +60,7 @@ protected:
     }
 
 private:
-    class CacheReader;
+    class ScannerRows;
     mutable std::mutex m_countsLock;
     ScanCounts m_counts;
     bool LinkScannedFilesToCalls();
