@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "core/QmLogger.h"
-#include "core/TreeNumber.h"
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "recording/ZelFileLog.h"
+#include "recording/ZelHeaderNode.h"
 #include "recording/ZelPayload.h"
 
 namespace {
@@ -25,39 +25,24 @@ bool ZelFile::IsOpen() const {
 bool ZelFile::GetBookmarks(std::vector<Bookmark>& list) const {
     std::lock_guard lock(m_lock);
     list.clear();
-    if (m_headerView) {
-        const ZelHeaderView& view = *m_headerView;
-        const uint32_t marks = view.Find(kBookmarks);
-        if (marks == ZelHeaderView::kNone)
-            return true;
-        for (uint32_t node = view.FirstChild(marks); node != ZelHeaderView::kNone;
-             node = view.NextSibling(node)) {
-            if (!boost::algorithm::iequals(view.Key(node), kBookmark))
-                continue;
+    // From the header as read while there is no tree; the same reading either way.
+    auto read = [&](const auto& header) {
+        header.ForEachChild(kBookmarks, [&](const std::string& key, const auto& node) {
+            if (!boost::algorithm::iequals(key, kBookmark))
+                return;
             Bookmark mark;
-            const uint32_t name = view.Find("<xmlattr>.name", node);
-            mark.name = name == ZelHeaderView::kNone ? "Bookmark" : view.Data(name);
-            mark.start = view.Number<int64_t>("<xmlattr>.start", -1, node);
-            mark.end = view.Number<int64_t>("<xmlattr>.end", -1, node);
+            mark.name = node.Text("<xmlattr>.name", "Bookmark");
+            mark.start = node.template Number<int64_t>("<xmlattr>.start", -1);
+            mark.end = node.template Number<int64_t>("<xmlattr>.end", -1);
             if (mark.start != mark.end)
                 list.push_back(std::move(mark));
-        }
-        return true;
-    }
+        });
+    };
     try {
-        const auto marks = m_header.get_child_optional(kBookmarks);
-        if (!marks)
-            return true;
-        for (const auto& [name, node] : *marks) {
-            if (!boost::algorithm::iequals(name, kBookmark))
-                continue;
-            Bookmark mark;
-            mark.name = node.get<std::string>("<xmlattr>.name", "Bookmark");
-            mark.start = tree_number::Get<int64_t>(node, "<xmlattr>.start", -1);
-            mark.end = tree_number::Get<int64_t>(node, "<xmlattr>.end", -1);
-            if (mark.start != mark.end)
-                list.push_back(std::move(mark));
-        }
+        if (m_headerView)
+            read(zelheader::ViewNode{*m_headerView});
+        else
+            read(zelheader::TreeNode{m_header});
         return true;
     } catch (const std::exception&) {
         return false;

@@ -3,27 +3,10 @@
 #include <boost/property_tree/detail/rapidxml.hpp>
 #include <exception>
 
+#include "core/CaseInsensitiveTree.h"
 #include "core/XmlDepth.h"
 
 namespace rx = boost::property_tree::detail::rapidxml;
-
-namespace {
-
-// Equal under the tree's key order: the same length and the same bytes once ASCII letters are
-// lowered.
-bool SameName(const std::string& a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    auto lower = [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-    };
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 uint32_t ZelHeaderView::AddChild(uint32_t parent, const char* key) {
     const auto index = static_cast<uint32_t>(m_nodes.size());
@@ -105,7 +88,7 @@ uint32_t ZelHeaderView::Find(std::string_view path, uint32_t from) const {
         const std::string_view name = path.substr(
             begin, dot == std::string_view::npos ? std::string_view::npos : dot - begin);
         uint32_t child = m_nodes[node].firstChild;
-        while (child != kNone && !SameName(m_nodes[child].key, name))
+        while (child != kNone && !AsciiEqualNoCase(m_nodes[child].key, name))
             child = m_nodes[child].nextSibling;
         if (child == kNone)
             return kNone;

@@ -1,59 +1,10 @@
 #include "scoring/ZelScoreFormXml.h"
 
 #include "core/QmLogger.h"
-#include "core/TreeNumber.h"
+#include "recording/ZelHeaderNode.h"
 
 namespace zelscore {
 namespace {
-
-// A form is read alike from a property tree and from score pages as read (a header view):
-// these give the two the same few questions.
-struct TreeNode {
-    const Tree& tree;
-
-    std::string Text(const char* name) const { return tree.get<std::string>(name, ""); }
-    template <typename T>
-    T Number(const char* name, T fallback) const {
-        return tree_number::Get<T>(tree, name, fallback);
-    }
-    // Calls f for each child of the node at `path` whose name is exactly `key`; false when there
-    // is no such node.
-    template <typename F>
-    bool ForEachChild(const char* path, const char* key, F f) const {
-        const auto parent = tree.get_child_optional(path);
-        if (!parent)
-            return false;
-        for (const auto& [name, child] : *parent)
-            if (name == key)
-                f(TreeNode{child});
-        return true;
-    }
-};
-
-struct ViewNode {
-    const ZelHeaderView& view;
-    uint32_t node;
-
-    std::string Text(const char* name) const {
-        const uint32_t found = view.Find(name, node);
-        return found == ZelHeaderView::kNone ? std::string() : view.Data(found);
-    }
-    template <typename T>
-    T Number(const char* name, T fallback) const {
-        return view.Number<T>(name, fallback, node);
-    }
-    template <typename F>
-    bool ForEachChild(const char* path, const char* key, F f) const {
-        const uint32_t parent = view.Find(path, node);
-        if (parent == ZelHeaderView::kNone)
-            return false;
-        for (uint32_t child = view.FirstChild(parent); child != ZelHeaderView::kNone;
-             child = view.NextSibling(child))
-            if (view.Key(child) == key)
-                f(ViewNode{view, child});
-        return true;
-    }
-};
 
 template <typename Node>
 void ReadQuestionFrom(const Node& node, ZelScoreQuestion& question) {
@@ -74,11 +25,14 @@ void ReadFormFrom(const Node& node, ZelScoreForm& form) {
     form.SetScoredBy(node.Text("ScoredBy"));
     form.SetScoringTime(node.template Number<int64_t>("ScoredDate", 0));
     form.GetQuestions().clear();
-    const bool found = node.ForEachChild("Questions", "Question", [&](const Node& child) {
-        auto question = std::make_shared<ZelScoreQuestion>();
-        ReadQuestionFrom(child, *question);
-        form.GetQuestions().push_back(question);
-    });
+    const bool found =
+        node.ForEachChild("Questions", [&](const std::string& key, const auto& child) {
+            if (key != "Question")
+                return;
+            auto question = std::make_shared<ZelScoreQuestion>();
+            ReadQuestionFrom(child, *question);
+            form.GetQuestions().push_back(question);
+        });
     if (!found)
         throw ZelScoreForm::Exception("ReadForm - no Questions element");
 }
@@ -86,15 +40,15 @@ void ReadFormFrom(const Node& node, ZelScoreForm& form) {
 }  // namespace
 
 void ReadForm(const Tree& tree, ZelScoreForm& form) {
-    ReadFormFrom(TreeNode{tree}, form);
+    ReadFormFrom(zelheader::TreeNode{tree}, form);
 }
 
 void ReadForm(const ZelHeaderView& view, uint32_t node, ZelScoreForm& form) {
-    ReadFormFrom(ViewNode{view, node}, form);
+    ReadFormFrom(zelheader::ViewNode{view, node}, form);
 }
 
 void ReadQuestion(const Tree& tree, ZelScoreQuestion& question) {
-    ReadQuestionFrom(TreeNode{tree}, question);
+    ReadQuestionFrom(zelheader::TreeNode{tree}, question);
 }
 
 void WriteForm(Tree& tree, const ZelScoreForm& form) {
