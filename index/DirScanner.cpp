@@ -41,14 +41,22 @@ struct Listed {
 // or the error number when the folder cannot be read.
 class FolderListing {
 public:
-    FolderListing(const std::string& folder, bool keepOpen) : m_dir(opendir(folder.c_str())) {
+    // Only folders: entries the listing tells apart as anything else are left out (a folder
+    // holds far more recordings than folders, and the walk of its folders has no use for them).
+    enum class Keep { kAll, kFolders };
+
+    FolderListing(const std::string& folder, bool keepOpen, Keep keep = Keep::kAll)
+        : m_dir(opendir(folder.c_str())) {
         if (!m_dir) {
             error = errno;
             return;
         }
         errno = 0;
         while (const dirent* entry = readdir(m_dir)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            const bool wanted =
+                keep == Keep::kAll || entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
+            if (wanted && std::strcmp(entry->d_name, ".") != 0 &&
+                std::strcmp(entry->d_name, "..") != 0)
                 entries.push_back({entry->d_name, entry->d_type});
             errno = 0;
         }
@@ -196,10 +204,14 @@ bool DirScanner::ScanFolders(Reader& reader, const std::string& folder) {
     if (reader.m_maxDepth != -1 && reader.m_depth >= reader.m_maxDepth)
         return true;
 
-    // A folder that cannot be listed is reported once, by the files walk below.
-    const FolderListing listing(folder, false);
-    if (listing.error != 0)
+    // A folder that cannot be listed is reported once, by the files walk below; a walk of
+    // folders alone reports it here, as that walk does not list the folder again.
+    const FolderListing listing(folder, false, FolderListing::Keep::kFolders);
+    if (listing.error != 0) {
+        if (reader.m_mask == kNoFilesMask)
+            Skipped(reader, folder, Skip::kUnreadableFolder, listing.error);
         return true;
+    }
     for (const Listed& listed : listing.entries) {
         const std::string path = Join(folder, listed.name);
         if (!reader.ShouldContinue(path))
@@ -227,6 +239,11 @@ bool DirScanner::ScanFolders(Reader& reader, const std::string& folder) {
 bool DirScanner::ScanFiles(Reader& reader, const std::string& folder) {
     const DepthScope scope(reader.m_depth);
     if (reader.m_maxDepth != -1 && reader.m_maxDepth < reader.m_depth)
+        return true;
+    // A walk of folders alone lists a folder for its files only where the walk of its
+    // subfolders, which lists it too, stopped for depth.
+    if (reader.m_mask == kNoFilesMask &&
+        (reader.m_maxDepth == -1 || reader.m_depth < reader.m_maxDepth))
         return true;
 
     // One folder that cannot be read leaves the rest of the walk standing. A listing cut short

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,22 @@ TEST_F(ScannerTest, WalksSubfoldersDepthFirstBeforeTheFilesOfTheirParent) {
         RecordingReader reader(dir.path(), c.depth);
         EXPECT_TRUE(DirScanner::Scan(reader)) << c.depth;
         EXPECT_EQ(reader.seen, c.seen) << c.depth;
+    }
+}
+
+// A walk of folders alone finds the folders a walk of every file finds, at every depth, and
+// still never follows a link to a folder.
+TEST_F(ScannerTest, WalkOfFoldersAloneFindsTheSameFolders) {
+    fs::create_directory_symlink(dir.File("T"), dir.File("S/link"));
+    for (const int depth : {-1, 1, 2, 3}) {
+        RecordingReader all(dir.path(), depth, "*");
+        RecordingReader folders(dir.path(), depth, DirScanner::kNoFilesMask);
+        EXPECT_TRUE(DirScanner::Scan(all)) << depth;
+        EXPECT_TRUE(DirScanner::Scan(folders)) << depth;
+        std::vector<std::string> expected;
+        std::copy_if(all.seen.begin(), all.seen.end(), std::back_inserter(expected),
+                     [](const std::string& line) { return line.rfind("folder ", 0) == 0; });
+        EXPECT_EQ(folders.seen, expected) << depth;
     }
 }
 
