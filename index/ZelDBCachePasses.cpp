@@ -128,6 +128,10 @@ bool ZelDBCache::FullScan() {
     }
 
     int32_t count = 0;
+    // A scan that begins with no calls has none to delete: each call it writes is one of the
+    // files gathered, which is all the pass deleting calls would find. An index that cannot be
+    // asked is taken to hold calls.
+    bool hadCalls = true;
     {
         std::lock_guard lock(m_connectionLock);
         auto statement = NewStatement(GetConnection());
@@ -138,6 +142,10 @@ bool ZelDBCache::FullScan() {
             ODBCClient::Succeeded(SQLFetch(statement->Handle())) &&
             ODBCClient::GetText(*statement, 32, text))
             count = std::atoi(text.c_str());
+        auto calls = NewStatement(GetConnection());
+        if (calls && ODBCClient::Succeeded(
+                         ODBCClient::ExecDirect("SELECT [call_id] FROM [calls] LIMIT 1", *calls)))
+            hadCalls = SQLFetch(calls->Handle()) != SQL_NO_DATA;
     }
     SetStatus("Scanning watch folders", 0, count);
     NotifyProgress();
@@ -148,7 +156,7 @@ bool ZelDBCache::FullScan() {
     // A stop request ends the scan between passes too: a cut-short pass must not be followed by
     // the deleting ones.
     const bool ok = UpdatePass() && !StopRequested() && InsertPass() && !StopRequested() &&
-                    DeleteCallsPass() && DeleteFoldersPass() && gathered;
+                    (!hadCalls || DeleteCallsPass()) && DeleteFoldersPass() && gathered;
     Count([ok](ScanCounts& counts) { counts.complete = ok; });
     Notify(kFullScanEnd);
     Notify(kGatheringEnds);

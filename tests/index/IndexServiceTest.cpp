@@ -93,13 +93,13 @@ TEST_F(IndexServiceTest, FullScanIndexesEveryReadableRecordingAndSkipsTheRest) {
     EXPECT_EQ(Calls(),
               (std::vector<std::string>{rec + "/a.zel", rec + "/b.zel", rec + "/sub/c.zel"}));
     EXPECT_EQ(Codes(), (std::vector<int>{10, 9, 11, 12}));
-    EXPECT_EQ(One("SELECT count(*) FROM [scanner] WHERE [call_id] IS NULL"), "1");
 
     // The unreadable file keeps its scanner row without a call: nothing of that folder is
     // deleted in this scan, even a vanished recording.
     fs::remove(rec + "/b.zel");
     ASSERT_TRUE(cache.FullScan());
     EXPECT_EQ(Calls().size(), 3u);
+    EXPECT_EQ(One("SELECT count(*) FROM [scanner] WHERE [call_id] IS NULL"), "1");
     fs::remove(rec + "/broken.zel");
     ASSERT_TRUE(cache.FullScan());
     EXPECT_EQ(Calls(), (std::vector<std::string>{rec + "/a.zel", rec + "/sub/c.zel"}));
