@@ -3,10 +3,13 @@
 
 #include "IndexCommand.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +17,7 @@
 
 #include "core/AppFolders.h"
 #include "core/LogEscape.h"
+#include "core/QmEvent.h"
 #include "core/QmLogger.h"
 #include "crypto/ZelKeyStore.h"
 #include "index/CallsTables.h"
@@ -161,13 +165,19 @@ int RunIndexCommand(const std::vector<std::string>& args) {
     ProgressLine progress;
     std::atomic<bool> failed{false};
     std::atomic<bool> scanned{false};
+    // Set when the wait below should look again: the scan is over or the service failed.
+    QmEvent settled(QmEvent::Mode::AutoReset, false);
     cache.SetNotifier([&](int code) {
         if (code == ZelDBCache::kProgress)
             progress.Show(cache.ReadStatus());
-        if (code == ZelDBCache::kServiceFailed)
+        if (code == ZelDBCache::kServiceFailed) {
             failed = true;
-        if (code == ZelDBCache::kScanComplete)
+            settled.Set();
+        }
+        if (code == ZelDBCache::kScanComplete) {
             scanned = true;
+            settled.Set();
+        }
         if (options.watch && code == ZelDBCache::kCallsChanged) {
             progress.End();
             std::fprintf(stderr, "sonnexctl: calls changed\n");
@@ -199,14 +209,25 @@ int RunIndexCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "sonnexctl: watching %zu folder(s); Ctrl+C ends\n",
                      options.folders.size());
     // Until the scan is complete (or, when watching, for ever) or a stop signal comes.
+    // Woken by either at once: a scan that ends is not kept waiting for a clock.
     bool interrupted = false;
+    const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
     while (!failed && (options.watch || !scanned)) {
-        const timespec tick{0, 100 * 1000 * 1000};
-        if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+        pollfd waits[] = {{signals, POLLIN, 0}, {settled.Fd(), POLLIN, 0}};
+        // Without a signal descriptor the stop signals are still seen, once a second.
+        const int ready = poll(waits, 2, signals >= 0 ? -1 : 1000);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && (waits[1].revents & POLLIN))
+            settled.TryTake();
+        const timespec none{0, 0};
+        if (sigtimedwait(&stopSignals, nullptr, &none) > 0) {
             interrupted = true;
             break;
         }
     }
+    if (signals >= 0)
+        close(signals);
     progress.End();
     if (interrupted)
         std::fprintf(stderr, "sonnexctl: stopping\n");
