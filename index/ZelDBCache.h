@@ -120,7 +120,8 @@ private:
     void ApplyWatchList();
     bool RecreateScannerTable();
     bool UpdatePass();
-    bool InsertPass();
+    // deferIndexes: many rows into an empty [calls]; its indexes are made once, at the end.
+    bool InsertPass(bool deferIndexes = false);
     bool DeleteCallsPass();
     bool DeleteSubPass();
     bool DeleteFoldersPass();

@@ -69,6 +69,63 @@ private:
     bool m_set = false;
 };
 
+// The secondary indexes of [calls] dropped while a pass fills an empty table and made again, as
+// they were, before it commits: one sort of every row costs far less than keeping four indexes
+// in step row by row. Only plain indexes are dropped, so making them again cannot fail on a
+// constraint. Nothing is dropped when they cannot be listed; the transaction that drops them
+// rolls back whole when they cannot be made again, so an index is never left without them.
+class DeferredCallIndexes {
+public:
+    explicit DeferredCallIndexes(const ODBCClient::ConnectionPtr& connection)
+        : m_statement(NewStatement(connection)) {
+        static const char* const kList =
+            "SELECT [name],[sql] FROM [sqlite_master] WHERE [type]='index' AND "
+            "[tbl_name]='calls' AND [sql] LIKE 'CREATE INDEX %';";
+        if (!m_statement || !ODBCClient::Succeeded(ODBCClient::ExecDirect(kList, *m_statement)))
+            return;
+        std::vector<std::pair<std::string, std::string>> found;
+        while (ODBCClient::Succeeded(SQLFetch(m_statement->Handle()))) {
+            std::string name, sql;
+            if (!ReadColumn(1, name) || !ReadColumn(2, sql))
+                return;
+            found.emplace_back(std::move(name), std::move(sql));
+        }
+        SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
+        for (auto& [name, sql] : found) {
+            if (!Exec(*m_statement, "DROP INDEX [" + name + "];"))
+                break;
+            m_dropped.push_back(std::move(sql));
+        }
+    }
+    DeferredCallIndexes(const DeferredCallIndexes&) = delete;
+    DeferredCallIndexes& operator=(const DeferredCallIndexes&) = delete;
+
+    // True when every index dropped is back.
+    bool Restore() {
+        bool restored = true;
+        for (const std::string& sql : m_dropped)
+            restored = Exec(*m_statement, sql + ";") && restored;
+        m_dropped.clear();
+        return restored;
+    }
+
+private:
+    bool ReadColumn(SQLUSMALLINT column, std::string& text) {
+        char buffer[4096];
+        SQLLEN length = 0;
+        const SQLRETURN rc =
+            SQLGetData(m_statement->Handle(), column, SQL_C_CHAR, buffer, sizeof buffer, &length);
+        // Cut short or NULL: this index is not one to drop.
+        if (rc != SQL_SUCCESS || length < 0 || static_cast<size_t>(length) >= sizeof buffer)
+            return false;
+        text.assign(buffer, static_cast<size_t>(length));
+        return true;
+    }
+
+    ODBCClient::StatementPtr m_statement;
+    std::vector<std::string> m_dropped;
+};
+
 }  // namespace
 
 bool ZelDBCache::RecreateScannerTable() {
@@ -155,8 +212,10 @@ bool ZelDBCache::FullScan() {
 
     // A stop request ends the scan between passes too: a cut-short pass must not be followed by
     // the deleting ones.
-    const bool ok = UpdatePass() && !StopRequested() && InsertPass() && !StopRequested() &&
-                    (!hadCalls || DeleteCallsPass()) && DeleteFoldersPass() && gathered;
+    const bool deferIndexes = !hadCalls && count >= static_cast<int32_t>(kPassBlockRows);
+    const bool ok = UpdatePass() && !StopRequested() && InsertPass(deferIndexes) &&
+                    !StopRequested() && (!hadCalls || DeleteCallsPass()) && DeleteFoldersPass() &&
+                    gathered;
     Count([ok](ScanCounts& counts) { counts.complete = ok; });
     Notify(kFullScanEnd);
     Notify(kGatheringEnds);
@@ -256,7 +315,7 @@ bool ZelDBCache::UpdatePass() {
     return true;
 }
 
-bool ZelDBCache::InsertPass() {
+bool ZelDBCache::InsertPass(bool deferIndexes) {
     static const char* const kSelect =
         "SELECT ([folders].[path] || '/' || [scanner].[file_name]) AS [full_path] FROM "
         "[scanner] INNER JOIN [folders] ON [scanner].[folder_id]=[folders].[folder_id] WHERE "
@@ -282,6 +341,10 @@ bool ZelDBCache::InsertPass() {
             "TRANSACTION;\n");
         return false;
     }
+
+    std::optional<DeferredCallIndexes> indexes;
+    if (deferIndexes)
+        indexes.emplace(GetConnection());
 
     // Recordings are read ahead on other threads; rows are written here, in the order read, so
     // that they take the ids a single reader would give them.
@@ -311,6 +374,13 @@ bool ZelDBCache::InsertPass() {
     }
     rows.Close();
     const bool flushed = FinishNewCalls();
+    cache.reset();
+    if (indexes && !indexes->Restore()) {
+        MainLog()->Log(
+            "ZelDBCache - *** ERROR *** The indexes of the calls could not be made again.\n");
+        transaction->Rollback();
+        return false;
+    }
     return transaction->Commit() && flushed;
 }
 

@@ -105,6 +105,48 @@ TEST_F(IndexServiceTest, FullScanIndexesEveryReadableRecordingAndSkipsTheRest) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{rec + "/a.zel", rec + "/sub/c.zel"}));
 }
 
+// A first scan of many recordings makes the indexes of [calls] once, after its rows: they are
+// there afterwards as they were before, and one that cannot be made again leaves no rows
+// without it.
+TEST_F(IndexServiceTest, AFirstScanOfManyRecordingsKeepsTheIndexesOfTheCalls) {
+    const char* const kIndexes =
+        "SELECT group_concat([sql],';') FROM (SELECT [sql] FROM [sqlite_master] WHERE "
+        "[type]='index' AND [tbl_name]='calls' ORDER BY [name])";
+    const std::string many = dir.File("many");
+    fs::create_directories(many);
+    for (int i = 0; i < 2100; ++i)
+        fs::copy_file(rec + "/a.zel", many + "/" + std::to_string(10000 + i) + ".zel");
+    cache.SetWatchFolders({many});
+
+    struct Case {
+        const char* extraIndex;  // made by hand before the scan
+        bool scans;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {nullptr, true, "2100"},
+        {"CREATE INDEX [idx_by_hand] on [calls] ([callerid],[file_name])", true, "2100"},
+        // An index whose making fails once rows are there: the rows go with it.
+        {"CREATE INDEX [idx_failing] on [calls] (json([file_name]))", false, "0"},
+    };
+    for (const Case& c : cases) {
+        {
+            auto lock = cache.UseConnection();
+            QueryColumn(cache.GetConnection(), "DELETE FROM [calls]");
+            QueryColumn(cache.GetConnection(), "DROP INDEX IF EXISTS [idx_by_hand]");
+            QueryColumn(cache.GetConnection(), "DROP INDEX IF EXISTS [idx_failing]");
+            if (c.extraIndex)
+                QueryColumn(cache.GetConnection(), c.extraIndex);
+        }
+        const std::string before = One(kIndexes);
+        EXPECT_EQ(cache.FullScan(), c.scans) << before;
+        EXPECT_EQ(One("SELECT count(*) FROM [calls]"), c.calls) << before;
+        EXPECT_EQ(One(kIndexes), before);
+        EXPECT_EQ(One("PRAGMA integrity_check"), "ok") << before;
+    }
+    EXPECT_TRUE(Logged("The indexes of the calls could not be made again."));
+}
+
 TEST_F(IndexServiceTest, FolderListChangesGatherAtOnceAndDeleteAtTheNextFullScan) {
     cache.SetWatchFolders({rec});
     cache.SetOptionsReader([] { return ZelDBCache::Options{false, 30}; });
