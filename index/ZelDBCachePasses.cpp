@@ -84,13 +84,15 @@ public:
         if (!m_statement || !ODBCClient::Succeeded(ODBCClient::ExecDirect(kList, *m_statement)))
             return;
         std::vector<std::pair<std::string, std::string>> found;
-        while (ODBCClient::Succeeded(SQLFetch(m_statement->Handle()))) {
+        bool listed = true;
+        while (listed && ODBCClient::Succeeded(SQLFetch(m_statement->Handle()))) {
             std::string name, sql;
-            if (!ReadColumn(1, name) || !ReadColumn(2, sql))
-                return;
+            listed = ReadColumn(1, name) && ReadColumn(2, sql);
             found.emplace_back(std::move(name), std::move(sql));
         }
         SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
+        if (!listed)
+            return;
         for (auto& [name, sql] : found) {
             if (!Exec(*m_statement, "DROP INDEX [" + name + "];"))
                 break;
@@ -186,7 +188,7 @@ bool ZelDBCache::FullScan() {
 
     int32_t count = 0;
     // A scan that begins with no calls has none to delete: each call it writes is one of the
-    // files gathered, which is all the pass deleting calls would find. An index that cannot be
+    // files gathered, which is all the pass deleting calls would find. A table that cannot be
     // asked is taken to hold calls.
     bool hadCalls = true;
     {
