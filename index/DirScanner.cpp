@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
+#include "core/QmThread.h"
 #include "db/Utf16.h"
+#include "index/TwoThreadLoop.h"
 
 namespace {
 
@@ -123,6 +126,10 @@ private:
     int& m_depth;
 };
 
+// Folders with fewer files are read on one thread: handing half over would cost more than it
+// saves.
+constexpr size_t kFilesForTwoThreads = 32;
+
 bool MatchesMask(const std::string& mask, const std::string& name) {
     if (mask == DirScanner::kNoFilesMask)
         return false;
@@ -191,10 +198,18 @@ bool DirScanner::Scan(Reader& reader) {
             ok = false;
         }
     }
+    // Most of a walk of files is reading each file's data, and each file's is apart from the
+    // others': with a second processor, a second thread reads half of a folder's.
+    std::optional<TwoThreadLoop> loop;
+    if (ok && reader.m_mask != kNoFilesMask && UsableProcessors() > 1) {
+        loop.emplace();
+        reader.m_loop = &*loop;
+    }
     if (ok)
         ok = ScanFolders(reader, reader.m_root);
     if (ok)
         ok = ScanFiles(reader, reader.m_root);
+    reader.m_loop = nullptr;
     reader.OnEnd();
     return ok;
 }
@@ -253,28 +268,51 @@ bool DirScanner::ScanFiles(Reader& reader, const std::string& folder) {
         Skipped(reader, folder, Skip::kUnreadableFolder, listing.error);
         return true;
     }
-    for (const Listed& listed : listing.entries) {
-        const std::string& name = listed.name;
-        if (listed.type == DT_DIR || !MatchesMask(reader.m_mask, name))
-            continue;
+    // The files the mask takes, their data read first (on two threads where the walk has them),
+    // then reported in order.
+    struct File {
+        const std::string* name;
+        bool utf8;
+        bool read = false;
+        int error = 0;
+        EntryData entry;
+    };
+    std::vector<File> files;
+    for (const Listed& listed : listing.entries)
+        if (listed.type != DT_DIR && MatchesMask(reader.m_mask, listed.name))
+            files.push_back({&listed.name, IsValidUtf8(listed.name), false, 0, {}});
+    const auto readData = [&](size_t i) {
+        File& file = files[i];
+        if (!file.utf8)
+            return;
+        file.read = ReadEntryData(listing.Fd(), *file.name, *file.name, file.entry);
+        file.error = file.read ? 0 : errno;
+    };
+    if (reader.m_loop && files.size() >= kFilesForTwoThreads) {
+        reader.m_loop->Run(files.size(), readData);
+    } else {
+        for (size_t i = 0; i < files.size(); ++i)
+            readData(i);
+    }
+
+    for (const File& file : files) {
+        const std::string& name = *file.name;
         const std::string path = Join(folder, name);
         if (!reader.ShouldContinue(path))
             return false;
-        if (!IsValidUtf8(name)) {
+        if (!file.utf8) {
             Skipped(reader, path, Skip::kNameNotUtf8, 0);
             continue;
         }
-        EntryData entry;
-        if (!ReadEntryData(listing.Fd(), name, name, entry)) {
-            const int error = errno;
-            Skipped(reader, path, ReasonForUnreadable(path, error), error);
+        if (!file.read) {
+            Skipped(reader, path, ReasonForUnreadable(path, file.error), file.error);
             continue;
         }
-        if (entry.isDirectory)
+        if (file.entry.isDirectory)
             continue;
         ++reader.m_visited;
         // A file the reader could not take fails the walk: reporting success would hide it.
-        if (!reader.OnFile(folder, name, entry))
+        if (!reader.OnFile(folder, name, file.entry))
             return false;
     }
     return true;

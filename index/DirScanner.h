@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class TwoThreadLoop;
+
 // Recursive directory walker: subfolders are visited depth-first before the files of their
 // parent, and everything found is reported to a Reader.
 class DirScanner {
@@ -63,6 +65,7 @@ public:
         int m_depth = 0;
         int m_maxDepth;
         uint64_t m_visited = 0;
+        TwoThreadLoop* m_loop = nullptr;  // during Scan, where a second thread reads file data
     };
 
     // OnBegin, the root's folders, the root's files, OnEnd (always). True when the first three

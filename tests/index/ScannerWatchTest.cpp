@@ -33,6 +33,9 @@ public:
         seen.push_back("folder " + Relative(path));
         return true;
     }
+    void OnSkipped(const std::string& path, DirScanner::Skip reason) override {
+        seen.push_back("skipped " + Relative(path) + " " + DirScanner::SkipText(reason));
+    }
     void OnEnd() override { ended = true; }
 
     std::vector<std::string> seen;
@@ -94,6 +97,32 @@ TEST_F(ScannerTest, WalkOfFoldersAloneFindsTheSameFolders) {
                      [](const std::string& line) { return line.rfind("folder ", 0) == 0; });
         EXPECT_EQ(folders.seen, expected) << depth;
     }
+}
+
+// A folder of many files has their data read on two threads; they are still reported in
+// order, each once, with the entries left out where they stand.
+TEST_F(ScannerTest, ManyFilesOfAFolderComeInOrderWithTheirSkips) {
+    const std::string many = dir.File("many");
+    fs::create_directories(many);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%03d.zel", i);
+        const std::string path = many + "/" + name;
+        if (i % 97 == 5) {
+            fs::create_symlink(many + "/gone", path);
+            expected.push_back("skipped R/" + std::string(name) + " symbolic link to nothing");
+        } else {
+            WriteWholeFile(path, std::string(static_cast<size_t>(i % 7 + 1), 'x'));
+            expected.push_back("file R " + std::string(name) + " " + std::to_string(i % 7 + 1));
+        }
+    }
+    WriteWholeFile(many + "/\xff.zel", "x");
+    expected.push_back("skipped R/\xff.zel name is not UTF-8");
+
+    RecordingReader reader(many, -1);
+    EXPECT_TRUE(DirScanner::Scan(reader));
+    EXPECT_EQ(reader.seen, expected);
 }
 
 TEST_F(ScannerTest, WalkStopsWithFailureButAlwaysEnds) {
