@@ -80,8 +80,18 @@ void ZelCallsDatabase::CloseTables() {
 }
 
 bool ZelCallsDatabase::Open(const std::string& path) {
-    if (!IsConnected() && !OpenFile(path))
+    DatabaseLocation location;
+    location.file = path;
+    return Open(location);
+}
+
+bool ZelCallsDatabase::Open(const DatabaseLocation& location) {
+    if (!IsConnected() && !OpenLocation(location))
         throw std::runtime_error("could not connect to database");
+    if (!Dialect().IsSQLite()) {
+        CreateTables();
+        return true;
+    }
     try {
         auto statement = ODBCClient::AllocStatement(GetConnection());
         if (!ODBCClient::Succeeded(ODBCClient::ExecDirect("PRAGMA temp_store=1;", *statement))) {

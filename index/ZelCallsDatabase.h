@@ -43,6 +43,7 @@ public:
     // Connects when not connected (throws std::exception "could not connect to database"),
     // then creates whatever tables are missing. Creation failures are only logged.
     bool Open(const std::string& path = {});
+    bool Open(const DatabaseLocation& location);
     bool CreateTables();
     // Drops and creates every table again.
     bool Recreate();

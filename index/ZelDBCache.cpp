@@ -39,11 +39,29 @@ std::string ZelDBCache::GetDefaultPath() const {
 }
 
 bool ZelDBCache::Connect(const std::string& path) {
+    DatabaseLocation location;
+    location.file = path;
+    return Connect(location);
+}
+
+bool ZelDBCache::Connect(const DatabaseLocation& location) {
     if (IsConnected())
         throw std::runtime_error("already connected to database");
     std::lock_guard lock(m_connectionLock);
-    m_indexLock.Acquire(path.empty() ? GetDefaultPath() : path);
-    return Open(path);
+    m_location = location;
+    if (!location.IsServer())
+        m_indexLock.Acquire(location.file.empty() ? GetDefaultPath() : location.file);
+    return Open(location);
+}
+
+void ZelDBCache::SetLocation(const DatabaseLocation& location) {
+    std::lock_guard lock(m_connectionLock);
+    m_location = location;
+}
+
+DatabaseLocation ZelDBCache::GetLocation() const {
+    std::lock_guard lock(m_connectionLock);
+    return m_location;
 }
 
 void ZelDBCache::SetNotifier(Notifier notifier) {

@@ -67,6 +67,12 @@ public:
     // IndexLock::Exception when another indexer keeps this database; an empty path opens the
     // default database.
     bool Connect(const std::string& path = {});
+    // A server's index is shared: the file lock does not apply to it.
+    bool Connect(const DatabaseLocation& location);
+    // Where a scan connects when the service is not connected yet (the default file until
+    // set); taken at the next connection.
+    void SetLocation(const DatabaseLocation& location);
+    DatabaseLocation GetLocation() const;
     std::string GetDefaultPath() const override;
 
     // Sorted, without duplicates; applied at once when the thread is not running.
@@ -140,6 +146,7 @@ private:
     QmEvent m_watchListEvent{QmEvent::Mode::AutoReset, false};
     int m_timer = -1;
     IndexLock m_indexLock;
+    DatabaseLocation m_location;  // what Connect was given, for connecting again
 
     mutable std::recursive_mutex m_folderListLock;
     std::vector<std::string> m_newFolderList;
@@ -150,7 +157,7 @@ private:
     int64_t m_lastProgressMs = 0;
     bool m_changed = false;
 
-    std::recursive_mutex m_connectionLock;
+    mutable std::recursive_mutex m_connectionLock;
     mutable std::mutex m_callbackLock;
     Notifier m_notifier;
     OptionsReader m_optionsReader;

@@ -45,6 +45,8 @@ class LargerPageCache {
 public:
     explicit LargerPageCache(const ODBCClient::ConnectionPtr& connection)
         : m_statement(NewStatement(connection)) {
+        if (!connection || !connection->Dialect().IsSQLite())
+            return;  // a server keeps its own cache
         std::string previous;
         if (!m_statement ||
             !sqlrun::QueryText(*m_statement, "PRAGMA cache_size;", {}, 32, previous))
@@ -88,7 +90,7 @@ bool ZelDBCache::FullScan() {
         bool connected = false;
         std::string error = "unrecoverable error: cannot create database";
         try {
-            connected = IsConnected() ? Open() : Connect();
+            connected = IsConnected() ? Open(m_location) : Connect(m_location);
         } catch (const IndexLock::HeldException& e) {
             error = e.what();
         } catch (const std::exception&) {
