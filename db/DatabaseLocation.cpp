@@ -36,7 +36,8 @@ std::string DatabaseLocation::ServerConnectionString() const {
     if (!password.empty())
         text += ";PWD=" + Braced(password);
     // Server-side prepared statements, and booleans as booleans.
-    return text + ";UseServerSidePrepare=1;BoolsAsChar=0;";
+    // No driver log files: they would hold what the statements carry.
+    return text + ";UseServerSidePrepare=1;BoolsAsChar=0;CommLog=0;Debug=0;";
 }
 
 std::string DatabaseLocation::Describe() const {

@@ -108,6 +108,13 @@ bool ZelDBCache::FullScan() {
         }
     }
 
+    if (!KeepsIndex()) {
+        // Another instance scans the shared index; this one reads what it writes.
+        FollowChanges();
+        Notify(kScanComplete);
+        return false;
+    }
+
     Notify(kGatheringStarts);
     ResetScanCounts();
     RecreateScannerTable();
@@ -159,6 +166,8 @@ bool ZelDBCache::FullScan() {
 }
 
 bool ZelDBCache::ScanFolder(const std::string& folder) {
+    if (!KeepsIndex())
+        return false;
     MainLog()->Log("ZelDBCache - Change detected in folder '%s'. Scanning...\n", folder.c_str());
     RecreateScannerTable();
     bool gathered;

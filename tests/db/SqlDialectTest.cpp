@@ -93,7 +93,7 @@ TEST(DatabaseLocationTest, ConnectionStringsCarryNoInjectedAttribute) {
     location.password = "p;w}d";
     EXPECT_EQ(location.ServerConnectionString(),
               "Driver={PostgreSQL Unicode};Servername=/run/pg;Port=5432;Database=calls;UID=team;"
-              "PWD={p;w}}d};UseServerSidePrepare=1;BoolsAsChar=0;");
+              "PWD={p;w}}d};UseServerSidePrepare=1;BoolsAsChar=0;CommLog=0;Debug=0;");
     EXPECT_EQ(location.Describe(), "PostgreSQL database calls on /run/pg:5432 as team");
     for (std::string DatabaseLocation::*field :
          {&DatabaseLocation::host, &DatabaseLocation::database, &DatabaseLocation::user}) {
