@@ -52,7 +52,17 @@ bool ZelDBCache::Connect(const DatabaseLocation& location) {
     m_location = location;
     if (!location.IsServer())
         m_indexLock.Acquire(location.file.empty() ? GetDefaultPath() : location.file);
-    return Open(location);
+    if (!Open(location))
+        return false;
+    if (location.IsServer()) {
+        // The passes compare [calls] with [scanner] through NOT IN and IN over the whole
+        // scan: with the server's default working memory those sub-queries are not hashed and
+        // a scan of 100,000 files takes hours.
+        auto statement = sqlrun::NewStatement(GetConnection());
+        if (!statement || !sqlrun::Exec(*statement, "SET work_mem = '256MB';"))
+            MainLog()->Log("ZelDBCache - ### WARNING ### Could not set the working memory.\n");
+    }
+    return true;
 }
 
 void ZelDBCache::SetLocation(const DatabaseLocation& location) {
