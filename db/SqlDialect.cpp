@@ -72,12 +72,22 @@ size_t NameEnd(std::string_view sql, size_t at) {
     return end;
 }
 
+// SQLite takes names without regard to case, quoted or not; PostgreSQL folds only unquoted ones.
+// Bracketed names are folded as PostgreSQL folds unquoted names, so that a name written in
+// brackets in one statement and bare or in another case in the next is one name there too.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
 class PostgreSqlWriter {
 public:
     explicit PostgreSqlWriter(std::string_view sql) : m_sql(sql) { m_out.reserve(sql.size() + 32); }
 
     std::string Write() {
-        m_fromList.push_back(false);
+        m_levels.push_back({});
         while (m_at < m_sql.size()) {
             const char c = m_sql[m_at];
             if (c == '\'' || c == '"') {
@@ -96,7 +106,7 @@ public:
                     m_out.append(m_sql.substr(m_at));
                     m_at = m_sql.size();
                 } else {
-                    m_out += DoubleQuoted(m_sql.substr(m_at + 1, close - m_at - 1));
+                    m_out += DoubleQuoted(Folded(m_sql.substr(m_at + 1, close - m_at - 1)));
                     m_at = close + 1;
                 }
             } else if (IsWordStart(c)) {
@@ -105,20 +115,39 @@ public:
                 Punctuation(c);
             }
         }
+        EndOrderTerm();
         return m_out;
     }
 
 private:
+    // Where SQLite puts NULL: before every value going up, after every value going down.
+    void EndOrderTerm() {
+        Level& level = m_levels.back();
+        if (level.orderBy && !level.nullsGiven) {
+            // Right after the term, before the space that ends it.
+            size_t end = m_out.size();
+            while (end > 0 && std::isspace(static_cast<unsigned char>(m_out[end - 1])))
+                --end;
+            m_out.insert(end, level.descending ? " NULLS LAST" : " NULLS FIRST");
+        }
+        level.descending = false;
+        level.nullsGiven = false;
+    }
+
     void Punctuation(char c) {
         ++m_at;
         if (c == '(') {
-            m_fromList.push_back(false);
+            m_levels.push_back({});
         } else if (c == ')') {
-            if (m_fromList.size() > 1)
-                m_fromList.pop_back();
+            EndOrderTerm();
+            if (m_levels.size() > 1)
+                m_levels.pop_back();
         } else if (c == ';') {
-            m_fromList.assign(1, false);
-        } else if (c == ',' && m_fromList.back()) {
+            EndOrderTerm();
+            m_levels.assign(1, {});
+        } else if (c == ',' && m_levels.back().orderBy) {
+            EndOrderTerm();
+        } else if (c == ',' && m_levels.back().fromList) {
             m_out += " CROSS JOIN ";
             m_at = SkipSpace(m_sql, m_at);
             return;
@@ -137,13 +166,30 @@ private:
         const std::string_view word = m_sql.substr(m_at, end - m_at);
         m_at = end;
 
+        Level& level = m_levels.back();
+        if (Is(word, "LIMIT") || Is(word, "OFFSET") || Is(word, "UNION")) {
+            EndOrderTerm();
+            level.orderBy = false;
+        }
         if (Is(word, "FROM")) {
-            m_fromList.back() = true;
+            level.fromList = true;
         } else if (Is(word, "WHERE") || Is(word, "ON") || Is(word, "GROUP") || Is(word, "ORDER") ||
                    Is(word, "LIMIT") || Is(word, "HAVING") || Is(word, "UNION") ||
                    Is(word, "SET") || Is(word, "VALUES")) {
-            m_fromList.back() = false;
+            level.fromList = false;
         }
+        if (Is(word, "BY") && m_lastWordOrder) {
+            level.orderBy = true;
+            level.descending = false;
+            level.nullsGiven = false;
+        } else if (level.orderBy && Is(word, "DESC")) {
+            level.descending = true;
+        } else if (level.orderBy && Is(word, "ASC")) {
+            level.descending = false;
+        } else if (level.orderBy && Is(word, "NULLS")) {
+            level.nullsGiven = true;
+        }
+        m_lastWordOrder = Is(word, "ORDER");
 
         if (Is(word, "ISNULL")) {
             m_out += "IS NULL";
@@ -185,7 +231,7 @@ private:
         const std::string_view name = m_sql.substr(next, end - next);
         m_out += " (SELECT * FROM ";
         if (name.front() == '[')
-            m_out += DoubleQuoted(name.substr(1, name.size() - 2));
+            m_out += DoubleQuoted(Folded(name.substr(1, name.size() - 2)));
         else
             m_out.append(name);
         m_out += ")";
@@ -195,8 +241,15 @@ private:
     std::string_view m_sql;
     size_t m_at = 0;
     std::string m_out;
-    // Per level of parentheses: whether a comma there separates the tables of a FROM list.
-    std::vector<bool> m_fromList;
+    // What a comma means at one level of parentheses.
+    struct Level {
+        bool fromList = false;  // it separates the tables of a FROM list
+        bool orderBy = false;   // it separates the terms of an ORDER BY
+        bool descending = false;
+        bool nullsGiven = false;
+    };
+    std::vector<Level> m_levels;
+    bool m_lastWordOrder = false;
 };
 
 }  // namespace

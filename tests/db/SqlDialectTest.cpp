@@ -32,9 +32,14 @@ constexpr Case kStatements[] = {
      "julianday([scanner].[t])>julianday([calls].[t])",
      R"(SELECT "calls"."call_id" FROM "scanner" CROSS JOIN "calls" INNER JOIN "folders" ON )"
      R"("scanner"."folder_id"="folders"."folder_id" WHERE ("scanner"."t")>("calls"."t"))"},
-    // Commas elsewhere stay commas.
-    {"SELECT a, b FROM t WHERE x IN (1, 2) ORDER BY a, b",
-     "SELECT a, b FROM t WHERE x IN (1, 2) ORDER BY a, b"},
+    // Commas elsewhere stay commas; NULL sorts as in SQLite, first going up and last going
+    // down.
+    {"SELECT a, b FROM t WHERE x IN (1, 2) ORDER BY a, b DESC",
+     "SELECT a, b FROM t WHERE x IN (1, 2) ORDER BY a NULLS FIRST, b DESC NULLS LAST"},
+    {"SELECT row_number() OVER (ORDER BY [a] DESC,[b]) AS [rowid] FROM t ORDER BY 1 LIMIT 5;",
+     R"(SELECT row_number() OVER (ORDER BY "a" DESC NULLS LAST,"b" NULLS FIRST) AS "rowid" )"
+     R"(FROM t ORDER BY 1 NULLS FIRST LIMIT 5;)"},
+    {"SELECT a FROM t ORDER BY a NULLS LAST", "SELECT a FROM t ORDER BY a NULLS LAST"},
     {"UPDATE [calls] SET [important]='1' WHERE [calls].[call_id] IN [list7]",
      R"(UPDATE "calls" SET "important"='1' WHERE "calls"."call_id" IN (SELECT * FROM "list7"))"},
     {"SELECT x FROM t WHERE id IN file_list_a",
@@ -49,6 +54,12 @@ constexpr Case kStatements[] = {
     // Literals and quoted names are left as they are, whatever they hold.
     {"SELECT 'a [b] ISNULL, FROM' FROM \"q [x]\"", "SELECT 'a [b] ISNULL, FROM' FROM \"q [x]\""},
     {"SELECT 'it''s [x]'", "SELECT 'it''s [x]'"},
+    // Bracketed names are folded to lower case, as PostgreSQL folds bare ones: SQLite takes
+    // names in any case.
+    {"SELECT [calls].[date_Time] FROM [SNX2_View1] ORDER BY [Calls].[date_time]",
+     R"(SELECT "calls"."date_time" FROM "snx2_view1" ORDER BY "calls"."date_time" NULLS FIRST)"},
+    {"UPDATE x SET y=1 WHERE id IN [SQLFilter1A]",
+     R"(UPDATE x SET y=1 WHERE id IN (SELECT * FROM "sqlfilter1a"))"},
     // A quote inside a bracketed name is doubled.
     {"SELECT [a\"b] FROM t", R"(SELECT "a""b" FROM t)"},
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -166,6 +167,14 @@ protected:
         return names;
     }
 
+    // A table name as the engine keeps it: PostgreSQL folds it to lower case.
+    std::string AsStored(std::string name) const {
+        if (GetParam() != SqlDialect::Engine::kSQLite)
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    }
+
     static int64_t Local(int year, int month, int day) {
         std::tm local{};
         local.tm_year = year - 1900;
@@ -314,7 +323,7 @@ TEST_P(SQLFilterDbTest, FileListSelectsTheListedCallsAndIsDroppedWithTheFilter) 
                   "SQLFilterFileNames" + listTable.substr(std::string("SQLFilter").size()));
         const SQLCondition condition = filter.GetCondition();
         EXPECT_EQ(condition.Text(), "(([calls].[call_id] IN [" + listTable + "]))");
-        EXPECT_EQ(TempTables(), Strings{listTable});
+        EXPECT_EQ(TempTables(), Strings{AsStored(listTable)});
         EXPECT_EQ(Select(filter), (Strings{"a.zel", "c.zel", "h.zel"}));
         // Built again for every condition.
         filter.fileList = {"/rec/sub/c.zel"};
