@@ -11,6 +11,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -173,8 +174,36 @@ int main(int argc, char** argv) {
     MainLog()->SetFolder(folder);
     MainLog()->SetEnabled(true);
     auto cache = std::make_shared<ZelDBCache>();
-    if (!cache->Connect(std::string(folder) + "/CallsData.db"))
+    // SONNEX_BENCH_PG ("host=...;port=...;database=...;user=...;password=..."): the index on
+    // that (empty) PostgreSQL database instead of an SQLite file.
+    DatabaseLocation location;
+    location.file = std::string(folder) + "/CallsData.db";
+    if (const char* server = std::getenv("SONNEX_BENCH_PG")) {
+        location = {};
+        location.engine = SqlDialect::Engine::kPostgreSQL;
+        const std::string text = server;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find(';', at), text.size());
+            const std::string item = text.substr(at, end - at);
+            const size_t equals = item.find('=');
+            const std::string key = item.substr(0, equals);
+            const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+            if (key == "host")
+                location.host = value;
+            else if (key == "port")
+                location.port = value;
+            else if (key == "database")
+                location.database = value;
+            else if (key == "user")
+                location.user = value;
+            else if (key == "password")
+                location.password = value;
+            at = end + 1;
+        }
+    }
+    if (!cache->Connect(location))
         return 1;
+    std::printf("engine                        %s\n", location.Dialect().Name());
 
     auto t = Clock::now();
     if (!Fill(*cache, calls))
