@@ -400,6 +400,11 @@ bool ZelDBListModel::CreateView() {
                                    create.c_str());
                     return;
                 }
+                // A page is found by its row numbers: without an index on them the server
+                // reads the whole view for every page.
+                if (!connection->Dialect().IsSQLite() &&
+                    !Exec(connection, "CREATE INDEX ON [" + newView + "] ([rowid]);"))
+                    MainLog()->Log("DBView - ### WARNING ### The view's rows are not indexed.\n");
                 result->viewTable = newView;
                 const std::string countSql = "SELECT Count() FROM [" + newView + "];";
                 int64_t count = 0;
