@@ -443,7 +443,7 @@ void CSonnexApp::OnManageUsers() {
         fields.push_back({field.key, field.display});
     // A connection of its own for the folder tree: the index service's belongs to its thread.
     ZelCallsDatabase database;
-    const bool haveDatabase = database.Open(ZelDBCache::Instance()->GetDefaultPath());
+    const bool haveDatabase = database.Open(ZelDBCache::Instance()->GetLocation());
     CUsersDlg dialog(*security, m_appConfig, m_globalSettings, haveDatabase ? &database : nullptr,
                      std::move(fields), m_mainFrame);
     dialog.exec();
@@ -1004,6 +1004,7 @@ void CSonnexApp::StartIndexService() {
             emit notifier->notice(code);
     });
     ApplyLibrarySettings();
+    cache->SetLocation(m_globalSettings.ReadDatabaseLocation());
     cache->Start();
     cache->RequestScan();
 }

@@ -2,6 +2,7 @@
 
 #include <sqlucode.h>
 
+#include <cctype>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -48,7 +49,51 @@ SQLRETURN NoRowsIsSuccess(SQLRETURN rc) {
     return rc == SQL_NO_DATA ? SQL_SUCCESS : rc;
 }
 
+// The statement in the connection's dialect; empty for SQLite, whose text is the one written.
+std::string InDialect(const ODBCClient::Statement& statement, const std::string& sql) {
+    const auto& connection = statement.GetConnection();
+    if (!connection || connection->Dialect().IsSQLite())
+        return {};
+    return connection->Dialect().Statement(sql);
+}
+
 }  // namespace
+
+std::string ODBCClient::HidePassword(const std::string& connectionString) {
+    std::string text = connectionString;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find(';', at);
+        const size_t itemEnd = end == std::string::npos ? text.size() : end;
+        const size_t equals = text.find('=', at);
+        if (equals != std::string::npos && equals < itemEnd) {
+            std::string key = text.substr(at, equals - at);
+            for (char& c : key)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            while (!key.empty() && key.front() == ' ')
+                key.erase(0, 1);
+            if (key == "PWD" || key == "PASSWORD") {
+                // A braced value may hold semicolons of its own.
+                size_t valueEnd = itemEnd;
+                if (equals + 1 < text.size() && text[equals + 1] == '{') {
+                    // A closing brace inside the value is doubled.
+                    size_t close = equals + 2;
+                    while (close < text.size() &&
+                           (text[close] != '}' ||
+                            (close + 1 < text.size() && text[close + 1] == '}'))) {
+                        close += text[close] == '}' ? 2 : 1;
+                    }
+                    valueEnd = close >= text.size() ? text.size() : close + 1;
+                }
+                text.replace(equals + 1, valueEnd - equals - 1, "***");
+                const size_t next = text.find(';', equals + 1);
+                at = next == std::string::npos ? text.size() : next + 1;
+                continue;
+            }
+        }
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return text;
+}
 
 ODBCClient::Environment::Environment() {
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_handle))) {
@@ -134,12 +179,13 @@ ODBCClient::ConnectionPtr ODBCClient::DriverConnect(const std::string& connectio
                                                &outLength, SQL_DRIVER_NOPROMPT);
         if (Succeeded(rc)) {
             completed = Narrow(out.data(), WideLength(out.data(), out.size()));
-            MainLog()->Log("ODBC: Connected to driver '%s'\n", connectionString.c_str());
-            MainLog()->Log("ODBC: Response from driver: '%s'\n", completed.c_str());
+            MainLog()->Log("ODBC: Connected to driver '%s'\n",
+                           HidePassword(connectionString).c_str());
+            MainLog()->Log("ODBC: Response from driver: '%s'\n", HidePassword(completed).c_str());
             connection->SetConnected(true);
         } else {
             MainLog()->Log("ODBC: *** Error ** Could not connect to driver '%s'\n",
-                           connectionString.c_str());
+                           HidePassword(connectionString).c_str());
         }
         if (rc != SQL_SUCCESS)
             LogDiagnostics(SQL_HANDLE_DBC, connection->Handle());
@@ -148,7 +194,7 @@ ODBCClient::ConnectionPtr ODBCClient::DriverConnect(const std::string& connectio
         return connection;
     } catch (const std::exception& e) {
         MainLog()->Log("ODBC: *** ERROR *** Exception '%s' in DriverConnect(%s)\n", e.what(),
-                       connectionString.c_str());
+                       HidePassword(connectionString).c_str());
         completed.clear();
         return {};
     }
@@ -158,7 +204,9 @@ ODBCClient::StatementPtr ODBCClient::AllocStatement(const ConnectionPtr& connect
     return std::make_shared<Statement>(connection);
 }
 
-SQLRETURN ODBCClient::ExecDirect(const std::string& sql, Statement& statement) {
+SQLRETURN ODBCClient::ExecDirect(const std::string& written, Statement& statement) {
+    const std::string translated = InDialect(statement, written);
+    const std::string& sql = translated.empty() ? written : translated;
     MainLog()->Log("SQL - Execute (%08X: %s)\n", HandleId(statement.Handle()), sql.c_str());
     std::u16string text = Wide(sql);
     const SQLRETURN rc = SQLExecDirectW(statement.Handle(), WidePtr(text), SQL_NTS);
@@ -167,7 +215,9 @@ SQLRETURN ODBCClient::ExecDirect(const std::string& sql, Statement& statement) {
     return NoRowsIsSuccess(rc);
 }
 
-SQLRETURN ODBCClient::Prepare(Statement& statement, const std::string& sql) {
+SQLRETURN ODBCClient::Prepare(Statement& statement, const std::string& written) {
+    const std::string translated = InDialect(statement, written);
+    const std::string& sql = translated.empty() ? written : translated;
     MainLog()->Log("SQL - Prepare (%08X: %s)\n", HandleId(statement.Handle()), sql.c_str());
     std::u16string text = Wide(sql);
     const SQLRETURN rc =

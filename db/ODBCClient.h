@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "db/SqlDialect.h"
+
 // The thin layer over the ODBC 3 driver manager: handle ownership, statement logging and
 // diagnostics. Every SQL text goes through the wide entry points as UTF-16.
 class ODBCClient {
@@ -35,10 +37,18 @@ public:
         void SetConnected(bool connected) { m_connected = connected; }
         // SQLDisconnect when connected; the handle stays allocated.
         void Disconnect();
+        // The engine on the other side: statements are written for SQLite and given to it in
+        // its dialect.
+        const SqlDialect& Dialect() const { return *m_dialect; }
+        void SetDialect(const SqlDialect& dialect) { m_dialect = &dialect; }
+        // Transactions and savepoints open on the connection (SqlTransaction keeps the count).
+        int& OpenTransactions() { return m_openTransactions; }
 
     private:
         SQLHDBC m_handle = SQL_NULL_HDBC;
         bool m_connected = false;
+        const SqlDialect* m_dialect = &SqlDialect::SQLite();
+        int m_openTransactions = 0;
         std::shared_ptr<Environment> m_environment;  // outlives every connection
     };
 
@@ -65,7 +75,8 @@ public:
     static std::shared_ptr<Environment> GetEnvironment();
 
     // Connects without ever prompting (there is no dialog to show on this platform). Returns
-    // an empty reference on failure; completed receives the driver's completed string.
+    // an empty reference on failure; completed receives the driver's completed string. A
+    // password in either string is never logged (HidePassword).
     static ConnectionPtr DriverConnect(const std::string& connectionString, std::string& completed);
 
     // Throws std::exception "ODBC allocate statement failed".
@@ -90,6 +101,9 @@ public:
     // statement has run.
     static SQLRETURN BindTextParameter(Statement& statement, SQLUSMALLINT number,
                                        const std::string& value, SQLLEN& indicator);
+
+    // The connection string with the value of its PWD attribute replaced by "***".
+    static std::string HidePassword(const std::string& connectionString);
 
     static bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 };

@@ -12,27 +12,11 @@ namespace {
 // caller reads it.
 constexpr const char* kBulkInsertPrefix = "WITH c AS (SELECT 1) ";
 
-std::string SQLTypeName(const ODBCFieldBase& field) {
-    switch (field.GetSQLType()) {
-        case SQL_CHAR:
-            return "BYTE";
-        case SQL_INTEGER:
-        case SQL_SMALLINT:
-        case SQL_BIGINT:
-            return "INTEGER";
-        case SQL_FLOAT:
-            return "REAL";
-        case SQL_DOUBLE:
-            return "FLOAT";
-        case SQL_VARCHAR:
-            return "VARCHAR(" + std::to_string(field.GetColumnSize()) + ")";
-        case SQL_TYPE_TIMESTAMP:
-            return "TIMESTAMP";
-        case SQL_BIT:
-            return "BOOLEAN";
-        default:
-            throw ODBCRowSet::Exception("unsupported ODBC type");
-    }
+std::string SQLTypeName(const ODBCFieldBase& field, const SqlDialect& dialect) {
+    std::string type = dialect.ColumnType(field.GetSQLType(), field.GetColumnSize());
+    if (type.empty())
+        throw ODBCRowSet::Exception("unsupported ODBC type");
+    return type;
 }
 
 std::string StripBrackets(const std::string& name) {
@@ -75,13 +59,21 @@ std::string ODBCTable::GetCreateSQL() const {
     const auto& fields = m_rowSet.GetFields();
     if (fields.empty())
         throw ODBCRowSet::Exception("cannot create table with no fields");
+    const SqlDialect& dialect = GetConnection() ? GetConnection()->Dialect() : SqlDialect::SQLite();
     std::string columns;
     std::string indexes;
+    std::string ids;
     for (const auto& field : fields) {
         const unsigned flags = field->flags;
         if (!columns.empty())
             columns += ",";
-        columns += field->name + " " + SQLTypeName(*field->buffer);
+        const bool id =
+            (flags & ODBCRowSet::kPrimaryKey) && field->buffer->GetSQLType() != SQL_VARCHAR;
+        columns += field->name + " " +
+                   (id && !dialect.IsSQLite() ? dialect.IdColumnType()
+                                              : SQLTypeName(*field->buffer, dialect));
+        if (id)
+            ids += dialect.IdDefaultSql(m_name, field->name);
         if (flags & ODBCRowSet::kPrimaryKey)
             columns += " PRIMARY KEY";
         if (flags & ODBCRowSet::kNotNull)
@@ -103,7 +95,7 @@ std::string ODBCTable::GetCreateSQL() const {
     std::string text = "CREATE TABLE IF NOT EXISTS " + m_name + " (" + columns + ");" + indexes;
     if (m_temporary)
         ReplaceAll(text, "TABLE", "TEMP TABLE");
-    return text;
+    return text + ids;
 }
 
 bool ODBCTable::Create() {
@@ -230,6 +222,9 @@ bool ODBCTable::InsertFlushBulk() {
         return true;
     if (m_rowSet.GetBlockSize() > 1 && !ExecuteBlock(pending))
         return false;
+    // A server's driver would end the caller's open transaction here.
+    if (!GetConnection()->Dialect().IsSQLite() && GetConnection()->OpenTransactions() > 0)
+        return true;
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, GetConnection()->Handle(), SQL_COMMIT);
     if (rc != SQL_SUCCESS)
         ODBCClient::LogDiagnostics(SQL_HANDLE_DBC, GetConnection()->Handle());

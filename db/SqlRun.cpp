@@ -8,6 +8,18 @@ bool Succeeded(SQLRETURN rc) {
     return ODBCClient::Succeeded(rc) || rc == SQL_NO_DATA;
 }
 
+// Binds one value. SQLite keeps an empty text in any column; a server takes it as text, which a
+// number or time column refuses, so there it goes as NULL.
+SQLRETURN Bind(ODBCClient::Statement& statement, size_t index, const std::string& value,
+               SQLLEN& indicator) {
+    const SQLRETURN rc = ODBCClient::BindTextParameter(
+        statement, static_cast<SQLUSMALLINT>(index + 1), value, indicator);
+    const auto& connection = statement.GetConnection();
+    if (value.empty() && connection && !connection->Dialect().IsSQLite())
+        indicator = SQL_NULL_DATA;
+    return rc;
+}
+
 // Prepares the statement and binds the values; the indicators must live until it has run.
 bool PrepareBound(ODBCClient::Statement& statement, const std::string& sql,
                   const std::vector<std::string>& values, std::vector<SQLLEN>& indicators) {
@@ -15,8 +27,7 @@ bool PrepareBound(ODBCClient::Statement& statement, const std::string& sql,
         return false;
     indicators.assign(values.size(), 0);
     for (size_t i = 0; i < values.size(); ++i)
-        if (!ODBCClient::Succeeded(ODBCClient::BindTextParameter(
-                statement, static_cast<SQLUSMALLINT>(i + 1), values[i], indicators[i])))
+        if (!ODBCClient::Succeeded(Bind(statement, i, values[i], indicators[i])))
             return false;
     return true;
 }
@@ -95,8 +106,7 @@ bool Prepared::Execute(const std::vector<std::string>& values, std::vector<SQLLE
         return false;
     indicators.assign(values.size(), 0);
     for (size_t i = 0; i < values.size(); ++i)
-        if (!ODBCClient::Succeeded(ODBCClient::BindTextParameter(
-                *m_statement, static_cast<SQLUSMALLINT>(i + 1), values[i], indicators[i])))
+        if (!ODBCClient::Succeeded(Bind(*m_statement, i, values[i], indicators[i])))
             return false;
     return Succeeded(ODBCClient::Execute(*m_statement));
 }

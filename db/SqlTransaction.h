@@ -30,7 +30,12 @@ private:
     enum class State { kNotStarted, kOpen, kDone };
     SqlTransaction(ODBCClient::Statement& statement, std::string savepoint);
 
+    void Ended();
+
     ODBCClient::Statement* m_statement;
     std::string m_savepoint;  // empty for a transaction
     State m_state = State::kNotStarted;
+    // A savepoint outside any transaction, on an engine where a savepoint needs one: it began
+    // the transaction, which ends with it.
+    bool m_began = false;
 };

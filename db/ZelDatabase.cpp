@@ -62,6 +62,27 @@ bool ZelDatabase::OpenFile(const std::string& path) {
     return false;
 }
 
+bool ZelDatabase::OpenLocation(const DatabaseLocation& location) {
+    if (!location.IsServer())
+        return OpenFile(location.file);
+    const std::string shown = location.Describe();
+    MainLog()->Log("Database: Connecting to %s.\n", shown.c_str());
+    std::string completed;
+    const std::string connectionString = location.ServerConnectionString();
+    if (!connectionString.empty())
+        m_connection = ODBCClient::DriverConnect(connectionString, completed);
+    if (!m_connection) {
+        MainLog()->Log("Database: *** ERROR *** Can't open %s.\n", shown.c_str());
+        return false;
+    }
+    m_connection->SetDialect(location.Dialect());
+    m_path = shown;
+    if (OpenTables())
+        return true;
+    Disconnect();
+    return false;
+}
+
 void ZelDatabase::Disconnect() {
     CloseTables();
     if (m_connection)
@@ -79,7 +100,8 @@ bool ZelDatabase::GetValue(const std::string& name, std::string& value) {
         !ODBCClient::Succeeded(ODBCClient::Execute(*statement))) {
         return false;
     }
-    const SQLRETURN rc = SQLFetchScroll(statement->Handle(), SQL_FETCH_ABSOLUTE, 1);
+    // The first row: a forward-only cursor (a server's) fetches it as the next.
+    const SQLRETURN rc = SQLFetch(statement->Handle());
     if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) {
         ODBCClient::LogDiagnostics(SQL_HANDLE_STMT, statement->Handle());
     }

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "db/DatabaseLocation.h"
 #include "db/ODBCClient.h"
 
-// One SQLite database file opened through ODBC, with a small name/value store in its [info]
-// table. Derived classes create their table objects in OpenTables.
+// One database opened through ODBC, an SQLite file or a database on a server, with a small
+// name/value store in its [info] table. Derived classes create their table objects in
+// OpenTables.
 class ZelDatabase {
 public:
     ZelDatabase();
@@ -15,6 +17,8 @@ public:
 
     // An empty path opens GetDefaultPath. True when connected and the tables are open.
     bool OpenFile(const std::string& path = {});
+    // An SQLite location opens its file (OpenFile); a server location connects to it.
+    bool OpenLocation(const DatabaseLocation& location);
 
     // False when the name has no row or the query fails.
     bool GetValue(const std::string& name, std::string& value);
@@ -25,8 +29,12 @@ public:
 
     bool IsConnected() const { return m_connection && m_connection->IsConnected(); }
     const ODBCClient::ConnectionPtr& GetConnection() const { return m_connection; }
-    // The file URL the database was opened with; empty when not connected.
+    // The file URL the database was opened with (for a server, its description); empty when
+    // not connected.
     const std::string& GetPath() const { return m_path; }
+    const SqlDialect& Dialect() const {
+        return m_connection ? m_connection->Dialect() : SqlDialect::SQLite();
+    }
 
     virtual std::string GetDefaultPath() const = 0;
 

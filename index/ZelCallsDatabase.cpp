@@ -4,6 +4,8 @@
 
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
+#include "db/SqlRun.h"
+#include "db/SqlTransaction.h"
 #include "index/CallsTables.h"
 #include "index/NewCallsWriter.h"
 
@@ -80,8 +82,18 @@ void ZelCallsDatabase::CloseTables() {
 }
 
 bool ZelCallsDatabase::Open(const std::string& path) {
-    if (!IsConnected() && !OpenFile(path))
+    DatabaseLocation location;
+    location.file = path;
+    return Open(location);
+}
+
+bool ZelCallsDatabase::Open(const DatabaseLocation& location) {
+    if (!IsConnected() && !OpenLocation(location))
         throw std::runtime_error("could not connect to database");
+    if (!Dialect().IsSQLite()) {
+        CreateTables();
+        return true;
+    }
     try {
         auto statement = ODBCClient::AllocStatement(GetConnection());
         if (!ODBCClient::Succeeded(ODBCClient::ExecDirect("PRAGMA temp_store=1;", *statement))) {
@@ -95,6 +107,27 @@ bool ZelCallsDatabase::Open(const std::string& path) {
 }
 
 bool ZelCallsDatabase::CreateTables() {
+    if (Dialect().IsSQLite())
+        return CreateMissingTables();
+    // Instances that open a shared index at once would race to create the same tables (which
+    // PostgreSQL does not take as "if not exists"): one creates them at a time.
+    auto statement = sqlrun::NewStatement(GetConnection());
+    if (!statement)
+        return false;
+    SqlTransaction transaction = SqlTransaction::Begin(*statement);
+    auto lock = sqlrun::NewStatement(GetConnection());
+    std::string locked;
+    // Read to its end, so that no open cursor is left on the connection.
+    if (!transaction.Started() || !lock ||
+        !sqlrun::QueryText(
+            *lock, "SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLockKey) + ")::text;",
+            {}, 32, locked) ||
+        !CreateMissingTables())
+        return false;
+    return transaction.Commit();
+}
+
+bool ZelCallsDatabase::CreateMissingTables() {
     ODBCTable* const tables[] = {m_info.get(),          m_params.get(),     m_calls.get(),
                                  m_folders.get(),       m_extensions.get(), m_scoreCards.get(),
                                  m_scoreCardItems.get()};

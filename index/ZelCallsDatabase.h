@@ -43,7 +43,10 @@ public:
     // Connects when not connected (throws std::exception "could not connect to database"),
     // then creates whatever tables are missing. Creation failures are only logged.
     bool Open(const std::string& path = {});
+    bool Open(const DatabaseLocation& location);
     bool CreateTables();
+    // The server lock that one instance at a time holds while it creates the tables.
+    static constexpr long long kSchemaLockKey = 0x536F6E6E6579LL;
     // Drops and creates every table again.
     bool Recreate();
 
@@ -128,6 +131,7 @@ protected:
     DirectionRuleList m_directionRules;
 
 private:
+    bool CreateMissingTables();
     // Fills the [calls] row buffer from what was read and writes it.
     bool WriteCallRow(const RecordingFacts& facts);
     bool SelectRowFolder(const std::string& path);

@@ -11,6 +11,7 @@
 
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
+#include "db/SqlRun.h"
 
 namespace {
 
@@ -39,11 +40,39 @@ std::string ZelDBCache::GetDefaultPath() const {
 }
 
 bool ZelDBCache::Connect(const std::string& path) {
+    DatabaseLocation location;
+    location.file = path;
+    return Connect(location);
+}
+
+bool ZelDBCache::Connect(const DatabaseLocation& location) {
     if (IsConnected())
         throw std::runtime_error("already connected to database");
     std::lock_guard lock(m_connectionLock);
-    m_indexLock.Acquire(path.empty() ? GetDefaultPath() : path);
-    return Open(path);
+    m_location = location;
+    if (!location.IsServer())
+        m_indexLock.Acquire(location.file.empty() ? GetDefaultPath() : location.file);
+    if (!Open(location))
+        return false;
+    if (location.IsServer()) {
+        // The passes compare [calls] with [scanner] through NOT IN and IN over the whole
+        // scan: with the server's default working memory those sub-queries are not hashed and
+        // a scan of 100,000 files takes hours.
+        auto statement = sqlrun::NewStatement(GetConnection());
+        if (!statement || !sqlrun::Exec(*statement, "SET work_mem = '256MB';"))
+            MainLog()->Log("ZelDBCache - ### WARNING ### Could not set the working memory.\n");
+    }
+    return true;
+}
+
+void ZelDBCache::SetLocation(const DatabaseLocation& location) {
+    std::lock_guard lock(m_connectionLock);
+    m_location = location;
+}
+
+DatabaseLocation ZelDBCache::GetLocation() const {
+    std::lock_guard lock(m_connectionLock);
+    return m_location;
 }
 
 void ZelDBCache::SetNotifier(Notifier notifier) {
@@ -216,9 +245,22 @@ int32_t ZelDBCache::Run() {
             timerfd_settime(m_timer, 0, &off, nullptr);
         }
 
-        const int ready = poll(waits.data(), waits.size(), -1);
+        // Following a shared index: its lease is tried again now and then.
+        const bool following = m_location.IsServer() && !m_lease.IsHeld();
+        const int timeout =
+            following ? static_cast<int>(std::max<uint32_t>(options.leaseRetry, 1)) * 1000 : -1;
+        const int ready = poll(waits.data(), waits.size(), timeout);
         if (ready < 0 && errno == EINTR)
             continue;
+        if (ready == 0 && following) {
+            if (KeepsIndex())
+                FullScan();
+            else
+                FollowChanges();
+            if (!GetFatalError().empty())
+                break;
+            continue;
+        }
         if (ready <= 0) {
             MainLog()->Log(
                 "ZelDBCache::ThreadMemberFunc: *** ERROR *** WaitForMultipleObjects returns "
@@ -234,6 +276,8 @@ int32_t ZelDBCache::Run() {
             break;
         if (fired == kRescan) {
             if (!m_rescanEvent.TryTake())
+                continue;
+            if (!KeepsIndex())
                 continue;
             MainLog()->Log("ZelDBCache - Rescanning files...\n");
             bool recreated = false;
@@ -291,7 +335,7 @@ bool ZelDBCache::ApplyWatchListChange() {
         ApplyWatchList();
     }
     bool ok = RecreateScannerTable();
-    if (!added.empty()) {
+    if (!added.empty() && KeepsIndex()) {
         Notify(kGatheringStarts);
         for (const std::string& folder : added) {
             std::lock_guard lock(m_connectionLock);
@@ -329,7 +373,49 @@ bool ZelDBCache::HandleFolderChange(size_t rootIndex) {
     return ok;
 }
 
+bool ZelDBCache::KeepsIndex() {
+    if (!m_location.IsServer())
+        return true;
+    const bool held = m_lease.IsHeld();
+    if (m_lease.TryTake(m_location)) {
+        if (!held)
+            MainLog()->Log("ZelDBCache - This instance keeps the shared index.\n");
+        m_following = false;
+        return true;
+    }
+    if (!m_following)
+        MainLog()->Log(
+            "ZelDBCache - The shared index is kept by another indexer; following its changes.\n");
+    m_following = true;
+    return false;
+}
+
+void ZelDBCache::FollowChanges() {
+    // Rows added, removed or marked up to date (bookmarks, comments, scores) change this.
+    static const char* const kState =
+        "SELECT count(*)||'/'||coalesce(max([call_id]),0)||'/'||coalesce(max([last_seen])::text,"
+        "'')||'/'||(SELECT count(*)||'/'||coalesce(max([score_card_id]),0) FROM [score_cards]) "
+        "FROM [calls]";
+    std::string state;
+    {
+        std::lock_guard lock(m_connectionLock);
+        if (!IsConnected())
+            return;
+        auto statement = sqlrun::NewStatement(GetConnection());
+        if (!statement || !sqlrun::QueryText(*statement, kState, {}, 256, state))
+            return;
+    }
+    const bool changed = !m_followedState.empty() && state != m_followedState;
+    m_followedState = state;
+    if (changed)
+        Notify(kCallsChanged);
+}
+
 bool ZelDBCache::PollFolders() {
+    if (!KeepsIndex()) {
+        FollowChanges();
+        return true;
+    }
     MainLog()->Log("ZelDBCache - Watch folders list polling.\n");
     const auto started = std::chrono::steady_clock::now();
     RecreateScannerTable();

@@ -13,6 +13,7 @@
 #include "core/QmThread.h"
 #include "core/Singleton.h"
 #include "index/FolderWatchInfo.h"
+#include "index/IndexLease.h"
 #include "index/IndexLock.h"
 #include "index/ZelDBFileScanner.h"
 
@@ -43,6 +44,9 @@ public:
     struct Options {
         bool pollingScan = true;     // "Cache.PollingScan"
         uint32_t pollingDelay = 30;  // "Cache.PollingDelay", seconds
+        // How often an instance that follows a shared index another keeps tries to take it
+        // over, and looks for the other's changes, in seconds.
+        uint32_t leaseRetry = 15;
     };
 
     struct Status {
@@ -67,6 +71,12 @@ public:
     // IndexLock::Exception when another indexer keeps this database; an empty path opens the
     // default database.
     bool Connect(const std::string& path = {});
+    // A server's index is shared: the file lock does not apply to it.
+    bool Connect(const DatabaseLocation& location);
+    // Where a scan connects when the service is not connected yet (the default file until
+    // set); taken at the next connection.
+    void SetLocation(const DatabaseLocation& location);
+    DatabaseLocation GetLocation() const;
     std::string GetDefaultPath() const override;
 
     // Sorted, without duplicates; applied at once when the thread is not running.
@@ -112,6 +122,14 @@ public:
     std::string GetFatalError() const;
     // Whether the last rebuild could not empty the index; its scan then ran over the old tables.
     bool RebuildFailed() const { return m_rebuildFailed; }
+    // A shared index is scanned by the one instance that holds its lease; the others only read
+    // it and tell of the changes they see. An index of this machine is always kept here.
+    bool KeepsIndex();
+    // For an instance that follows: kCallsChanged once the index differs from when it looked
+    // last.
+    void FollowChanges();
+    // Whether the last look found the shared index kept by another instance.
+    bool Following() const { return m_following; }
 
 protected:
     int32_t Run() override;
@@ -141,6 +159,10 @@ private:
     QmEvent m_watchListEvent{QmEvent::Mode::AutoReset, false};
     int m_timer = -1;
     IndexLock m_indexLock;
+    DatabaseLocation m_location;  // what Connect was given, for connecting again
+    IndexLease m_lease;
+    std::atomic<bool> m_following{false};
+    std::string m_followedState;
 
     mutable std::recursive_mutex m_folderListLock;
     std::vector<std::string> m_newFolderList;
@@ -151,7 +173,7 @@ private:
     int64_t m_lastProgressMs = 0;
     bool m_changed = false;
 
-    std::recursive_mutex m_connectionLock;
+    mutable std::recursive_mutex m_connectionLock;
     mutable std::mutex m_callbackLock;
     Notifier m_notifier;
     OptionsReader m_optionsReader;

@@ -45,6 +45,8 @@ class LargerPageCache {
 public:
     explicit LargerPageCache(const ODBCClient::ConnectionPtr& connection)
         : m_statement(NewStatement(connection)) {
+        if (!connection || !connection->Dialect().IsSQLite())
+            return;  // a server keeps its own cache
         std::string previous;
         if (!m_statement ||
             !sqlrun::QueryText(*m_statement, "PRAGMA cache_size;", {}, 32, previous))
@@ -147,7 +149,7 @@ bool ZelDBCache::FullScan() {
         bool connected = false;
         std::string error = "unrecoverable error: cannot create database";
         try {
-            connected = IsConnected() ? Open() : Connect();
+            connected = IsConnected() ? Open(m_location) : Connect(m_location);
         } catch (const IndexLock::HeldException& e) {
             error = e.what();
         } catch (const std::exception&) {
@@ -163,6 +165,13 @@ bool ZelDBCache::FullScan() {
             Notify(kServiceFailed);
             return false;
         }
+    }
+
+    if (!KeepsIndex()) {
+        // Another instance scans the shared index; this one reads what it writes.
+        FollowChanges();
+        Notify(kScanComplete);
+        return false;
     }
 
     Notify(kGatheringStarts);
@@ -214,7 +223,9 @@ bool ZelDBCache::FullScan() {
 
     // A stop request ends the scan between passes too: a cut-short pass must not be followed by
     // the deleting ones.
-    const bool deferIndexes = !hadCalls && count >= static_cast<int32_t>(kPassBlockRows);
+    // A server keeps its indexes as it sees fit; SQLite's are made once the rows are there.
+    const bool deferIndexes = !hadCalls && count >= static_cast<int32_t>(kPassBlockRows) &&
+                              GetConnection() && GetConnection()->Dialect().IsSQLite();
     const bool ok = UpdatePass() && !StopRequested() && InsertPass(deferIndexes) &&
                     !StopRequested() && (!hadCalls || DeleteCallsPass()) && DeleteFoldersPass() &&
                     gathered;
@@ -226,6 +237,8 @@ bool ZelDBCache::FullScan() {
 }
 
 bool ZelDBCache::ScanFolder(const std::string& folder) {
+    if (!KeepsIndex())
+        return false;
     MainLog()->Log("ZelDBCache - Change detected in folder '%s'. Scanning...\n", folder.c_str());
     RecreateScannerTable();
     bool gathered;

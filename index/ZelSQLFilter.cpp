@@ -57,22 +57,10 @@ std::string Decimal(int64_t value) {
     return std::to_string(value);
 }
 
-// A GLOB pattern for everything below a folder. GLOB compares case and all, as paths are
-// compared here, and the folder's own wildcard characters are made literal.
-std::string BelowFolderPattern(const std::string& folder) {
-    std::string pattern;
-    for (char c : folder) {
-        if (c == '*' || c == '?' || c == '[') {
-            pattern += '[';
-            pattern += c;
-            pattern += ']';
-        } else {
-            pattern += c;
-        }
-    }
-    if (pattern.empty() || pattern.back() != '/')
-        pattern += '/';
-    return pattern + "*";
+// Everything below a folder: its path and a separator begin the path. Paths are compared
+// case and all, and no character of the folder's own path acts as a wildcard.
+std::string BelowFolderPrefix(const std::string& folder) {
+    return folder.empty() || folder.back() != '/' ? folder + "/" : folder;
 }
 
 // A user mask as a LIKE pattern: "*" any text, "?" one character or more. Other characters,
@@ -108,15 +96,17 @@ SQLCondition TextTest(const char* column, const std::string& text) {
     return SQLCondition("(" + name + " LIKE ? ESCAPE '\\')", {LikePattern(text)});
 }
 
-SQLCondition FolderTest(const std::vector<std::string>& folders, bool recursive) {
+SQLCondition FolderTest(const std::vector<std::string>& folders, bool recursive,
+                        const SqlDialect& dialect) {
     SQLCondition condition("(");
     for (size_t i = 0; i < folders.size(); ++i) {
         const std::string path = ZelCallsDatabase::NormaliseFolderPath(folders[i]);
         if (i > 0)
             condition.Append(" OR ");
         if (recursive) {
-            condition.Append(SQLCondition("([folders].[path] = ? OR [folders].[path] GLOB ?)",
-                                          {path, BelowFolderPattern(path)}));
+            condition.Append(SQLCondition(
+                "([folders].[path] = ? OR " + dialect.StartsWithTest("[folders].[path]") + ")",
+                {path, dialect.StartsWithValue(BelowFolderPrefix(path))}));
         } else {
             condition.Append(SQLCondition("([folders].[path] = ?)", {path}));
         }
@@ -226,7 +216,8 @@ SQLCondition ZelSQLFilter::GetWhere() {
 SQLCondition ZelSQLFilter::GetCondition() {
     std::vector<SQLCondition> parts;
     if (!folders.empty())
-        parts.push_back(FolderTest(folders, recursive));
+        parts.push_back(FolderTest(folders, recursive,
+                                   m_connection ? m_connection->Dialect() : SqlDialect::SQLite()));
     // Call times are stored with milliseconds ("... 12:00:00.000"): the literals carry them too,
     // or a call at exactly the upper bound would compare greater and be left out.
     parts.emplace_back(RangeTest("[calls].[date_time]", from, to,

@@ -259,7 +259,8 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
         }
         if (!empty)
             shared.coverage->Measure(connection, table);
-        if (!Exec(connection, "PRAGMA shrink_memory;"))
+        // A server keeps its own memory.
+        if (connection->Dialect().IsSQLite() && !Exec(connection, "PRAGMA shrink_memory;"))
             MainLog()->Log("ZelList - ### WARNING ### \"PRAGMA shrink_memory\"  failed.\n");
         const int64_t count = CountRows(connection, table);
         {

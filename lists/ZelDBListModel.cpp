@@ -376,14 +376,21 @@ bool ZelDBListModel::CreateView() {
                 // A list of the whole index has the same rows as the calls table, each of them
                 // with its folder and extension: ordered from the calls table alone, SQLite
                 // walks the index of an indexed column instead of sorting, and looks nothing up.
+                // Rows are found by their place in the view: SQLite numbers a table's rows in
+                // the order they were written, a server's view table numbers them itself.
+                const std::string numbered =
+                    connection->Dialect().IsSQLite()
+                        ? std::string()
+                        : "row_number() OVER (ORDER BY " + sortText + ") AS [rowid],";
                 const std::string create =
-                    whole
-                        ? "CREATE TEMP TABLE [" + newView + "] AS SELECT [calls].[call_id] FROM " +
-                              (joinedSort ? std::string(kJoin) : std::string("[calls]")) +
-                              " ORDER BY " + sortText + ";"
-                        : "CREATE TEMP TABLE [" + newView + "] AS SELECT [calls].[call_id] FROM " +
-                              kJoin + " WHERE ([call_id] IN (SELECT [call_id] FROM [" + docTable +
-                              "])) ORDER BY " + sortText + ";";
+                    whole ? "CREATE TEMP TABLE [" + newView + "] AS SELECT " + numbered +
+                                "[calls].[call_id] FROM " +
+                                (joinedSort ? std::string(kJoin) : std::string("[calls]")) +
+                                " ORDER BY " + sortText + ";"
+                          : "CREATE TEMP TABLE [" + newView + "] AS SELECT " + numbered +
+                                "[calls].[call_id] FROM " + kJoin +
+                                " WHERE ([call_id] IN (SELECT [call_id] FROM [" + docTable +
+                                "])) ORDER BY " + sortText + ";";
                 {
                     std::lock_guard tables(shared->lock);
                     shared->tables.insert(newView);
@@ -393,6 +400,11 @@ bool ZelDBListModel::CreateView() {
                                    create.c_str());
                     return;
                 }
+                // A page is found by its row numbers: without an index on them the server
+                // reads the whole view for every page.
+                if (!connection->Dialect().IsSQLite() &&
+                    !Exec(connection, "CREATE INDEX ON [" + newView + "] ([rowid]);"))
+                    MainLog()->Log("DBView - ### WARNING ### The view's rows are not indexed.\n");
                 result->viewTable = newView;
                 const std::string countSql = "SELECT Count() FROM [" + newView + "];";
                 int64_t count = 0;
@@ -545,9 +557,11 @@ bool ZelDBListModel::CacheCallsLocked(int first, int last) {
     std::string sql = "DROP VIEW IF EXISTS [" + m_rangeView + "];";
     bool ok = Exec(connection, sql);
     if (ok) {
-        sql = "CREATE TEMP VIEW [" + m_rangeView + "] AS SELECT rowid,* FROM [" + m_viewTable +
-              "] WHERE [" + m_viewTable + "].[rowid] BETWEEN '" + std::to_string(first + 1) +
-              "' AND '" + std::to_string(last + 1) + "';";
+        // A server's view table holds its row numbers as a column of its own.
+        const char* columns = connection->Dialect().IsSQLite() ? "rowid,*" : "*";
+        sql = "CREATE TEMP VIEW [" + m_rangeView + "] AS SELECT " + columns + " FROM [" +
+              m_viewTable + "] WHERE [" + m_viewTable + "].[rowid] BETWEEN '" +
+              std::to_string(first + 1) + "' AND '" + std::to_string(last + 1) + "';";
         ok = Exec(connection, sql);
     }
     if (ok) {

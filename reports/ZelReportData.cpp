@@ -6,6 +6,7 @@
 #include "core/QmLogger.h"
 #include "db/FileUrl.h"
 #include "db/SqlRun.h"
+#include "reports/IndexRowsCopy.h"
 #include "reports/ReportTables.h"
 
 namespace {
@@ -64,6 +65,19 @@ bool ZelReportData::Run(const std::string& sql) {
 }
 
 bool ZelReportData::AttachReport(ODBCClient::ConnectionPtr connection, const std::string& path) {
+    m_index.reset();
+    if (connection && !connection->Dialect().IsSQLite()) {
+        // The file cannot be attached to a server's connection: an SQLite connection of its
+        // own, over an empty in-memory database, takes it.
+        m_index = std::move(connection);
+        std::string completed;
+        connection = ODBCClient::DriverConnect(
+            "driver={SQLite3 ODBC Driver};database=:memory:;Server=;timeout=10000;", completed);
+        if (!connection) {
+            m_index.reset();
+            return false;
+        }
+    }
     m_connection = std::move(connection);
     // The path is written as a literal with its quotes doubled: a temporary folder named with a
     // quote cannot change the statement.
@@ -132,7 +146,8 @@ bool ZelReportData::FillReport(const std::string& listTable) {
         return false;
     }
     const std::string calls = sqlrun::Fill(kFillCalls, "calls_table", table);
-    if (!Run(calls)) {
+    if ((m_index && !index_rows_copy::CopyListedRows(m_index, table, m_connection)) ||
+        !Run(calls)) {
         MainLog()->Log("Report - *** ERROR *** Failed to create report calls table. SQL: %s\n",
                        calls.c_str());
         return false;
@@ -165,6 +180,7 @@ void ZelReportData::DetachReport() {
     MainLog()->Log("ZelReport - Closing database '%s'.\n", m_path.c_str());
     Run("DETACH DATABASE [report];");
     m_connection.reset();
+    m_index.reset();
     m_path.clear();
 }
 

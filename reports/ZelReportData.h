@@ -4,10 +4,10 @@
 
 #include "db/ODBCClient.h"
 
-// The report database of one call list: a new SQLite file attached to the index connection as
-// [report], filled with the list's calls, their score cards, the day and hour lookup tables,
-// the view crossing them, and name/value facts. Report definitions read it through
-// GetConnectionString once it is built.
+// The report database of one call list: a new SQLite file attached to the index connection
+// (for an index on a server, to a local connection of its own) as [report], filled with the list's
+// calls, their score cards, the day and hour lookup tables, the view crossing them, and name/value
+// facts. Report definitions read it through GetConnectionString once it is built.
 class ZelReportData {
 public:
     class Table_Report;
@@ -34,6 +34,8 @@ public:
 private:
     bool Run(const std::string& sql);
 
-    ODBCClient::ConnectionPtr m_connection;
+    ODBCClient::ConnectionPtr m_connection;  // where the file is attached
+    // An index on a server: the list's rows come from it into m_connection, a local one.
+    ODBCClient::ConnectionPtr m_index;
     std::string m_path;
 };

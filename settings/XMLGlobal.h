@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "XMLSettings.h"
+#include "db/DatabaseLocation.h"
 
 // The installation-wide settings, "global.xml" in the data folder. Its pass phrases are
 // protected under the key derived from the installation's settings key text.
@@ -14,6 +15,13 @@ public:
     static constexpr const char* kEncryptionPassPhrase = "Encryption.PassPhrase";
     static constexpr const char* kDecryptionPassPhrases = "Decryption.PassPhrases";
     static constexpr const char* kPassPhrase = "PassPhrase";
+    // Where the calls index lives; the password is kept protected, as the pass phrases are.
+    static constexpr const char* kDatabaseEngine = "Database.Engine";  // "SQLite", "PostgreSQL"
+    static constexpr const char* kDatabaseHost = "Database.Host";
+    static constexpr const char* kDatabasePort = "Database.Port";
+    static constexpr const char* kDatabaseName = "Database.Name";
+    static constexpr const char* kDatabaseUser = "Database.User";
+    static constexpr const char* kDatabasePassword = "Database.Password";
 
     // The file is read only by LoadGlobal.
     void Load(const std::string&) override {}
@@ -28,6 +36,12 @@ public:
     // The writers pass errors on; the caller saves.
     void PutEncryptionPassPhrase(const std::string& passPhrase);
     void PutDecryptionPassPhrases(const std::vector<std::string>& passPhrases);
+
+    // SQLite (the default file) unless the settings name a server. An unknown engine is logged
+    // and reads as SQLite; a password that cannot be read is logged and reads as empty.
+    DatabaseLocation ReadDatabaseLocation() const;
+    // Passes errors on; the caller saves.
+    void PutDatabaseLocation(const DatabaseLocation& location);
 
 private:
     const std::string& ProtectionKey() const;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -173,8 +174,36 @@ int main(int argc, char** argv) {
     MainLog()->SetFolder(folder);
     MainLog()->SetEnabled(true);
     auto cache = std::make_shared<ZelDBCache>();
-    if (!cache->Connect(std::string(folder) + "/CallsData.db"))
+    // SONNEX_BENCH_PG ("host=...;port=...;database=...;user=...;password=..."): the index on
+    // that (empty) PostgreSQL database instead of an SQLite file.
+    DatabaseLocation location;
+    location.file = std::string(folder) + "/CallsData.db";
+    if (const char* server = std::getenv("SONNEX_BENCH_PG")) {
+        location = {};
+        location.engine = SqlDialect::Engine::kPostgreSQL;
+        const std::string text = server;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find(';', at), text.size());
+            const std::string item = text.substr(at, end - at);
+            const size_t equals = item.find('=');
+            const std::string key = item.substr(0, equals);
+            const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+            if (key == "host")
+                location.host = value;
+            else if (key == "port")
+                location.port = value;
+            else if (key == "database")
+                location.database = value;
+            else if (key == "user")
+                location.user = value;
+            else if (key == "password")
+                location.password = value;
+            at = end + 1;
+        }
+    }
+    if (!cache->Connect(location))
         return 1;
+    std::printf("engine                        %s\n", location.Dialect().Name());
 
     auto t = Clock::now();
     if (!Fill(*cache, calls))
@@ -183,67 +212,72 @@ int main(int argc, char** argv) {
     std::printf("fill (bulk insert)            %.0f ms\n", Ms(Clock::now() - t));
     const long rssBefore = StatusKb("VmRSS:");
 
-    XMLSettings config;
-    CSonnexDoc document(cache);
-    document.SetAccess({false, true, {}});  // the encrypted restriction applies, as for most users
-    ZelDBListModel model(&document, &config);
-    model.SetRowsPerPage(kPage);
-    model.Setup();
+    // The list and its window go before the jobs they leave are waited for: a job that drops
+    // their tables must not outlive the index it works on.
+    {
+        XMLSettings config;
+        CSonnexDoc document(cache);
+        document.SetAccess(
+            {false, true, {}});  // the encrypted restriction applies, as for most users
+        ZelDBListModel model(&document, &config);
+        model.SetRowsPerPage(kPage);
+        model.Setup();
 
-    t = Clock::now();
-    document.CreateCallsListAsync(false);
-    while (document.IsBuilding())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double listMs = Ms(Clock::now() - t);
-    QCoreApplication::processEvents();
-    const Wait open = WaitForView(model, 0, kPage);
-    std::printf("open: list table               %.0f ms\n", listMs);
-    std::printf("open: view (call time desc)    %.0f ms, longest stall %.1f ms, rows %d\n",
-                open.totalMs, open.longestStallMs, model.rowCount());
+        t = Clock::now();
+        document.CreateCallsListAsync(false);
+        while (document.IsBuilding())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double listMs = Ms(Clock::now() - t);
+        QCoreApplication::processEvents();
+        const Wait open = WaitForView(model, 0, kPage);
+        std::printf("open: list table               %.0f ms\n", listMs);
+        std::printf("open: view (call time desc)    %.0f ms, longest stall %.1f ms, rows %d\n",
+                    open.totalMs, open.longestStallMs, model.rowCount());
 
-    auto resort = [&](int columnId, bool descending, const char* what) {
-        ColumnInfoPtr column;
-        for (const auto& known : model.Columns())
-            if (known->id == columnId)
-                column = known;
-        model.SetSort(column, descending);
-        const Wait wait = WaitForView(model, 0, kPage);
-        std::printf("re-sort %-22s %.0f ms, longest stall %.1f ms\n", what, wait.totalMs,
-                    wait.longestStallMs);
-    };
-    resort(list_columns::kCallTime, false, "call time (indexed)");
-    resort(list_columns::kCallerId, false, "caller id (no index)");
-    resort(list_columns::kDuration, true, "duration (no index)");
-    resort(list_columns::kCallTime, true, "call time desc");
+        auto resort = [&](int columnId, bool descending, const char* what) {
+            ColumnInfoPtr column;
+            for (const auto& known : model.Columns())
+                if (known->id == columnId)
+                    column = known;
+            model.SetSort(column, descending);
+            const Wait wait = WaitForView(model, 0, kPage);
+            std::printf("re-sort %-22s %.0f ms, longest stall %.1f ms\n", what, wait.totalMs,
+                        wait.longestStallMs);
+        };
+        resort(list_columns::kCallTime, false, "call time (indexed)");
+        resort(list_columns::kCallerId, false, "caller id (no index)");
+        resort(list_columns::kDuration, true, "duration (no index)");
+        resort(list_columns::kCallTime, true, "call time desc");
 
-    // Old view tables are dropped on the list thread after a re-sort; rows wait for that.
-    list_jobs::WaitForAll();
-    const int count = model.rowCount();
-    const int positions[] = {0, count / 2, count - kPage};
-    const char* names[] = {"top", "middle", "end"};
-    for (int p = 0; p < 3; ++p) {
-        std::vector<double> times;
-        for (int round = 0; round < 21; ++round) {
-            // Move the window away first so that each fetch is a fresh one.
-            PageMs(model, positions[(p + 1) % 3], 1);
-            times.push_back(PageMs(model, positions[p], kPage));
+        // Old view tables are dropped on the list thread after a re-sort; rows wait for that.
+        list_jobs::WaitForAll();
+        const int count = model.rowCount();
+        const int positions[] = {0, count / 2, count - kPage};
+        const char* names[] = {"top", "middle", "end"};
+        for (int p = 0; p < 3; ++p) {
+            std::vector<double> times;
+            for (int round = 0; round < 21; ++round) {
+                // Move the window away first so that each fetch is a fresh one.
+                PageMs(model, positions[(p + 1) % 3], 1);
+                times.push_back(PageMs(model, positions[p], kPage));
+            }
+            const Stats s = Summarise(times);
+            std::printf("page at %-6s                median %.2f ms, worst %.2f ms\n", names[p],
+                        s.median, s.worst);
         }
-        const Stats s = Summarise(times);
-        std::printf("page at %-6s                median %.2f ms, worst %.2f ms\n", names[p],
-                    s.median, s.worst);
+
+        std::vector<double> pages;
+        const int start = count / 3;
+        for (int page = 0; page < 1000; ++page)
+            pages.push_back(PageMs(model, start + page * kPage, kPage));
+        const Stats scroll = Summarise(pages);
+        std::printf("scroll 1000 pages             median %.3f ms, p99 %.2f ms, worst %.2f ms\n",
+                    scroll.median, scroll.p99, scroll.worst);
+
+        std::printf("rows not shown                %d\n", g_emptyRows);
+        std::printf("memory                        peak %ld KiB; list work grew RSS by %ld KiB\n",
+                    StatusKb("VmHWM:"), StatusKb("VmRSS:") - rssBefore);
     }
-
-    std::vector<double> pages;
-    const int start = count / 3;
-    for (int page = 0; page < 1000; ++page)
-        pages.push_back(PageMs(model, start + page * kPage, kPage));
-    const Stats scroll = Summarise(pages);
-    std::printf("scroll 1000 pages             median %.3f ms, p99 %.2f ms, worst %.2f ms\n",
-                scroll.median, scroll.p99, scroll.worst);
-
-    std::printf("rows not shown                %d\n", g_emptyRows);
-    std::printf("memory                        peak %ld KiB; list work grew RSS by %ld KiB\n",
-                StatusKb("VmHWM:"), StatusKb("VmRSS:") - rssBefore);
 
     list_jobs::WaitForAll();
     std::filesystem::remove_all(folder);

@@ -16,21 +16,24 @@
 #include "settings/XMLSettings.h"
 #include "tests/index/IndexFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CallsOperationsTest : public ::testing::Test {
+// Each case runs on every engine the index can live in.
+class CallsOperationsTest : public ::testing::TestWithParam<SqlDialect::Engine> {
 protected:
     void SetUp() override {
+        SONNEX_SKIP_MISSING_ENGINE(GetParam());
         setenv("TZ", "UTC", 1);
         tzset();
         // The built-in rules unless a case builds a dialing plan's.
         GlobalDirectionRules::Replace({});
         MainLog()->SetFolder(dir.path());
         MainLog()->SetLineCallback([this](const std::string& line) { log.push_back(line); });
-        ASSERT_TRUE(db.Open(dir.File("CallsData.db")));
+        ASSERT_TRUE(db.Open(test_databases::NewDatabase(GetParam(), dir.File("CallsData.db"))));
         rec = dir.File("rec");
         fs::create_directories(rec);
     }
@@ -42,6 +45,10 @@ protected:
     std::string One(const std::string& sql) {
         const auto values = Query(sql);
         return values.empty() ? "<none>" : values.front();
+    }
+    // The text for this case's engine, where the engines write a value differently.
+    std::string ForEngine(const std::string& sqlite, const std::string& postgres) const {
+        return GetParam() == SqlDialect::Engine::kSQLite ? sqlite : postgres;
     }
     bool Logged(const std::string& text) const {
         return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
@@ -61,7 +68,7 @@ protected:
     std::vector<std::string> log;
 };
 
-TEST_F(CallsOperationsTest, NewCallRowCarriesTheRecordingsValues) {
+TEST_P(CallsOperationsTest, NewCallRowCarriesTheRecordingsValues) {
     // The rules of the default dialing plan, as start-up installs them.
     GlobalDirectionRules::Replace(dialing_plan::BuildRules({}));
     TestCall call;
@@ -78,19 +85,27 @@ TEST_F(CallsOperationsTest, NewCallRowCarriesTheRecordingsValues) {
     EXPECT_EQ(One("SELECT e.[name] FROM [calls] c JOIN extensions e ON "
                   "e.[extension_id]=c.[extension_id]"),
               "Line 7");
-    EXPECT_EQ(Query("SELECT [file_name]||'|'||[callerid]||'|'||[direction]||'|'||"
-                    "[date_time]||'|'||[duration]||'|'||[ring_duration]||'|'||[comment]||'|'||"
-                    "[important]||[complete]||[bookmarks]||[has_score]||[read_status]||'|'||"
-                    "ifnull([pass_hash],'-')||'|'||ifnull([score],'-')||'|'||"
-                    "ifnull([area_code],'-') FROM [calls]"),
-              std::vector<std::string>{"call 1.zel|2125551234|I|2023-11-14 22:13:20.000|95|3|"
-                                       "Caller's \"complaint\"|11100|-|-|212"});
+    // PostgreSQL writes booleans and times its own way: they are given as SQLite writes them.
+    EXPECT_EQ(
+        Query(ForEngine("SELECT [file_name]||'|'||[callerid]||'|'||[direction]||'|'||"
+                        "[date_time]||'|'||[duration]||'|'||[ring_duration]||'|'||[comment]||'|'||"
+                        "[important]||[complete]||[bookmarks]||[has_score]||[read_status]||'|'||"
+                        "ifnull([pass_hash],'-')||'|'||ifnull([score],'-')||'|'||"
+                        "ifnull([area_code],'-') FROM [calls]",
+                        "SELECT [file_name]||'|'||[callerid]||'|'||[direction]||'|'||"
+                        "to_char([date_time],'YYYY-MM-DD HH24:MI:SS.MS')||'|'||[duration]||'|'||"
+                        "[ring_duration]||'|'||[comment]||'|'||[important]::int||[complete]::int||"
+                        "[bookmarks]::int||[has_score]::int||[read_status]||'|'||"
+                        "ifnull([pass_hash]::text,'-')||'|'||ifnull([score],'-')||'|'||"
+                        "ifnull([area_code],'-') FROM [calls]")),
+        std::vector<std::string>{"call 1.zel|2125551234|I|2023-11-14 22:13:20.000|95|3|"
+                                 "Caller's \"complaint\"|11100|-|-|212"});
     EXPECT_EQ(db.GetCallID(rec + "/call 1.zel"), std::stoull(id));
     EXPECT_EQ(db.GetFullPath(std::stoull(id)), rec + "/call 1.zel");
     EXPECT_EQ(db.GetCallID(rec + "/missing.zel"), 0u);
 }
 
-TEST_F(CallsOperationsTest, OnlyANorthAmericanPlanSplitsOffAreaCodes) {
+TEST_P(CallsOperationsTest, OnlyANorthAmericanPlanSplitsOffAreaCodes) {
     TestCall call;
     call.callerId = "<912125551234";
     WriteRecording(rec + "/plan.zel", call);
@@ -123,7 +138,7 @@ TEST_F(CallsOperationsTest, OnlyANorthAmericanPlanSplitsOffAreaCodes) {
     }
 }
 
-TEST_F(CallsOperationsTest, DirectionComesFromTheRulesThenFromRingTimeAndCallType) {
+TEST_P(CallsOperationsTest, DirectionComesFromTheRulesThenFromRingTimeAndCallType) {
     struct Case {
         const char* callerId;
         uint32_t callType;
@@ -155,7 +170,7 @@ TEST_F(CallsOperationsTest, DirectionComesFromTheRulesThenFromRingTimeAndCallTyp
     EXPECT_TRUE(Logged("Call direction mismatch: incoming CID: <5551234, CallType: 2"));
 }
 
-TEST_F(CallsOperationsTest, ScorePagesBecomeCardsItemsAndTheScoreText) {
+TEST_P(CallsOperationsTest, ScorePagesBecomeCardsItemsAndTheScoreText) {
     TestCall call;
     call.scorePages = {MakeScorePage("A", 3, 1), MakeScorePage("B", 5, 3)};
     const std::string id = Insert("scored.zel", call);
@@ -163,7 +178,8 @@ TEST_F(CallsOperationsTest, ScorePagesBecomeCardsItemsAndTheScoreText) {
     EXPECT_EQ(Query("SELECT [title]||' '||[score]||' '||[score_pct]||' '||[scored_by] FROM "
                     "[score_cards] WHERE [call_id]=" +
                     id + " ORDER BY [title]"),
-              (std::vector<std::string>{"A 3.0 75.0 supervisor", "B 5.0 62.5 supervisor"}));
+              (std::vector<std::string>{ForEngine("A 3.0 75.0", "A 3 75") + " supervisor",
+                                        "B " + ForEngine("5.0", "5") + " 62.5 supervisor"}));
     // Answered questions only, each referring to its own card.
     EXPECT_EQ(Query("SELECT c.[title]||' '||count(*) FROM [score_card_items] i JOIN "
                     "[score_cards] c ON c.[score_card_id]=i.[score_card_id] GROUP BY c.[title] "
@@ -183,7 +199,8 @@ TEST_F(CallsOperationsTest, ScorePagesBecomeCardsItemsAndTheScoreText) {
     ASSERT_TRUE(db.UpdateScore(callId, *again));
     ASSERT_TRUE(db.UpdateScore(callId, *third));
     EXPECT_EQ(Query("SELECT [title]||' '||[score_pct] FROM [score_cards] ORDER BY [title]"),
-              (std::vector<std::string>{"A 50.0", "B 62.5", "C 100.0"}));
+              (std::vector<std::string>{ForEngine("A 50.0", "A 50"), "B 62.5",
+                                        ForEngine("C 100.0", "C 100")}));
     EXPECT_EQ(Query("SELECT c.[title]||' '||count(*) FROM [score_card_items] i JOIN "
                     "[score_cards] c ON c.[score_card_id]=i.[score_card_id] GROUP BY c.[title] "
                     "ORDER BY 1"),
@@ -191,7 +208,7 @@ TEST_F(CallsOperationsTest, ScorePagesBecomeCardsItemsAndTheScoreText) {
     EXPECT_EQ(One("SELECT [important]||' '||[score] FROM [calls]"), "1 A,50;B,62.5;C,100;");
 }
 
-TEST_F(CallsOperationsTest, UpdatesKeepTheRowInStepWithTheFile) {
+TEST_P(CallsOperationsTest, UpdatesKeepTheRowInStepWithTheFile) {
     const std::string id = Insert("u.zel", TestCall{});
     const uint64_t callId = std::stoull(id);
     Query("UPDATE [calls] SET [pass_hash]=42, [file_modified_date]='2000-01-01 00:00:00'");
@@ -205,8 +222,12 @@ TEST_F(CallsOperationsTest, UpdatesKeepTheRowInStepWithTheFile) {
     auto statement = ODBCClient::AllocStatement(db.GetConnection());
     const SQL_TIMESTAMP_STRUCT modified{2024, 5, 6, 7, 8, 9, 0};
     ASSERT_TRUE(db.UpdateCallFromFile(rec + "/u.zel", callId, *statement, modified));
-    EXPECT_EQ(One("SELECT [comment]||' '||[important]||' '||[file_modified_date]||' '||"
-                  "quote([pass_hash])||' '||[has_score] FROM [calls]"),
+    // No pass hash: SQLite keeps the empty text, PostgreSQL NULL.
+    EXPECT_EQ(One(ForEngine("SELECT [comment]||' '||[important]||' '||[file_modified_date]||' '||"
+                            "quote([pass_hash])||' '||[has_score] FROM [calls]",
+                            "SELECT [comment]||' '||[important]::int||' '||[file_modified_date]||"
+                            "' '||ifnull([pass_hash]::text,'''''')||' '||[has_score]::int FROM "
+                            "[calls]")),
               "edited 1 2024-05-06 07:08:09 '' 0");
 
     ASSERT_TRUE(db.SetComment(callId, "it's -- not SQL"));
@@ -220,7 +241,7 @@ TEST_F(CallsOperationsTest, UpdatesKeepTheRowInStepWithTheFile) {
         Logged("ZelCache - *** ERROR *** while opening file for update: " + rec + "/gone.zel'.\n"));
 }
 
-TEST_F(CallsOperationsTest, FoldersStayApartAndListFolderFirst) {
+TEST_P(CallsOperationsTest, FoldersStayApartAndListFolderFirst) {
     for (const char* folder : {"a_b", "axb", "a", "a/b", "a b", "a-b", "A"}) {
         fs::create_directories(rec + "/" + folder);
         WriteRecording(rec + "/" + folder + "/x.zel");
@@ -233,7 +254,7 @@ TEST_F(CallsOperationsTest, FoldersStayApartAndListFolderFirst) {
                                                  rec + "/a-b", rec + "/a_b", rec + "/axb"}));
 }
 
-TEST_F(CallsOperationsTest, UnreadableFilesAreLoggedAndSkipped) {
+TEST_P(CallsOperationsTest, UnreadableFilesAreLoggedAndSkipped) {
     EXPECT_FALSE(db.AddCallFromFile(rec + "/missing.zel"));
     EXPECT_TRUE(
         Logged("Table calls: *** ERROR *** Could not load file '" + rec + "/missing.zel'.\n"));
@@ -251,5 +272,7 @@ TEST(CallsValuesTest, PassHashAndScoreTextFollowTheirFormulas) {
     EXPECT_EQ(calls_index::PassHash("\xff"), 0x9E3779B9u - 1u);
     EXPECT_EQ(calls_index::ScoreText({}), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CallsOperationsTest, SONNEX_TEST_ENGINES);
 
 }  // namespace

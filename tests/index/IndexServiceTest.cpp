@@ -14,15 +14,18 @@
 #include "recording/ZelFile.h"
 #include "tests/index/IndexFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-class IndexServiceTest : public ::testing::Test {
+// Each case runs on every engine the index can live in.
+class IndexServiceTest : public ::testing::TestWithParam<SqlDialect::Engine> {
 protected:
     void SetUp() override {
+        SONNEX_SKIP_MISSING_ENGINE(GetParam());
         MainLog()->SetFolder(dir.path());
         rec = dir.File("rec");
         other = dir.File("other");
@@ -36,7 +39,8 @@ protected:
             m_codes.push_back(code);
             m_arrived.notify_all();
         });
-        ASSERT_TRUE(cache.Connect(dir.File("CallsData.db")));
+        ASSERT_TRUE(
+            cache.Connect(test_databases::NewDatabase(GetParam(), dir.File("CallsData.db"))));
     }
     void TearDown() override { cache.Stop(); }
 
@@ -85,7 +89,7 @@ protected:
     std::vector<int> m_codes;
 };
 
-TEST_F(IndexServiceTest, FullScanIndexesEveryReadableRecordingAndSkipsTheRest) {
+TEST_P(IndexServiceTest, FullScanIndexesEveryReadableRecordingAndSkipsTheRest) {
     WriteWholeFile(rec + "/broken.zel", "not a recording");
     cache.SetWatchFolders({rec + "/", rec});
     EXPECT_EQ(cache.GetWatchFolders(), std::vector<std::string>{rec});
@@ -108,7 +112,10 @@ TEST_F(IndexServiceTest, FullScanIndexesEveryReadableRecordingAndSkipsTheRest) {
 // A first scan of many recordings makes the indexes of [calls] once, after its rows: they are
 // there afterwards as they were before, and one that cannot be made again leaves no rows
 // without it.
-TEST_F(IndexServiceTest, AFirstScanOfManyRecordingsKeepsTheIndexesOfTheCalls) {
+TEST_P(IndexServiceTest, AFirstScanOfManyRecordingsKeepsTheIndexesOfTheCalls) {
+    // The indexes a server keeps are its own business: only SQLite's are made afterwards.
+    if (GetParam() != SqlDialect::Engine::kSQLite)
+        GTEST_SKIP() << "indexes made after the rows on SQLite only";
     const char* const kIndexes =
         "SELECT group_concat([sql],';') FROM (SELECT [sql] FROM [sqlite_master] WHERE "
         "[type]='index' AND [tbl_name]='calls' ORDER BY [name])";
@@ -147,7 +154,7 @@ TEST_F(IndexServiceTest, AFirstScanOfManyRecordingsKeepsTheIndexesOfTheCalls) {
     EXPECT_TRUE(Logged("The indexes of the calls could not be made again."));
 }
 
-TEST_F(IndexServiceTest, FolderListChangesGatherAtOnceAndDeleteAtTheNextFullScan) {
+TEST_P(IndexServiceTest, FolderListChangesGatherAtOnceAndDeleteAtTheNextFullScan) {
     cache.SetWatchFolders({rec});
     cache.SetOptionsReader([] { return ZelDBCache::Options{false, 30}; });
     cache.Start();
@@ -189,7 +196,7 @@ TEST_F(IndexServiceTest, FolderListChangesGatherAtOnceAndDeleteAtTheNextFullScan
     EXPECT_EQ(Calls().size(), 4u);
 }
 
-TEST_F(IndexServiceTest, RenamedFileIsReindexedAfterTheChangeSettles) {
+TEST_P(IndexServiceTest, RenamedFileIsReindexedAfterTheChangeSettles) {
     cache.SetWatchFolders({rec});
     cache.SetOptionsReader([] { return ZelDBCache::Options{false, 30}; });
     cache.Start();
@@ -208,7 +215,7 @@ TEST_F(IndexServiceTest, RenamedFileIsReindexedAfterTheChangeSettles) {
     EXPECT_TRUE(Logged("ZelDBCache - Change detected in folder '" + rec + "/sub'. Scanning...\n"));
 }
 
-TEST_F(IndexServiceTest, PollingPicksUpEditsInPlaceOnlyWhenEnabled) {
+TEST_P(IndexServiceTest, PollingPicksUpEditsInPlaceOnlyWhenEnabled) {
     cache.SetWatchFolders({rec});
     ASSERT_TRUE(cache.FullScan());
     {
@@ -238,7 +245,7 @@ TEST_F(IndexServiceTest, PollingPicksUpEditsInPlaceOnlyWhenEnabled) {
     EXPECT_EQ(One("SELECT [comment] FROM [calls] WHERE [file_name]='a.zel'"), "edited in place");
 }
 
-TEST_F(IndexServiceTest, StopDuringAScanEndsPromptly) {
+TEST_P(IndexServiceTest, StopDuringAScanEndsPromptly) {
     const std::string many = dir.File("many");
     fs::create_directories(many);
     WriteRecording(many + "/0.zel");
@@ -258,6 +265,8 @@ TEST_F(IndexServiceTest, StopDuringAScanEndsPromptly) {
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
     EXPECT_LT(std::stoi(One("SELECT count(*) FROM [calls]")), count);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, IndexServiceTest, SONNEX_TEST_ENGINES);
 
 TEST(IndexServiceStartTest, UnopenableDatabaseEndsTheServiceWithItsError) {
     TempDir dir;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "index/ZelFilterConfig.h"
 #include "index/ZelSQLFilter.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
 
 namespace {
 
@@ -64,13 +66,15 @@ const Call kCalls[] = {
     {"/x1y/sub", "m.zel", "101", "", "", "I", {2024, 3, 12, 9, 0, 0, 0}, 0, 0, 0, 0, 0},
 };
 
-class SQLFilterDbTest : public ::testing::Test {
+// Each case runs on every engine the index can live in.
+class SQLFilterDbTest : public ::testing::TestWithParam<SqlDialect::Engine> {
 protected:
     void SetUp() override {
+        SONNEX_SKIP_MISSING_ENGINE(GetParam());
         setenv("TZ", "America/New_York", 1);
         tzset();
         MainLog()->SetLineCallback([this](const std::string& line) { log.push_back(line); });
-        ASSERT_TRUE(db.Open(dir.File("calls.db")));
+        ASSERT_TRUE(db.Open(test_databases::NewDatabase(GetParam(), dir.File("calls.db"))));
         for (const Call& call : kCalls)
             Insert(call);
     }
@@ -148,8 +152,12 @@ protected:
 
     Strings TempTables() {
         auto statement = ODBCClient::AllocStatement(db.GetConnection());
-        ODBCClient::ExecDirect("SELECT name FROM sqlite_temp_master WHERE type='table' ORDER BY 1",
-                               *statement);
+        ODBCClient::ExecDirect(
+            GetParam() == SqlDialect::Engine::kSQLite
+                ? "SELECT name FROM sqlite_temp_master WHERE type='table' ORDER BY 1"
+                : "SELECT table_name FROM information_schema.tables WHERE "
+                  "table_type='LOCAL TEMPORARY' ORDER BY 1",
+            *statement);
         Strings names;
         while (ODBCClient::Succeeded(SQLFetch(statement->Handle()))) {
             std::string name;
@@ -157,6 +165,14 @@ protected:
             names.push_back(name);
         }
         return names;
+    }
+
+    // A table name as the engine keeps it: PostgreSQL folds it to lower case.
+    std::string AsStored(std::string name) const {
+        if (GetParam() != SqlDialect::Engine::kSQLite)
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name;
     }
 
     static int64_t Local(int year, int month, int day) {
@@ -173,7 +189,7 @@ protected:
     Strings log;
 };
 
-TEST_F(SQLFilterDbTest, FiltersSelectExactlyTheirCalls) {
+TEST_P(SQLFilterDbTest, FiltersSelectExactlyTheirCalls) {
     struct Case {
         const char* what;
         std::function<void(ZelFilterConfig&)> set;
@@ -278,7 +294,7 @@ TEST_F(SQLFilterDbTest, FiltersSelectExactlyTheirCalls) {
     }
 }
 
-TEST_F(SQLFilterDbTest, IdsNarrowTheCriteria) {
+TEST_P(SQLFilterDbTest, IdsNarrowTheCriteria) {
     ZelFilterConfig config;
     config.folders = {"/rec"};
     ZelSQLFilter filter(config, db.GetConnection());
@@ -289,7 +305,7 @@ TEST_F(SQLFilterDbTest, IdsNarrowTheCriteria) {
     EXPECT_EQ(Select(filter), (Strings{"a.zel", "b_1.zel"}));
 }
 
-TEST_F(SQLFilterDbTest, FileListSelectsTheListedCallsAndIsDroppedWithTheFilter) {
+TEST_P(SQLFilterDbTest, FileListSelectsTheListedCallsAndIsDroppedWithTheFilter) {
     ZelFilterConfig config;
     // Many more paths than one insert block holds; most are not in the index.
     for (int i = 0; i < 4500; ++i)
@@ -307,7 +323,7 @@ TEST_F(SQLFilterDbTest, FileListSelectsTheListedCallsAndIsDroppedWithTheFilter) 
                   "SQLFilterFileNames" + listTable.substr(std::string("SQLFilter").size()));
         const SQLCondition condition = filter.GetCondition();
         EXPECT_EQ(condition.Text(), "(([calls].[call_id] IN [" + listTable + "]))");
-        EXPECT_EQ(TempTables(), Strings{listTable});
+        EXPECT_EQ(TempTables(), Strings{AsStored(listTable)});
         EXPECT_EQ(Select(filter), (Strings{"a.zel", "c.zel", "h.zel"}));
         // Built again for every condition.
         filter.fileList = {"/rec/sub/c.zel"};
@@ -316,13 +332,13 @@ TEST_F(SQLFilterDbTest, FileListSelectsTheListedCallsAndIsDroppedWithTheFilter) 
     EXPECT_TRUE(TempTables().empty());  // dropped by its owner
 }
 
-TEST_F(SQLFilterDbTest, FailedFileListSelectsNoCall) {
+TEST_P(SQLFilterDbTest, FailedFileListSelectsNoCall) {
     ZelSQLFilter filter(db.GetConnection());
     filter.fileList = {"/rec/a.zel"};
     // A table in the way makes the name table's creation fail.
     auto statement = ODBCClient::AllocStatement(db.GetConnection());
     ASSERT_TRUE(ODBCClient::Succeeded(ODBCClient::ExecDirect(
-        "CREATE TEMP TABLE [" + filter.GetFileNamesTableName() + "] ([x]);", *statement)));
+        "CREATE TEMP TABLE [" + filter.GetFileNamesTableName() + "] ([x] INTEGER);", *statement)));
     log.clear();
     EXPECT_TRUE(Select(filter).empty());
     EXPECT_EQ(std::count(log.begin(), log.end(),
@@ -336,5 +352,7 @@ TEST_F(SQLFilterDbTest, FailedFileListSelectsNoCall) {
     unconnected.fileList = {"/rec/a.zel"};
     EXPECT_EQ(unconnected.GetCondition().Text(), "((0=1))");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SQLFilterDbTest, SONNEX_TEST_ENGINES);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/QmLogger.h"
 #include "lists/ListJobs.h"
 #include "lists/ZelListColumns.h"
+#include "tests/support/TestDatabases.h"
 
 std::vector<ListCall> MakeListCalls() {
     std::vector<ListCall> calls;
@@ -38,13 +39,14 @@ std::vector<ListCall> MakeListCalls() {
     return calls;
 }
 
-ListIndex::ListIndex() : calls(MakeListCalls()), cache(std::make_shared<ZelDBCache>()) {
+ListIndex::ListIndex(SqlDialect::Engine indexEngine)
+    : engine(indexEngine), calls(MakeListCalls()), cache(std::make_shared<ZelDBCache>()) {
     MainLog()->SetFolder(dir.path());
     for (const ListCall& call : calls) {
         std::filesystem::create_directories(dir.File(call.folder));
         WriteRecording(Path(call), call.call);
     }
-    if (!cache->Connect(dir.File("CallsData.db")))
+    if (!cache->Connect(test_databases::NewDatabase(engine, dir.File("CallsData.db"))))
         throw std::runtime_error("index not opened");
     cache->SetWatchFolders({Folder("main"), Folder("O'Brien's calls")});
     if (!cache->FullScan())

@@ -28,7 +28,8 @@ std::vector<ListCall> MakeListCalls();
 // A real index over recordings in a temporary folder, scanned by the index service.
 class ListIndex {
 public:
-    ListIndex();
+    // On the engine's test database (SQLite when not given).
+    explicit ListIndex(SqlDialect::Engine indexEngine = SqlDialect::Engine::kSQLite);
     ~ListIndex();
 
     std::string Path(const ListCall& call) const;
@@ -38,6 +39,7 @@ public:
     // A new list of every call, built, with the given access.
     std::unique_ptr<CSonnexDoc> MakeList(const ListAccess& access = {});
 
+    SqlDialect::Engine engine;
     TempDir dir;
     std::vector<ListCall> calls;
     std::shared_ptr<ZelDBCache> cache;

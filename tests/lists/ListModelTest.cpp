@@ -11,14 +11,23 @@
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelListColumns.h"
 #include "tests/lists/ListFixtures.h"
+#include "tests/support/TestDatabases.h"
 
 using namespace list_columns;
 
 namespace {
 
-class ListModelTest : public ::testing::Test {
+// The engine of the case, SQLite standing in where the case is skipped.
+SqlDialect::Engine Usable(SqlDialect::Engine engine) {
+    std::string reason;
+    return test_databases::Available(engine, reason) ? engine : SqlDialect::Engine::kSQLite;
+}
+
+// Each case runs on every engine the index can live in.
+class ListModelTest : public ::testing::TestWithParam<SqlDialect::Engine> {
 protected:
     void SetUp() override {
+        SONNEX_SKIP_MISSING_ENGINE(GetParam());
         config.Load();
         document = index.MakeList();
         model = MakeModel();
@@ -75,7 +84,7 @@ protected:
     char programName[8] = "test";
     char* argv[2] = {programName, nullptr};
     QCoreApplication app{argc, argv};
-    ListIndex index;
+    ListIndex index{Usable(GetParam())};
     XMLAppConfig config;
     std::unique_ptr<CSonnexDoc> document;
     std::unique_ptr<ZelDBListModel> model;
@@ -83,7 +92,7 @@ protected:
 
 // Texts, numbers, times, flags, a joined table's column and an expression each order the rows
 // both ways, and the default is the newest call first.
-TEST_F(ListModelTest, EveryKindOfColumnSortsBothWays) {
+TEST_P(ListModelTest, EveryKindOfColumnSortsBothWays) {
     EXPECT_EQ(ShownNames(*model), Expected([](const ListCall& c) { return c.call.time; }, true));
     using Key = std::function<std::string(const ListCall&)>;
     auto padded = [](int64_t value) {
@@ -125,7 +134,7 @@ std::vector<uint64_t> ShownIds(ZelDBListModel& model) {
 // Equal values and missing ones: a list of the whole index (ordered from the calls table,
 // along an index where there is one) and a list with a call removed (ordered through the list
 // table) both put ties in call id order and missing values first when ascending.
-TEST_F(ListModelTest, TiesAndMissingValuesOrderByCallIdInEveryKindOfList) {
+TEST_P(ListModelTest, TiesAndMissingValuesOrderByCallIdInEveryKindOfList) {
     index.Query(
         "UPDATE [calls] SET [callerid]=NULL, [date_time]=NULL WHERE [file_name] IN "
         "('call03.zel','call11.zel','call17.zel')");
@@ -157,11 +166,17 @@ TEST_F(ListModelTest, TiesAndMissingValuesOrderByCallIdInEveryKindOfList) {
                 // Values as text sort like the stored ones here (same-width numbers and times);
                 // a missing value sorts before every other.
                 std::vector<std::pair<std::pair<bool, std::string>, uint64_t>> rows;
-                for (const std::string& row :
-                     index.Query(std::string("SELECT [call_id] || '|' || ([") + c.column +
-                                 "] IS NOT NULL) || '|' || IFNULL(printf('%020s', [" + c.column +
-                                 "]),'') FROM [calls] WHERE [file_name]<>'" +
-                                 (narrowed ? "call00.zel" : "") + "'")) {
+                const std::string padded =
+                    GetParam() == SqlDialect::Engine::kSQLite
+                        ? std::string("([") + c.column +
+                              "] IS NOT NULL) || '|' || IFNULL(printf('%020s', [" + c.column +
+                              "]),'')"
+                        : std::string("(CASE WHEN [") + c.column +
+                              "] IS NULL THEN 0 ELSE 1 END) || '|' || IFNULL(lpad([" + c.column +
+                              "]::text, 20, ' '),'')";
+                for (const std::string& row : index.Query("SELECT [call_id] || '|' || " + padded +
+                                                          " FROM [calls] WHERE [file_name]<>'" +
+                                                          (narrowed ? "call00.zel" : "") + "'")) {
                     const size_t bar = row.find('|');
                     rows.push_back({{row[bar + 1] == '1', row.substr(bar + 3)},
                                     std::stoull(row.substr(0, bar))});
@@ -180,7 +195,7 @@ TEST_F(ListModelTest, TiesAndMissingValuesOrderByCallIdInEveryKindOfList) {
 
 // A list of the whole index keeps its own calls: a call added to the index after the list was
 // made stays out of it, and a call without its extension row stays out as the joins leave it.
-TEST_F(ListModelTest, AResortOfAWholeIndexListShowsOnlyTheListsCalls) {
+TEST_P(ListModelTest, AResortOfAWholeIndexListShowsOnlyTheListsCalls) {
     const struct {
         const char* what;
         const char* change;
@@ -202,7 +217,7 @@ TEST_F(ListModelTest, AResortOfAWholeIndexListShowsOnlyTheListsCalls) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ListIndex fresh;
+        ListIndex fresh(index.engine);
         if (c.beforeList)
             fresh.Query(c.change);
         auto list = fresh.MakeList();
@@ -226,7 +241,7 @@ TEST_F(ListModelTest, AResortOfAWholeIndexListShowsOnlyTheListsCalls) {
 
 // A window of ten one-row pages: walking down and back up crosses its edges in both
 // directions, and every row shows its own call.
-TEST_F(ListModelTest, AWholeListStaysWholeThroughEditsButNotThroughChangesOfItsCalls) {
+TEST_P(ListModelTest, AWholeListStaysWholeThroughEditsButNotThroughChangesOfItsCalls) {
     const struct {
         const char* what;
         std::string change;  // "%T" stands for the list table
@@ -246,7 +261,7 @@ TEST_F(ListModelTest, AWholeListStaysWholeThroughEditsButNotThroughChangesOfItsC
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ListIndex fresh;
+        ListIndex fresh(index.engine);
         auto list = fresh.MakeList();
         const std::string table = list->GetListTable();
         auto whole = [&] {
@@ -262,7 +277,7 @@ TEST_F(ListModelTest, AWholeListStaysWholeThroughEditsButNotThroughChangesOfItsC
     }
 }
 
-TEST_F(ListModelTest, PagingAcrossWindowEdgesShowsEveryRowInPlace) {
+TEST_P(ListModelTest, PagingAcrossWindowEdgesShowsEveryRowInPlace) {
     model->SetRowsPerPage(1);
     model->ShowColumn(ColumnById(*model, kFileName));
     const auto expected = index.Query(
@@ -290,7 +305,7 @@ TEST_F(ListModelTest, PagingAcrossWindowEdgesShowsEveryRowInPlace) {
     EXPECT_TRUE(Logged("DBView - query count() returns. 28\n"));
 }
 
-TEST_F(ListModelTest, ACallThatLeftTheIndexShowsEmptyAndItsNeighboursStayInPlace) {
+TEST_P(ListModelTest, ACallThatLeftTheIndexShowsEmptyAndItsNeighboursStayInPlace) {
     const auto before = ShownNames(*model);
     const int direction = model->GetItemImage(6, kDirection);
     ASSERT_GE(direction, ZelDBListModel::kIncomingImage);
@@ -306,7 +321,7 @@ TEST_F(ListModelTest, ACallThatLeftTheIndexShowsEmptyAndItsNeighboursStayInPlace
     EXPECT_EQ(model->GetItemImage(6, kDirection), direction);
 }
 
-TEST_F(ListModelTest, AfterAResortTheSameCallsAreSelectedAndTheFocusedOneFollows) {
+TEST_P(ListModelTest, AfterAResortTheSameCallsAreSelectedAndTheFocusedOneFollows) {
     QItemSelectionModel* selection = model->SelectionModel();
     for (const int item : {1, 3, 4, 20})
         selection->select(model->index(item, 0),
@@ -329,7 +344,7 @@ TEST_F(ListModelTest, AfterAResortTheSameCallsAreSelectedAndTheFocusedOneFollows
     EXPECT_TRUE(model->GetSelection().empty());
 }
 
-TEST_F(ListModelTest, ColumnsAndSortAreKeptInTheUserConfiguration) {
+TEST_P(ListModelTest, ColumnsAndSortAreKeptInTheUserConfiguration) {
     model->HideColumn(ColumnById(*model, kFolder));
     model->ShowColumn(ColumnById(*model, kRingTime));
     std::vector<std::pair<int, int>> layout;
@@ -365,7 +380,7 @@ TEST_F(ListModelTest, ColumnsAndSortAreKeptInTheUserConfiguration) {
     EXPECT_EQ(ColumnById(again, kSilenced), nullptr);
 }
 
-TEST_F(ListModelTest, AStoredSortLabelThatNoLongerExistsOrdersByCallIdDescending) {
+TEST_P(ListModelTest, AStoredSortLabelThatNoLongerExistsOrdersByCallIdDescending) {
     config.PutString("DBView.Sort.<xmlattr>.field", "Colour");
     config.PutBool("DBView.Sort.<xmlattr>.ascending", true);
     ZelDBListModel other(document.get(), &config);
@@ -378,7 +393,7 @@ TEST_F(ListModelTest, AStoredSortLabelThatNoLongerExistsOrdersByCallIdDescending
         EXPECT_EQ(std::to_string(other.GetCallId(item)), ids[static_cast<size_t>(item)]);
 }
 
-TEST_F(ListModelTest, TheFocusedCallIsAnnouncedWithItsPath) {
+TEST_P(ListModelTest, TheFocusedCallIsAnnouncedWithItsPath) {
     QSignalSpy current(model.get(), &ZelDBListModel::currentCallChanged);
     QSignalSpy cleared(model.get(), &ZelDBListModel::callCleared);
     model->SetCurrentItem(2);
@@ -391,7 +406,7 @@ TEST_F(ListModelTest, TheFocusedCallIsAnnouncedWithItsPath) {
     EXPECT_EQ(cleared.count(), 1);
 }
 
-TEST_F(ListModelTest, RemovingTheSelectionReordersTheRest) {
+TEST_P(ListModelTest, RemovingTheSelectionReordersTheRest) {
     QItemSelectionModel* selection = model->SelectionModel();
     const auto before = ShownNames(*model);
     selection->select(QItemSelection(model->index(0, 0), model->index(9, 0)),
@@ -400,5 +415,7 @@ TEST_F(ListModelTest, RemovingTheSelectionReordersTheRest) {
     ASSERT_TRUE(WaitForView(*model));
     EXPECT_EQ(ShownNames(*model), std::vector<std::string>(before.begin() + 10, before.end()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ListModelTest, SONNEX_TEST_ENGINES);
 
 }  // namespace

@@ -18,20 +18,23 @@
 #include "tests/index/IndexFixtures.h"
 #include "tests/support/Sqlite3Cli.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// An index of calls with known values; tests list some of them in a temporary table.
-class ReportDatabaseTest : public ::testing::Test {
+// An index of calls with known values; tests list some of them in a temporary table. Each case
+// runs on every engine the index can live in; the report database is an SQLite file on both.
+class ReportDatabaseTest : public ::testing::TestWithParam<SqlDialect::Engine> {
 protected:
     void SetUp() override {
+        SONNEX_SKIP_MISSING_ENGINE(GetParam());
         setenv("TZ", "UTC", 1);
         tzset();
         MainLog()->SetFolder(dir.path());
         MainLog()->SetLineCallback([this](const std::string& line) { log.push_back(line); });
-        ASSERT_TRUE(db.Open(dir.File("CallsData.db")));
+        ASSERT_TRUE(db.Open(test_databases::NewDatabase(GetParam(), dir.File("CallsData.db"))));
         fs::create_directories(dir.File("rec"));
     }
     void TearDown() override { MainLog()->SetLineCallback({}); }
@@ -64,7 +67,7 @@ protected:
     std::vector<std::string> log;
 };
 
-TEST_F(ReportDatabaseTest, ListedCallsTheirScoresAndFactsReachTheFile) {
+TEST_P(ReportDatabaseTest, ListedCallsTheirScoresAndFactsReachTheFile) {
     TestCall incoming;  // caller id of a full number and call type 2: incoming
     incoming.terminal = "Front desk";
     incoming.duration = 95;
@@ -133,12 +136,14 @@ TEST_F(ReportDatabaseTest, ListedCallsTheirScoresAndFactsReachTheFile) {
               "SUN 23:00");
 
     // Detached again: the index connection sees no [report] schema any more.
-    EXPECT_EQ(QueryColumn(db.GetConnection(),
-                          "SELECT count(*) FROM pragma_database_list WHERE name='report'"),
-              std::vector<std::string>{"0"});
+    if (GetParam() == SqlDialect::Engine::kSQLite) {
+        EXPECT_EQ(QueryColumn(db.GetConnection(),
+                              "SELECT count(*) FROM pragma_database_list WHERE name='report'"),
+                  std::vector<std::string>{"0"});
+    }
 }
 
-TEST_F(ReportDatabaseTest, AnEmptyListStillGivesEveryDayAndHour) {
+TEST_P(ReportDatabaseTest, AnEmptyListStillGivesEveryDayAndHour) {
     Insert("a.zel", TestCall{});
     const std::string file = dir.File("empty.db");
     EXPECT_FALSE(list_report::Build(db.GetConnection(), List({}), {"bob", "None"}, file)
@@ -150,7 +155,7 @@ TEST_F(ReportDatabaseTest, AnEmptyListStillGivesEveryDayAndHour) {
               "0|0|0|168|0");
 }
 
-TEST_F(ReportDatabaseTest, FailuresAreLoggedAndNothingIsReportedBuilt) {
+TEST_P(ReportDatabaseTest, FailuresAreLoggedAndNothingIsReportedBuilt) {
     Insert("a.zel", TestCall{});
     const std::string list = List({1});
     struct Case {
@@ -179,7 +184,7 @@ TEST_F(ReportDatabaseTest, FailuresAreLoggedAndNothingIsReportedBuilt) {
     }
 }
 
-TEST_F(ReportDatabaseTest, AQuoteInTheFilePathCannotChangeTheStatement) {
+TEST_P(ReportDatabaseTest, AQuoteInTheFilePathCannotChangeTheStatement) {
     Insert("a.zel", TestCall{});
     const std::string file = dir.File("it's'; DROP TABLE [calls]; --.db");
     EXPECT_FALSE(
@@ -188,6 +193,8 @@ TEST_F(ReportDatabaseTest, AQuoteInTheFilePathCannotChangeTheStatement) {
     EXPECT_EQ(QueryColumn(db.GetConnection(), "SELECT count(*) FROM [calls]"),
               std::vector<std::string>{"1"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportDatabaseTest, SONNEX_TEST_ENGINES);
 
 TEST(ReportFileTest, NewFilesAreUniquePrivateAndInTheTemporaryFolder) {
     TempDir dir;

@@ -127,6 +127,49 @@ TEST_F(GlobalSettingsTest, PassPhrasesSurviveTheFileOnlyUnderTheSameSettingsKey)
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
 
+TEST_F(GlobalSettingsTest, DatabaseLocationIsSQLiteUnlessSetAndItsPasswordIsKeptProtected) {
+    const std::string path = GetDataFolder() + "/global.xml";
+    {
+        XMLGlobal global;
+        global.LoadGlobal();
+        global.SetSettingsKeyText(kKeyText);
+        // Nothing set: the default file, as before there was a choice.
+        const DatabaseLocation unset = global.ReadDatabaseLocation();
+        EXPECT_FALSE(unset.IsServer());
+        EXPECT_EQ(unset.file, "");
+
+        DatabaseLocation server;
+        server.engine = SqlDialect::Engine::kPostgreSQL;
+        server.host = "db.example";
+        server.port = "5433";
+        server.database = "calls";
+        server.user = "team";
+        server.password = "server secret";
+        global.PutDatabaseLocation(server);
+        global.Save();
+    }
+    const std::string file = ReadWholeFile(path);
+    EXPECT_EQ(file.find("secret"), std::string::npos) << file;
+    EXPECT_NE(file.find("PostgreSQL"), std::string::npos) << file;
+
+    XMLGlobal global;
+    global.LoadGlobal();
+    global.SetSettingsKeyText(kKeyText);
+    const DatabaseLocation read = global.ReadDatabaseLocation();
+    EXPECT_TRUE(read.IsServer());
+    EXPECT_EQ(read.host, "db.example");
+    EXPECT_EQ(read.port, "5433");
+    EXPECT_EQ(read.database, "calls");
+    EXPECT_EQ(read.user, "team");
+    EXPECT_EQ(read.password, "server secret");
+
+    // An engine of no known name is not taken for a server.
+    global.GetTree().put(XMLGlobal::kDatabaseEngine, "Oracle");
+    EXPECT_FALSE(global.ReadDatabaseLocation().IsServer());
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
 TEST_F(GlobalSettingsTest, ReadersCatchAndLogWritersPassErrorsOn) {
     XMLGlobal global;  // no settings key yet
     global.PutString("Encryption.PassPhrase", "0123");

@@ -35,6 +35,16 @@ struct IndexOptions {
     std::vector<std::string> passes;
     bool watch = false;
     bool rebuild = false;
+    // A PostgreSQL index given on the command line, over the program's database setting.
+    std::string dbServer;
+    std::string dbPort;
+    std::string dbName;
+    std::string dbUser;
+    std::string dbPasswordFile;  // its first line; keeps the password out of the process list
+    bool ServerGiven() const {
+        return !dbServer.empty() || !dbPort.empty() || !dbName.empty() || !dbUser.empty() ||
+               !dbPasswordFile.empty();
+    }
 };
 
 bool ParseIndex(const std::vector<std::string>& args, IndexOptions& o, std::string& message) {
@@ -47,6 +57,16 @@ bool ParseIndex(const std::vector<std::string>& args, IndexOptions& o, std::stri
             o.watch = true;
         } else if (a == "--rebuild") {
             o.rebuild = true;
+        } else if (a == "--db-server" && hasValue) {
+            o.dbServer = args[++i];
+        } else if (a == "--db-port" && hasValue) {
+            o.dbPort = args[++i];
+        } else if (a == "--db-name" && hasValue) {
+            o.dbName = args[++i];
+        } else if (a == "--db-user" && hasValue) {
+            o.dbUser = args[++i];
+        } else if (a == "--db-password-file" && hasValue) {
+            o.dbPasswordFile = args[++i];
         } else if (const PassOption pass = TakePassOption(args, i, o.passes);
                    pass != PassOption::kNone) {
             if (pass == PassOption::kUnreadableFile) {
@@ -110,6 +130,43 @@ std::string CountOf(ZelDBCache& cache, const char* sql) {
         ODBCClient::Succeeded(SQLFetch(statement->Handle())))
         ODBCClient::GetText(*statement, 32, text);
     return text.empty() ? "?" : text;
+}
+
+// The index the command works on: the program's database setting, with what the command line
+// gives over it. False with the message when the password file cannot be read.
+bool IndexLocation(const XMLGlobal& global, const IndexOptions& o, DatabaseLocation& location,
+                   std::string& message) {
+    location = global.ReadDatabaseLocation();
+    if (!o.ServerGiven())
+        return true;
+    if (!location.IsServer()) {
+        location = {};
+        location.engine = SqlDialect::Engine::kPostgreSQL;
+        location.database = "sonnex";
+    }
+    if (!o.dbServer.empty())
+        location.host = o.dbServer;
+    if (!o.dbPort.empty())
+        location.port = o.dbPort;
+    if (!o.dbName.empty())
+        location.database = o.dbName;
+    if (!o.dbUser.empty())
+        location.user = o.dbUser;
+    if (!o.dbPasswordFile.empty()) {
+        std::FILE* file = std::fopen(o.dbPasswordFile.c_str(), "r");
+        if (!file) {
+            message = o.dbPasswordFile + ": the password file cannot be read";
+            return false;
+        }
+        char line[1024] = {};
+        const bool read = std::fgets(line, sizeof line, file) != nullptr;
+        std::fclose(file);
+        location.password = read ? line : "";
+        while (!location.password.empty() &&
+               (location.password.back() == '\n' || location.password.back() == '\r'))
+            location.password.pop_back();
+    }
+    return true;
 }
 
 }  // namespace
@@ -188,9 +245,14 @@ int RunIndexCommand(const std::vector<std::string>& args) {
         static_cast<uint32_t>(std::max(0, global.GetInt("Cache.PollingDelay", 30)))};
     cache.SetOptionsReader([polling] { return polling; });
 
-    const std::string database = cache.GetDefaultPath();
+    DatabaseLocation location;
+    if (!IndexLocation(global, options, location, message)) {
+        std::fprintf(stderr, "sonnexctl: %s\n", message.c_str());
+        return 1;
+    }
+    const std::string database = location.IsServer() ? location.Describe() : cache.GetDefaultPath();
     try {
-        if (!cache.Connect())
+        if (!cache.Connect(location))
             throw std::runtime_error("could not connect to database");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sonnexctl: %s: %s\n", database.c_str(), error.what());
@@ -241,6 +303,8 @@ int RunIndexCommand(const std::vector<std::string>& args) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!ok) {
         std::string why = interrupted ? "interrupted" : cache.GetFatalError();
+        if (why.empty() && cache.Following())
+            why = "the shared index is kept by another indexer";
         if (why.empty())
             why = reason.empty() ? "see the log" : reason;
         std::fprintf(stderr, "sonnexctl: the scan did not complete: %s (log: %s)\n",

@@ -1,0 +1,95 @@
+#include "tests/support/TestDatabases.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "db/ODBCClient.h"
+#include "db/SqlRun.h"
+
+namespace test_databases {
+
+namespace {
+
+constexpr const char* kVariable = "SONNEX_TEST_PG";
+
+}  // namespace
+
+bool ServerLocation(DatabaseLocation& location) {
+    const char* text = std::getenv(kVariable);
+    if (!text || !*text)
+        return false;
+    location = {};
+    location.engine = SqlDialect::Engine::kPostgreSQL;
+    const std::string all = text;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find(';', at);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string item = all.substr(at, end - at);
+        const size_t equals = item.find('=');
+        if (equals != std::string::npos) {
+            const std::string key = item.substr(0, equals);
+            const std::string value = item.substr(equals + 1);
+            if (key == "host")
+                location.host = value;
+            else if (key == "port")
+                location.port = value;
+            else if (key == "user")
+                location.user = value;
+            else if (key == "password")
+                location.password = value;
+        }
+        at = end + 1;
+    }
+    location.database = "postgres";
+    return !location.host.empty() && !location.user.empty();
+}
+
+bool Available(SqlDialect::Engine engine, std::string& reason) {
+    if (engine == SqlDialect::Engine::kSQLite)
+        return true;
+    DatabaseLocation location;
+    if (ServerLocation(location))
+        return true;
+    reason = std::string("no PostgreSQL test server (") + kVariable + " is not set)";
+    return false;
+}
+
+DatabaseLocation NewDatabase(SqlDialect::Engine engine, const std::string& sqliteFile) {
+    DatabaseLocation location;
+    if (engine == SqlDialect::Engine::kSQLite) {
+        location.file = sqliteFile;
+        return location;
+    }
+    if (!ServerLocation(location))
+        throw std::runtime_error("no PostgreSQL test server");
+    static std::atomic<unsigned> counter{0};
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::string name =
+        "snx_" + std::to_string(::getpid()) + "_" +
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) + "_" +
+        std::to_string(counter++);
+    ODBCClient client;
+    std::string completed;
+    auto connection = ODBCClient::DriverConnect(location.ServerConnectionString(), completed);
+    if (!connection)
+        throw std::runtime_error("cannot connect to the PostgreSQL test server");
+    connection->SetDialect(SqlDialect::PostgreSQL());
+    auto statement = sqlrun::NewStatement(connection);
+    if (!statement || !sqlrun::Exec(*statement, "CREATE DATABASE \"" + name + "\""))
+        throw std::runtime_error("cannot make a test database on the PostgreSQL server");
+    statement.reset();
+    connection->Disconnect();
+    location.database = name;
+    return location;
+}
+
+std::string EngineName(SqlDialect::Engine engine) {
+    return engine == SqlDialect::Engine::kPostgreSQL ? "PostgreSQL" : "SQLite";
+}
+
+}  // namespace test_databases
