@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -26,10 +27,18 @@ QString RuntimeFolder() {
     return QString::fromStdString(GetDataRoot());
 }
 
+// One running copy per user and data root: a copy on another data root (SONNEX_DATA_ROOT) is
+// another installation's program and must not hand its work to this one.
 QString BaseName() {
-    return QStringLiteral("Sonnex-%1-%2")
+    const QByteArray root =
+        QCryptographicHash::hash(QByteArray::fromStdString(NormalisePath(GetDataRoot())),
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    return QStringLiteral("Sonnex-%1-%2-%3")
         .arg(QLatin1String(CInstanceChecker::kUniqueName))
-        .arg(getuid());
+        .arg(getuid())
+        .arg(QLatin1String(root));
 }
 
 }  // namespace

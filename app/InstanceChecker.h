@@ -7,9 +7,10 @@
 class QLocalServer;
 class QLocalSocket;
 
-// One running copy of the program per user. A starting copy takes a lock file and holds it until
-// it has registered as the running instance (after login); a copy started meanwhile waits for the
-// lock, then finds the registered instance and hands its command line over a local socket.
+// One running copy of the program per user and data root. A starting copy takes a lock file and
+// holds it until it has registered as the running instance (after login); a copy started meanwhile
+// waits for the lock, then finds the registered instance and hands its command line over a local
+// socket.
 class CInstanceChecker : public QObject {
     Q_OBJECT
 public:

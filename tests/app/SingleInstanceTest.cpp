@@ -31,9 +31,13 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         logFolder = root.path() + "/Quillmoor/Sonnex/Log/";
 
-        // An installation with a known administrator password, and a private file that hands
-        // it to the program's login at start.
-        const std::string configuration = root.path() + "/Quillmoor/Sonnex/Configuration";
+        credentials = MakeInstallation(root.path());
+    }
+
+    // An installation with a known administrator password below a data root, and a private
+    // file that hands it to the program's login at start.
+    static std::string MakeInstallation(const std::string& dataRoot) {
+        const std::string configuration = dataRoot + "/Quillmoor/Sonnex/Configuration";
         std::filesystem::create_directories(configuration);
         WriteWholeFile(configuration + "/install.xml",
                        "<Installation>"
@@ -43,9 +47,10 @@ protected:
                            std::string(kAdminPassword) + "</Administrator><Operator>" +
                            kOperatorPassword + "</Operator></InitialPasswords></Installation>");
         chmod((configuration + "/install.xml").c_str(), 0600);
-        credentials = root.path() + "/login";
-        WriteWholeFile(credentials, std::string("Sonnex\n") + kAdminPassword + "\n");
-        chmod(credentials.c_str(), 0600);
+        const std::string login = dataRoot + "/login";
+        WriteWholeFile(login, std::string("Sonnex\n") + kAdminPassword + "\n");
+        chmod(login.c_str(), 0600);
+        return login;
     }
 
     void TearDown() override {
@@ -74,12 +79,21 @@ protected:
         return false;
     }
 
+    // The running copy's socket in a runtime folder; empty while there is none.
+    static std::string SocketIn(const std::string& folder) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("Sonnex-711ECF4D-7A82-467c-87AB-A07BA4283E40-", 0) == 0 &&
+                entry.path().extension() == ".socket")
+                return entry.path().string();
+        }
+        return {};
+    }
+
     // Sends raw bytes to the running copy and returns its 4-byte answer, or -1.
     int SendRaw(const QByteArray& bytes) {
         QLocalSocket socket;
-        socket.connectToServer(QString::fromStdString(root.path()) + "/Sonnex-" +
-                               "711ECF4D-7A82-467c-87AB-A07BA4283E40-" + QString::number(getuid()) +
-                               ".socket");
+        socket.connectToServer(QString::fromStdString(SocketIn(root.path())));
         if (!socket.waitForConnected(5000))
             return -1;
         socket.write(bytes);
@@ -159,6 +173,38 @@ TEST_F(SingleInstanceTest, SecondCopyHandsItsCommandLineToTheFirstAndEnds) {
     // The second copy wrote nothing of its own.
     const std::string log = MainLog();
     EXPECT_EQ(log.find("starting up."), log.rfind("starting up."));
+}
+
+// A copy on another data root is another installation's program: it runs beside the first
+// instead of handing its work over, though both share the user's runtime folder.
+TEST_F(SingleInstanceTest, CopiesOnTwoDataRootsRunSideBySide) {
+    Start(first, {"--login-file=" + QString::fromStdString(credentials)});
+    ASSERT_TRUE(WaitForMainLog("System - Running instance registered")) << MainLog();
+
+    TempDir otherRoot;
+    const std::string otherLogin = MakeInstallation(otherRoot.path());
+    QProcess other;
+    QProcessEnvironment otherEnvironment = environment;
+    otherEnvironment.insert("SONNEX_DATA_ROOT", QString::fromStdString(otherRoot.path()));
+    other.setProcessEnvironment(otherEnvironment);
+    other.setProcessChannelMode(QProcess::ForwardedChannels);
+    other.start(QStringLiteral(SONNEX_BINARY),
+                {"--login-file=" + QString::fromStdString(otherLogin)});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const std::string otherLog = otherRoot.path() + "/Quillmoor/Sonnex/Log/SNX_Debug.txt";
+    bool registered = false;
+    for (auto waited = 0ms; waited < 30s && !registered; waited += 50ms) {
+        registered = ReadWholeFile(otherLog).find("System - Running instance registered") !=
+                     std::string::npos;
+        if (!registered)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(registered) << ReadWholeFile(otherLog);
+    EXPECT_EQ(other.state(), QProcess::Running);
+    EXPECT_EQ(MainLog().find("System - Got command line"), std::string::npos);
+
+    other.kill();
+    other.waitForFinished(5000);
 }
 
 TEST(HandOffTest, MessagesRoundTripAndMalformedOnesAreRejected) {
