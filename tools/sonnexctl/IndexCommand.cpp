@@ -27,6 +27,7 @@
 #include "settings/XMLGlobal.h"
 #include "tools/common/GlobalSettings.h"
 #include "tools/common/PassPhrases.h"
+#include "tools/sonnexctl/DatabaseOptions.h"
 
 namespace {
 
@@ -35,16 +36,7 @@ struct IndexOptions {
     std::vector<std::string> passes;
     bool watch = false;
     bool rebuild = false;
-    // A PostgreSQL index given on the command line, over the program's database setting.
-    std::string dbServer;
-    std::string dbPort;
-    std::string dbName;
-    std::string dbUser;
-    std::string dbPasswordFile;  // its first line; keeps the password out of the process list
-    bool ServerGiven() const {
-        return !dbServer.empty() || !dbPort.empty() || !dbName.empty() || !dbUser.empty() ||
-               !dbPasswordFile.empty();
-    }
+    DatabaseOptions database;
 };
 
 bool ParseIndex(const std::vector<std::string>& args, IndexOptions& o, std::string& message) {
@@ -57,16 +49,7 @@ bool ParseIndex(const std::vector<std::string>& args, IndexOptions& o, std::stri
             o.watch = true;
         } else if (a == "--rebuild") {
             o.rebuild = true;
-        } else if (a == "--db-server" && hasValue) {
-            o.dbServer = args[++i];
-        } else if (a == "--db-port" && hasValue) {
-            o.dbPort = args[++i];
-        } else if (a == "--db-name" && hasValue) {
-            o.dbName = args[++i];
-        } else if (a == "--db-user" && hasValue) {
-            o.dbUser = args[++i];
-        } else if (a == "--db-password-file" && hasValue) {
-            o.dbPasswordFile = args[++i];
+        } else if (TakeDatabaseOption(args, i, o.database)) {
         } else if (const PassOption pass = TakePassOption(args, i, o.passes);
                    pass != PassOption::kNone) {
             if (pass == PassOption::kUnreadableFile) {
@@ -130,43 +113,6 @@ std::string CountOf(ZelDBCache& cache, const char* sql) {
         ODBCClient::Succeeded(SQLFetch(statement->Handle())))
         ODBCClient::GetText(*statement, 32, text);
     return text.empty() ? "?" : text;
-}
-
-// The index the command works on: the program's database setting, with what the command line
-// gives over it. False with the message when the password file cannot be read.
-bool IndexLocation(const XMLGlobal& global, const IndexOptions& o, DatabaseLocation& location,
-                   std::string& message) {
-    location = global.ReadDatabaseLocation();
-    if (!o.ServerGiven())
-        return true;
-    if (!location.IsServer()) {
-        location = {};
-        location.engine = SqlDialect::Engine::kPostgreSQL;
-        location.database = "sonnex";
-    }
-    if (!o.dbServer.empty())
-        location.host = o.dbServer;
-    if (!o.dbPort.empty())
-        location.port = o.dbPort;
-    if (!o.dbName.empty())
-        location.database = o.dbName;
-    if (!o.dbUser.empty())
-        location.user = o.dbUser;
-    if (!o.dbPasswordFile.empty()) {
-        std::FILE* file = std::fopen(o.dbPasswordFile.c_str(), "r");
-        if (!file) {
-            message = o.dbPasswordFile + ": the password file cannot be read";
-            return false;
-        }
-        char line[1024] = {};
-        const bool read = std::fgets(line, sizeof line, file) != nullptr;
-        std::fclose(file);
-        location.password = read ? line : "";
-        while (!location.password.empty() &&
-               (location.password.back() == '\n' || location.password.back() == '\r'))
-            location.password.pop_back();
-    }
-    return true;
 }
 
 }  // namespace
@@ -245,8 +191,9 @@ int RunIndexCommand(const std::vector<std::string>& args) {
         static_cast<uint32_t>(std::max(0, global.GetInt("Cache.PollingDelay", 30)))};
     cache.SetOptionsReader([polling] { return polling; });
 
-    DatabaseLocation location;
-    if (!IndexLocation(global, options, location, message)) {
+    // The program's database setting, with what the command line gives over it.
+    DatabaseLocation location = global.ReadDatabaseLocation();
+    if (!ApplyDatabaseOptions(options.database, location, message)) {
         std::fprintf(stderr, "sonnexctl: %s\n", message.c_str());
         return 1;
     }

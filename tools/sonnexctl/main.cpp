@@ -13,6 +13,7 @@
 #include "tools/common/PassPhrases.h"
 #include "tools/common/ToolLog.h"
 #include "tools/sonnexctl/AnnotateCommand.h"
+#include "tools/sonnexctl/DatabaseCommand.h"
 #include "tools/sonnexctl/DialingPlanCommand.h"
 #include "tools/sonnexctl/ExportCommand.h"
 #include "tools/sonnexctl/FoldersCommand.h"
@@ -39,6 +40,11 @@ const char* kUsage =
     "      program's database setting (SQLite unless set), or a shared PostgreSQL index:\n"
     "      [--db-server HOST|SOCKET_DIR] [--db-port N] [--db-name DB] [--db-user U]\n"
     "      [--db-password-file F]; only the instance holding its lease scans it\n"
+    "  sonnexctl database [--engine sqlite|postgresql] [--db-server HOST|SOCKET_DIR]\n"
+    "                     [--db-port N] [--db-name DB] [--db-user U] [--db-password-file F]\n"
+    "      show the program's database setting, or change it: the calls index in the data\n"
+    "      root (sqlite, the default) or shared on a PostgreSQL server (database default\n"
+    "      sonnex); the password, read from the first line of F, is kept in protected form\n"
     "  sonnexctl dialing-plan [--country C] [--prefix P] [--local-length N]\n"
     "      show the program's dialing plan, or change it: C is United States, Canada,\n"
     "      United Kingdom, Guatemala or (custom) and brings that country's numbers; P the\n"
@@ -212,6 +218,8 @@ int main(int argc, char** argv) {
         return RunListCommand(args);
     if (args[0] == "folders")
         return RunFoldersCommand(args);
+    if (args[0] == "database")
+        return RunDatabaseCommand(args);
     if (args[0] == "dialing-plan")
         return RunDialingPlanCommand(args);
     if (args[0] == "annotate")
