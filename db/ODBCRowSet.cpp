@@ -100,6 +100,39 @@ bool ODBCRowSet::BindParameters(ODBCClient::Statement& statement, size_t rows) {
     return true;
 }
 
+bool ODBCRowSet::BindRowsAsParameters(ODBCClient::Statement& statement, size_t first,
+                                      size_t count) {
+    if (first + count > m_blockSize)
+        return false;
+    if (!SetAttr(statement, SQL_ATTR_PARAMSET_SIZE, AsPointer(1)))
+        return false;
+    SQLUSMALLINT number = 0;
+    for (size_t row = first; row < first + count; ++row) {
+        for (const auto& field : m_fields) {
+            ODBCFieldBase& buffer = *field->buffer;
+            const SQLSMALLINT sqlType = buffer.GetParameterSQLType();
+            const SQLLEN elementSize = buffer.GetParameterElementSize();
+            // One row's value, where the field keeps it.
+            const SQLLEN stride =
+                elementSize != 0 ? elementSize : static_cast<SQLLEN>(buffer.GetElementSize());
+            const SQLULEN columnSize = elementSize != 0 ? static_cast<SQLULEN>(elementSize - 1)
+                                       : (sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TYPE_TIME)
+                                           ? 19
+                                           : static_cast<SQLULEN>(RoundUp4(buffer.GetColumnSize()));
+            char* value =
+                static_cast<char*>(buffer.GetParameterBuffer()) + row * static_cast<size_t>(stride);
+            const SQLRETURN rc = SQLBindParameter(
+                statement.Handle(), ++number, SQL_PARAM_INPUT, buffer.GetParameterBufferType(),
+                sqlType, columnSize, 0, value, stride, buffer.GetIndicators() + row);
+            if (rc != SQL_SUCCESS)
+                ODBCClient::LogDiagnostics(SQL_HANDLE_STMT, statement.Handle());
+            if (!ODBCClient::Succeeded(rc))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool ODBCRowSet::BindColumns(ODBCClient::Statement& statement, size_t rows) {
     if (rows < 1)
         rows = 1;

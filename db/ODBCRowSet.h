@@ -64,6 +64,9 @@ public:
     void SetForwardOnly(bool forwardOnly) { m_forwardOnly = forwardOnly; }
 
     bool BindParameters(ODBCClient::Statement& statement, size_t rows);
+    // Binds rows first..first+count-1 of the bound block as one set of parameters, row after
+    // row, for a statement that inserts them all at once. The block must be bound already.
+    bool BindRowsAsParameters(ODBCClient::Statement& statement, size_t first, size_t count);
     bool BindColumns(ODBCClient::Statement& statement, size_t rows);
 
     // Runs a query with a block of the given number of rows bound for fetching.

@@ -1,5 +1,6 @@
 #include "db/ODBCTable.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/QmLogger.h"
@@ -11,6 +12,8 @@ namespace {
 // makes block inserts several times faster. The rows affected count is then not reported; no
 // caller reads it.
 constexpr const char* kBulkInsertPrefix = "WITH c AS (SELECT 1) ";
+// Parameters of one statement that inserts many rows: well below the server protocol's 65535.
+constexpr size_t kMostParameters = 32000;
 
 std::string SQLTypeName(const ODBCFieldBase& field, const SqlDialect& dialect) {
     std::string type = dialect.ColumnType(field.GetSQLType(), field.GetColumnSize());
@@ -109,10 +112,17 @@ std::string ODBCTable::GetSelectSQL() const {
 }
 
 std::string ODBCTable::GetInsertSQL() const {
+    return GetInsertSQL(1);
+}
+
+std::string ODBCTable::GetInsertSQL(size_t rows) const {
     std::string marks;
     for (size_t i = 0; i < m_rowSet.GetFields().size(); ++i)
         marks += i ? ",?" : "?";
-    return "INSERT INTO " + m_name + " (" + m_rowSet.GetColumnList() + ") VALUES(" + marks + ");";
+    std::string values = "(" + marks + ")";
+    for (size_t row = 1; row < rows; ++row)
+        values += ",(" + marks + ")";
+    return "INSERT INTO " + m_name + " (" + m_rowSet.GetColumnList() + ") VALUES" + values + ";";
 }
 
 bool ODBCTable::QueryScalar(const std::string& sql, SQLSMALLINT type, void* value) {
@@ -169,6 +179,7 @@ bool ODBCTable::PrepareInsertOrUpdateBulk(size_t rows) {
             return false;
         if (!BindParameters(statement, rows))
             return false;
+        m_rowStatements.clear();  // bound to the block before
         ResetBlock();
         m_bulkPrepared = true;
         return true;
@@ -185,7 +196,37 @@ void ODBCTable::ResetBlock(size_t rows) {
     m_rowSet.SetRow(0);
 }
 
+bool ODBCTable::ExecuteBlockAsRows(size_t rows) {
+    const size_t columns = std::max<size_t>(1, m_rowSet.GetFields().size());
+    const size_t perStatement = std::max<size_t>(1, kMostParameters / columns);
+    bool sent = true;
+    for (size_t first = 0, part = 0; sent && first < rows; first += perStatement, ++part) {
+        const size_t count = std::min(perStatement, rows - first);
+        ODBCClient::StatementPtr statement;
+        // A full part of the block is prepared and bound once; a last part cut short, each time.
+        const bool whole = count == perStatement || first + count == m_rowSet.GetBlockSize();
+        if (whole && part < m_rowStatements.size() && m_rowStatements[part]) {
+            statement = m_rowStatements[part];
+        } else {
+            statement = ODBCClient::AllocStatement(GetConnection());
+            if (!ODBCClient::Succeeded(ODBCClient::Prepare(*statement, GetInsertSQL(count))) ||
+                !m_rowSet.BindRowsAsParameters(*statement, first, count))
+                return false;
+            if (whole) {
+                if (m_rowStatements.size() <= part)
+                    m_rowStatements.resize(part + 1);
+                m_rowStatements[part] = statement;
+            }
+        }
+        sent = ODBCClient::Succeeded(ODBCClient::Execute(*statement));
+    }
+    ResetBlock(rows + 1);  // the rows sent, and the one being filled
+    return sent;
+}
+
 bool ODBCTable::ExecuteBlock(size_t rows) {
+    if (!GetConnection()->Dialect().IsSQLite())
+        return ExecuteBlockAsRows(rows);
     ODBCClient::Statement& statement = m_rowSet.GetStatement();
     SQLRETURN rc = SQLSetStmtAttr(statement.Handle(), SQL_ATTR_PARAMSET_SIZE,
                                   reinterpret_cast<SQLPOINTER>(rows), 0);

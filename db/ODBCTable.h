@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "core/QmException.h"
 #include "db/ODBCRowSet.h"
@@ -62,6 +63,10 @@ protected:
 
 private:
     bool ExecuteBlock(size_t rows);
+    // A server's driver sends each row of a parameter array on its own: there the block goes
+    // as statements of many rows each.
+    bool ExecuteBlockAsRows(size_t rows);
+    std::string GetInsertSQL(size_t rows) const;
     // Every row NULL again; `rows` limits the work to the rows a block used.
     void ResetBlock(size_t rows = SIZE_MAX);
     // Runs a query whose first row's column 1 is read with the given C type.
@@ -71,4 +76,6 @@ private:
     std::string m_name;
     ODBCRowSet m_rowSet;
     bool m_bulkPrepared = false;
+    // ExecuteBlockAsRows' statements, one per part of a full block, bound to that part.
+    std::vector<ODBCClient::StatementPtr> m_rowStatements;
 };

@@ -10,10 +10,18 @@
 
 namespace {
 
-// Cards and card items are sent in blocks of this many rows.
+// Cards and card items are sent in blocks of this many rows, and a block of calls is sent early
+// once this many of its calls wait to have their cards written. A server answers each statement
+// over a round trip: there blocks are larger, for fewer statements, at the cost of memory.
 constexpr size_t kCardBlockRows = 32;
-// A block of calls is sent early once this many of its calls wait to have their cards written.
 constexpr size_t kMostWaitingCalls = 32;
+constexpr size_t kServerCardBlockRows = 1024;
+constexpr size_t kServerMostWaitingCalls = 1024;
+
+bool OnServer(const ZelCallsDatabase& database) {
+    const auto& connection = database.GetConnection();
+    return connection && !connection->Dialect().IsSQLite();
+}
 // The largest row id; once a table holds it, SQLite gives new rows ids at random.
 constexpr uint64_t kLargestRowId = 9223372036854775807ULL;
 
@@ -37,7 +45,9 @@ NewCallsWriter::NewCallsWriter(ZelCallsDatabase& database)
     : m_database(database),
       m_calls(*database.CallsTable()),
       m_cards(*database.ScoreCardsTable()),
-      m_items(*database.ScoreCardItemsTable()) {}
+      m_items(*database.ScoreCardItemsTable()),
+      m_cardBlockRows(OnServer(database) ? kServerCardBlockRows : kCardBlockRows),
+      m_mostWaitingCalls(OnServer(database) ? kServerMostWaitingCalls : kMostWaitingCalls) {}
 
 NewCallsWriter::~NewCallsWriter() {
     if (m_blocks)
@@ -53,8 +63,8 @@ sqlrun::Prepared& NewCallsWriter::Query(std::unique_ptr<sqlrun::Prepared>& query
 
 bool NewCallsWriter::PrepareCardTables() {
     if (!m_cardTablesPrepared)
-        m_cardTablesPrepared = m_cards.PrepareInsertOrUpdateBulk(kCardBlockRows) &&
-                               m_items.PrepareInsertOrUpdateBulk(kCardBlockRows);
+        m_cardTablesPrepared = m_cards.PrepareInsertOrUpdateBulk(m_cardBlockRows) &&
+                               m_items.PrepareInsertOrUpdateBulk(m_cardBlockRows);
     return m_cardTablesPrepared;
 }
 
@@ -95,7 +105,7 @@ bool NewCallsWriter::InsertCall(const std::string& path, uint64_t folderId,
     if (!m_blocks)
         CloseCardTables();
     // Many scored calls in one block: their pages are not kept for long.
-    if (m_blocks && m_waiting.size() >= kMostWaitingCalls && !SendBlock())
+    if (m_blocks && m_waiting.size() >= m_mostWaitingCalls && !SendBlock())
         return false;
     return inserted;
 }
@@ -155,7 +165,7 @@ void NewCallsWriter::WriteCards(const std::vector<std::pair<uint64_t, const Wait
         for (const auto& page : call->pages)
             pages.emplace_back(callId, page.get());
     for (size_t first = 0; first < pages.size();) {
-        size_t count = std::min(kCardBlockRows, pages.size() - first);
+        size_t count = std::min(m_cardBlockRows, pages.size() - first);
         uint64_t largestBefore = 0;
         if (!Query(m_largestCardId, kLargestCardId).QueryNumber({}, largestBefore) ||
             largestBefore > kLargestRowId - count)

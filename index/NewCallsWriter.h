@@ -57,6 +57,8 @@ private:
     ZelCallsDatabase::Table_calls& m_calls;
     ZelCallsDatabase::Table_score_cards& m_cards;
     ZelCallsDatabase::Table_score_card_items& m_items;
+    const size_t m_cardBlockRows;
+    const size_t m_mostWaitingCalls;
     bool m_blocks = false;
     bool m_cardTablesPrepared = false;
     std::vector<Waiting> m_waiting;

@@ -143,6 +143,15 @@ bool ZelDBFileScanner::LinkScannedFilesToCalls() {
     auto statement = sqlrun::NewStatement(GetConnection());
     if (!statement)
         return false;
+    // Without calls there is nothing to link: the rows keep the NULL they were written with. A
+    // server would write every row again for it.
+    if (ODBCClient::Succeeded(
+            ODBCClient::ExecDirect("SELECT [call_id] FROM [calls] LIMIT 1", *statement))) {
+        const bool none = SQLFetch(statement->Handle()) == SQL_NO_DATA;
+        SQLFreeStmt(statement->Handle(), SQL_CLOSE);
+        if (none)
+            return true;
+    }
     SqlTransaction savepoint = SqlTransaction::Savepoint(*statement, "DB_gather_files");
     if (!savepoint.Started()) {
         MainLog()->Log(
