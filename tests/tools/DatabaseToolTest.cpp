@@ -8,6 +8,7 @@
 
 #include "ToolRunner.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
 
 namespace {
 
@@ -80,6 +81,38 @@ TEST_F(DatabaseToolTest, SettingsThatMakeNoConnectionAreRefusedAndLeaveTheSettin
         EXPECT_EQ(result.status, c.status) << args.back() << ": " << result.err;
         EXPECT_EQ(Sonnexctl({"database"}).out, "engine: SQLite\n") << args.back();
     }
+}
+
+// The tools that read the index (list, report-db, export, report) read the one the setting
+// names, not a file of the data root that a shared index leaves empty.
+TEST_F(DatabaseToolTest, TheIndexTheSettingNamesIsTheOneTheToolsFillAndList) {
+    std::string reason;
+    if (!test_databases::Available(SqlDialect::Engine::kPostgreSQL, reason))
+        GTEST_SKIP() << reason;
+    const DatabaseLocation server =
+        test_databases::NewDatabase(SqlDialect::Engine::kPostgreSQL, {});
+    WriteWholeFile(passwordFile, server.password + "\n");
+    const ToolResult set =
+        Sonnexctl({"database", "--engine", "postgresql", "--db-server", server.host, "--db-port",
+                   server.port, "--db-name", server.database, "--db-user", server.user,
+                   "--db-password-file", passwordFile});
+    ASSERT_EQ(set.status, 0) << set.err;
+
+    const std::string rec = dir.File("rec");
+    ASSERT_EQ(Zelgen({"tree", rec, "--count", "12", "--seed", "3", "--plain"}).status, 0);
+    const ToolResult indexed = Sonnexctl({"index", "--folder", rec});
+    ASSERT_EQ(indexed.status, 0) << indexed.err;
+    EXPECT_NE(indexed.err.find("12 calls"), std::string::npos) << indexed.err;
+
+    const ToolResult listed = Sonnexctl({"list", "--csv"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    // Rows end with CR LF; a comment may hold a bare line break.
+    size_t rows = 0;
+    for (size_t at = listed.out.find("\r\n"); at != std::string::npos;
+         at = listed.out.find("\r\n", at + 2))
+        ++rows;
+    EXPECT_EQ(rows, 1u + 12u) << listed.out;  // the header and one row a call
+    EXPECT_NE(listed.out.find(rec + "/"), std::string::npos) << listed.out;
 }
 
 }  // namespace

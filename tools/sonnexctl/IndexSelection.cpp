@@ -4,6 +4,8 @@
 
 #include "core/AppFolders.h"
 #include "index/ZelFilterConfig.h"
+#include "settings/XMLGlobal.h"
+#include "tools/common/GlobalSettings.h"
 #include "tools/common/ToolLog.h"
 
 bool IndexSelection::Open(const std::string& filterFile, const ToolLog& log, std::string& message) {
@@ -13,13 +15,21 @@ bool IndexSelection::Open(const std::string& filterFile, const ToolLog& log, std
         return false;
     }
     name = config.name;
-    const std::string database = GetCallsDatabasePath();
-    if (!std::filesystem::exists(database)) {
+    // The index the program's database setting names: the data root's file, or a shared one.
+    XMLGlobal global;
+    if (!LoadProgramGlobalSettings(global, message))
+        return false;
+    const DatabaseLocation location = global.ReadDatabaseLocation();
+    const std::string database = location.IsServer() ? location.Describe() : GetCallsDatabasePath();
+    if (!location.IsServer() && !std::filesystem::exists(database)) {
         message = database + ": no index yet; run 'sonnexctl index' first";
         return false;
     }
     try {
-        db.Open(database);
+        if (location.IsServer())
+            db.Open(location);
+        else
+            db.Open(database);
     } catch (const std::exception& error) {
         message = database + ": " + error.what();
         return false;

@@ -8,8 +8,8 @@
 
 class ToolLog;
 
-// The data root's call index with a filter over it, as the list windows build their lists. The
-// filter goes first: it drops its table on the index's connection.
+// The program's call index (its database setting) with a filter over it, as the list windows build
+// their lists. The filter goes first: it drops its table on the index's connection.
 struct IndexSelection {
     ZelCallsDatabase db;
     std::unique_ptr<ZelSQLFilter> filter;

@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -219,8 +220,10 @@ int RunListCommand(const std::vector<std::string>& args) {
         sql += " WHERE " + condition.Text();
     sql += std::string(" ORDER BY ") + sort->sql + (options.descending ? " DESC" : "") +
            ",[calls].[call_id]" + (options.descending ? " DESC" : "");
-    sql += " LIMIT " + std::to_string(options.limit) + " OFFSET " + std::to_string(options.offset) +
-           ";";
+    // No limit given: the largest there is. PostgreSQL refuses the negative limit SQLite reads
+    // as none, and SQLite takes no OFFSET without a LIMIT.
+    const long long limit = options.limit >= 0 ? options.limit : INT64_MAX;
+    sql += " LIMIT " + std::to_string(limit) + " OFFSET " + std::to_string(options.offset) + ";";
 
     auto statement = ODBCClient::AllocStatement(selection.db.GetConnection());
     if (!ODBCClient::Succeeded(ODBCClient::Prepare(*statement, sql)) ||
