@@ -7,6 +7,8 @@
 #       `sonnexctl annotate`) and 1 % more were added, from the index of (c) each time
 # (each the best of three runs), and, on the largest index, the first page of `sonnexctl list`
 # for a few filters. The ratios x(a) compare each with the walk of the unchanged tree.
+# With SONNEX_BENCH_PG="host=...;port=...;user=...;password=..." (a PostgreSQL server, as
+# scripts/pg-test-server prints it), (b) and (c) are timed on a database of that server too.
 # Usage: bench/index/run.sh [BUILD_DIR]   (COUNTS="10000 100000" by default)
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -55,6 +57,37 @@ for n in $counts; do
     # The data root now holds the whole index: scan it again with nothing changed.
     read -r tc mc < <(best_of_three "$sonnexctl" index --folder "$tree" \
         --pass zelgen-one --pass zelgen-two)
+    pg_rows=()
+    if [ -n "${SONNEX_BENCH_PG:-}" ]; then
+        declare -A pg=()
+        IFS=';' read -r -a items <<<"$SONNEX_BENCH_PG"
+        for item in "${items[@]}"; do pg[${item%%=*}]=${item#*=}; done
+        printf '%s' "${pg[password]}" >"$work/pg-password"
+        pg_args=(--db-server "${pg[host]}" --db-port "${pg[port]}" --db-user "${pg[user]}"
+            --db-password-file "$work/pg-password")
+        psql_run() {
+            PGPASSWORD=${pg[password]} PGOPTIONS="-c client_min_messages=warning" \
+                psql -q -h "${pg[host]}" -p "${pg[port]}" -U "${pg[user]}" -d postgres -c "$1" \
+                >/dev/null
+        }
+        best=""
+        for i in 1 2 3; do
+            db=sonnex_bench_$$_$i
+            psql_run "DROP DATABASE IF EXISTS $db"
+            psql_run "CREATE DATABASE $db"
+            read -r t m < <(measure "$sonnexctl" index --folder "$tree" --pass zelgen-one \
+                --pass zelgen-two "${pg_args[@]}" --db-name "$db")
+            if [ -z "$best" ] || awk -v t="$t" -v b="${best% *}" 'BEGIN { exit !(t < b) }'; then
+                best="$t $m"
+            fi
+        done
+        read -r tpb mpb <<<"$best"
+        read -r tpc mpc < <(best_of_three "$sonnexctl" index --folder "$tree" --pass zelgen-one \
+            --pass zelgen-two "${pg_args[@]}" --db-name "$db")
+        for i in 1 2 3; do psql_run "DROP DATABASE IF EXISTS sonnex_bench_$$_$i"; done
+        pg_rows=("pg-first $tpb $mpb" "pg-again $tpc $mpc")
+    fi
+
     # Then change every hundredth recording and add a hundredth more, and scan again from the
     # index as it was.
     cp -a "$SONNEX_DATA_ROOT" "$work/indexed-$n"
@@ -67,12 +100,18 @@ for n in $counts; do
     "$walk" "$tree" >/dev/null
     read -r td md < <(best_of_three --from "$work/indexed-$n" "$sonnexctl" index \
         --folder "$tree" --pass zelgen-one --pass zelgen-two)
-    for row in "a-walk $ta $ma" "b-first $tb $mb" "c-again $tc $mc" "d-changed $td $md"; do
+    for row in "a-walk $ta $ma" "b-first $tb $mb" "c-again $tc $mc" "d-changed $td $md" \
+        "${pg_rows[@]}"; do
         read -r name t m <<<"$row"
         awk -v n="$n" -v name="$name" -v t="$t" -v m="$m" -v ta="$ta" 'BEGIN {
             printf "%-8d %-9s %10.2f %10.0f %9.1f %7.2f\n", n, name, t, (t > 0 ? n / t : 0),
                 m / 1024, (ta > 0 ? t / ta : 0) }'
     done
+    if [ ${#pg_rows[@]} -gt 0 ]; then
+        awk -v pb="$tpb" -v pc="$tpc" -v b="$tb" -v c="$tc" 'BEGIN {
+            printf "%-8s PostgreSQL against SQLite: first scan %.2fx, rescan %.2fx\n", "",
+                (b > 0 ? pb / b : 0), (c > 0 ? pc / c : 0) }'
+    fi
 done
 
 # First pages from the largest index.
