@@ -159,8 +159,15 @@ bool ZelDBFileScanner::LinkScannedFilesToCalls() {
             "SAVEPOINT DB_gather_files;\n");
         return false;
     }
-    if (!sqlrun::Exec(*statement, kLink)) {
-        MainLog()->Log("ZelDBFileScanner: *** ERROR *** Update failed. sql: %s\n", kLink);
+    // A server runs the sub-query once for each row; joined, the rows are matched in one go.
+    // The rows that match nothing keep the NULL they were written with, as the sub-query gives.
+    static const char* const kJoinedLink =
+        "UPDATE [scanner] SET [call_id]=[calls].[call_id] FROM [calls] WHERE "
+        "[calls].[folder_id]=[scanner].[folder_id] AND "
+        "[calls].[file_name]=[scanner].[file_name];";
+    const char* const link = GetConnection()->Dialect().IsSQLite() ? kLink : kJoinedLink;
+    if (!sqlrun::Exec(*statement, link)) {
+        MainLog()->Log("ZelDBFileScanner: *** ERROR *** Update failed. sql: %s\n", link);
         savepoint.Rollback();
         sqlrun::Exec(*statement, "DROP TABLE IF EXISTS [scanner];");
         return false;
