@@ -15,13 +15,14 @@ constexpr size_t kWakeBacklog = 16;
 
 }  // namespace
 
-RecordingReadAhead::RecordingReadAhead(Read read, size_t workers) : m_read(std::move(read)) {
+RecordingReadAhead::RecordingReadAhead(Read read, size_t workers, size_t ahead)
+    : m_read(std::move(read)) {
     if (workers == 0) {
         const size_t processors = UsableProcessors();
         workers = processors > 1 ? processors - 1 : 1;
     }
     m_workerCount = std::min(workers, kMostWorkers);
-    m_slots.resize(std::max<size_t>(64, m_workerCount * kSlotsPerWorker));
+    m_slots.resize(ahead != 0 ? ahead : std::max<size_t>(64, m_workerCount * kSlotsPerWorker));
 }
 
 RecordingReadAhead::~RecordingReadAhead() {

@@ -20,8 +20,8 @@ public:
     using Read = std::function<RecordingFacts(const std::string& path)>;
 
     // `workers` 0 means one fewer than the processors (the writing thread reads too), at least
-    // one.
-    explicit RecordingReadAhead(Read read, size_t workers = 0);
+    // one. `ahead`: recordings that may be read ahead of the writer; 0 for a few per worker.
+    explicit RecordingReadAhead(Read read, size_t workers = 0, size_t ahead = 0);
     // Readings under way finish; the rest are dropped.
     ~RecordingReadAhead();
     RecordingReadAhead(const RecordingReadAhead&) = delete;

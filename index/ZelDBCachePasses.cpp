@@ -21,6 +21,8 @@ constexpr size_t kPassBlockRows = 2000;
 // Paths are fetched in smaller blocks than rows are written: a block of 2000 paths of the longest
 // length Linux allows held 8 MiB, a quarter of the indexer's memory, for no gain in speed.
 constexpr size_t kPathBlockRows = 256;
+// Recordings read ahead of the writer on a server: about what is read while a block is sent.
+constexpr size_t kServerReadAhead = 2048;
 
 using sqlrun::Exec;
 using sqlrun::NewStatement;
@@ -363,9 +365,13 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
 
     // Recordings are read ahead on other threads; rows are written here, in the order read, so
     // that they take the ids a single reader would give them.
+    // A server keeps the writer waiting while it takes a block: a longer way ahead lets the
+    // readers go on reading meanwhile.
     const DirectionRuleList rules = RulesForNewRows();
+    const bool server = GetConnection() && !GetConnection()->Dialect().IsSQLite();
     RecordingReadAhead ahead(
-        [&rules](const std::string& path) { return recording_facts::ReadForInsert(path, rules); });
+        [&rules](const std::string& path) { return recording_facts::ReadForInsert(path, rules); },
+        0, server ? kServerReadAhead : 0);
     std::optional<LargerPageCache> cache;
     uint64_t taken = 0;
     bool more = true;
