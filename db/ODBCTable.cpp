@@ -210,8 +210,10 @@ bool ODBCTable::ExecuteBlockAsRows(size_t rows) {
         } else {
             statement = ODBCClient::AllocStatement(GetConnection());
             if (!ODBCClient::Succeeded(ODBCClient::Prepare(*statement, GetInsertSQL(count))) ||
-                !m_rowSet.BindRowsAsParameters(*statement, first, count))
-                return false;
+                !m_rowSet.BindRowsAsParameters(*statement, first, count)) {
+                sent = false;
+                break;
+            }
             if (whole) {
                 if (m_rowStatements.size() <= part)
                     m_rowStatements.resize(part + 1);
@@ -246,6 +248,8 @@ bool ODBCTable::InsertRow() {
         return ExecuteBlock(m_rowSet.GetBlockSize());
     }
     try {
+        // Binding one row gives the fields new buffers: the block's statements point at the old.
+        m_rowStatements.clear();
         auto statement = ODBCClient::AllocStatement(GetConnection());
         if (!BindParameters(*statement, 1))
             return false;
