@@ -55,6 +55,30 @@ bool DatabaseLocation::SameDatabase(const DatabaseLocation& other) const {
     return host == other.host && port == other.port && database == other.database;
 }
 
+DatabaseLocation DatabaseLocation::FromServerText(const std::string& text) {
+    DatabaseLocation location;
+    location.engine = SqlDialect::Engine::kPostgreSQL;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(';', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        const size_t equals = item.find('=');
+        const std::string key = item.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+        if (key == "host")
+            location.host = value;
+        else if (key == "port")
+            location.port = value;
+        else if (key == "database")
+            location.database = value;
+        else if (key == "user")
+            location.user = value;
+        else if (key == "password")
+            location.password = value;
+        at = end + 1;
+    }
+    return location;
+}
+
 bool DatabaseLocation::ParseEngine(const std::string& text, SqlDialect::Engine& engine) {
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),

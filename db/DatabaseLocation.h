@@ -28,6 +28,9 @@ struct DatabaseLocation {
     // The same server, port and database: the same index.
     bool SameDatabase(const DatabaseLocation& other) const;
 
+    // A PostgreSQL server from "host=...;port=...;database=...;user=...;password=..." (the
+    // form scripts/pg-test-server prints; the keys in any order, unknown ones left aside).
+    static DatabaseLocation FromServerText(const std::string& text);
     // "sqlite" or "postgresql" (any case); false for any other text.
     static bool ParseEngine(const std::string& text, SqlDialect::Engine& engine);
     static const char* EngineName(SqlDialect::Engine engine);

@@ -199,8 +199,7 @@ bool ZelDBCache::FullScan() {
 
     int32_t count = 0;
     // A scan that begins with no calls has none to delete: each call it writes is one of the
-    // files gathered, which is all the pass deleting calls would find. A table that cannot be
-    // asked is taken to hold calls.
+    // files gathered, which is all the pass deleting calls would find.
     bool hadCalls = true;
     {
         std::lock_guard lock(m_connectionLock);
@@ -212,10 +211,7 @@ bool ZelDBCache::FullScan() {
             ODBCClient::Succeeded(SQLFetch(statement->Handle())) &&
             ODBCClient::GetText(*statement, 32, text))
             count = std::atoi(text.c_str());
-        auto calls = NewStatement(GetConnection());
-        if (calls && ODBCClient::Succeeded(
-                         ODBCClient::ExecDirect("SELECT [call_id] FROM [calls] LIMIT 1", *calls)))
-            hadCalls = SQLFetch(calls->Handle()) != SQL_NO_DATA;
+        hadCalls = HasCalls();
     }
     SetStatus("Scanning watch folders", 0, count);
     NotifyProgress();

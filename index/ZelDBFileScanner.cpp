@@ -135,6 +135,14 @@ bool ZelDBFileScanner::GatherFileNames(const std::string& folder, bool recursive
     return LinkScannedFilesToCalls();
 }
 
+bool ZelDBFileScanner::HasCalls() {
+    auto statement = sqlrun::NewStatement(GetConnection());
+    return !statement ||
+           !ODBCClient::Succeeded(
+               ODBCClient::ExecDirect("SELECT [call_id] FROM [calls] LIMIT 1", *statement)) ||
+           SQLFetch(statement->Handle()) != SQL_NO_DATA;
+}
+
 bool ZelDBFileScanner::LinkScannedFilesToCalls() {
     static const char* const kLink =
         "UPDATE [scanner] SET [call_id]=(SELECT [call_id] FROM [calls] WHERE "
@@ -145,13 +153,8 @@ bool ZelDBFileScanner::LinkScannedFilesToCalls() {
         return false;
     // Without calls there is nothing to link: the rows keep the NULL they were written with. A
     // server would write every row again for it.
-    if (ODBCClient::Succeeded(
-            ODBCClient::ExecDirect("SELECT [call_id] FROM [calls] LIMIT 1", *statement))) {
-        const bool none = SQLFetch(statement->Handle()) == SQL_NO_DATA;
-        SQLFreeStmt(statement->Handle(), SQL_CLOSE);
-        if (none)
-            return true;
-    }
+    if (!HasCalls())
+        return true;
     SqlTransaction savepoint = SqlTransaction::Savepoint(*statement, "DB_gather_files");
     if (!savepoint.Started()) {
         MainLog()->Log(

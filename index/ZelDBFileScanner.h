@@ -52,6 +52,8 @@ public:
 
 protected:
     void ResetScanCounts();
+    // Whether [calls] holds a row; true when it cannot be asked.
+    bool HasCalls();
     // Changes the counts under their lock.
     template <typename Change>
     void Count(Change change) {

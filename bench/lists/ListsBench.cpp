@@ -178,29 +178,8 @@ int main(int argc, char** argv) {
     // that (empty) PostgreSQL database instead of an SQLite file.
     DatabaseLocation location;
     location.file = std::string(folder) + "/CallsData.db";
-    if (const char* server = std::getenv("SONNEX_BENCH_PG")) {
-        location = {};
-        location.engine = SqlDialect::Engine::kPostgreSQL;
-        const std::string text = server;
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = std::min(text.find(';', at), text.size());
-            const std::string item = text.substr(at, end - at);
-            const size_t equals = item.find('=');
-            const std::string key = item.substr(0, equals);
-            const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
-            if (key == "host")
-                location.host = value;
-            else if (key == "port")
-                location.port = value;
-            else if (key == "database")
-                location.database = value;
-            else if (key == "user")
-                location.user = value;
-            else if (key == "password")
-                location.password = value;
-            at = end + 1;
-        }
-    }
+    if (const char* server = std::getenv("SONNEX_BENCH_PG"))
+        location = DatabaseLocation::FromServerText(server);
     if (!cache->Connect(location))
         return 1;
     std::printf("engine                        %s\n", location.Dialect().Name());

@@ -22,29 +22,7 @@ bool ServerLocation(DatabaseLocation& location) {
     const char* text = std::getenv(kVariable);
     if (!text || !*text)
         return false;
-    location = {};
-    location.engine = SqlDialect::Engine::kPostgreSQL;
-    const std::string all = text;
-    for (size_t at = 0; at < all.size();) {
-        size_t end = all.find(';', at);
-        if (end == std::string::npos)
-            end = all.size();
-        const std::string item = all.substr(at, end - at);
-        const size_t equals = item.find('=');
-        if (equals != std::string::npos) {
-            const std::string key = item.substr(0, equals);
-            const std::string value = item.substr(equals + 1);
-            if (key == "host")
-                location.host = value;
-            else if (key == "port")
-                location.port = value;
-            else if (key == "user")
-                location.user = value;
-            else if (key == "password")
-                location.password = value;
-        }
-        at = end + 1;
-    }
+    location = DatabaseLocation::FromServerText(text);
     location.database = "postgres";
     return !location.host.empty() && !location.user.empty();
 }
