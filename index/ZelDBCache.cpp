@@ -57,9 +57,12 @@ bool ZelDBCache::Connect(const DatabaseLocation& location) {
     if (location.IsServer()) {
         // The passes compare [calls] with [scanner] through NOT IN and IN over the whole
         // scan: with the server's default working memory those sub-queries are not hashed and
-        // a scan of 100,000 files takes hours.
+        // a scan of 100,000 files takes hours. [scanner] is a temporary table: with the default
+        // buffers for those, a scan of 100,000 files writes it out to disk and reads it back at
+        // each pass. (Those buffers can be set only before the session's first temporary table.)
         auto statement = sqlrun::NewStatement(GetConnection());
-        if (!statement || !sqlrun::Exec(*statement, "SET work_mem = '256MB';"))
+        if (!statement ||
+            !sqlrun::Exec(*statement, "SET work_mem = '256MB'; SET temp_buffers = '64MB';"))
             MainLog()->Log("ZelDBCache - ### WARNING ### Could not set the working memory.\n");
     }
     return true;
