@@ -69,6 +69,16 @@ void ODBCRowSet::ResizeFields(size_t rows) {
         field->buffer->Resize(rows);
 }
 
+SQLSMALLINT ODBCRowSet::ParameterSQLType(const ODBCFieldBase& field) const {
+    // A server takes SQL_INTEGER as a signed 32-bit number and refuses unsigned values above
+    // its range (half of all pass phrase hashes): they go as 64-bit numbers, which the BIGINT
+    // columns hold whole. SQLite keeps them as it always has.
+    if (field.GetParameterBufferType() == SQL_C_ULONG && m_connection &&
+        !m_connection->Dialect().IsSQLite())
+        return SQL_BIGINT;
+    return field.GetParameterSQLType();
+}
+
 bool ODBCRowSet::BindParameters(ODBCClient::Statement& statement, size_t rows) {
     if (rows < 1)
         rows = 1;
@@ -81,7 +91,7 @@ bool ODBCRowSet::BindParameters(ODBCClient::Statement& statement, size_t rows) {
     SQLUSMALLINT number = 0;
     for (const auto& field : m_fields) {
         ODBCFieldBase& buffer = *field->buffer;
-        const SQLSMALLINT sqlType = buffer.GetParameterSQLType();
+        const SQLSMALLINT sqlType = ParameterSQLType(buffer);
         const SQLLEN elementSize = buffer.GetParameterElementSize();
         const SQLULEN columnSize = elementSize != 0 ? static_cast<SQLULEN>(elementSize - 1)
                                    : (sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TYPE_TIME)
@@ -110,7 +120,7 @@ bool ODBCRowSet::BindRowsAsParameters(ODBCClient::Statement& statement, size_t f
     for (size_t row = first; row < first + count; ++row) {
         for (const auto& field : m_fields) {
             ODBCFieldBase& buffer = *field->buffer;
-            const SQLSMALLINT sqlType = buffer.GetParameterSQLType();
+            const SQLSMALLINT sqlType = ParameterSQLType(buffer);
             const SQLLEN elementSize = buffer.GetParameterElementSize();
             // One row's value, where the field keeps it.
             const SQLLEN stride =

@@ -9,10 +9,12 @@
 #include "index/CallsTables.h"
 #include "index/ZelCallsDatabase.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
 
 namespace {
 
-class CallsDatabaseTest : public ::testing::Test {
+template <typename Base>
+class CallsDatabaseFixture : public Base {
 protected:
     void SetUp() override {
         MainLog()->SetLineCallback([this](const std::string& line) { log.push_back(line); });
@@ -50,31 +52,71 @@ protected:
     std::vector<std::string> log;
 };
 
-TEST_F(CallsDatabaseTest, NewFileGetsTheSchemaAndReopeningChangesNothing) {
-    const std::string path = dir.File("calls.db");
+// The SQLite file itself: its schema texts, its place and its pragmas.
+using CallsDatabaseTest = CallsDatabaseFixture<::testing::Test>;
+
+// Each case runs on every engine the index can live in, on a database of its own that a second
+// object can open again.
+class CallsDatabaseEnginesTest
+    : public CallsDatabaseFixture<::testing::TestWithParam<SqlDialect::Engine>> {
+protected:
+    void SetUp() override {
+        SONNEX_SKIP_MISSING_ENGINE(GetParam());
+        CallsDatabaseFixture::SetUp();
+        location = test_databases::NewDatabase(GetParam(), dir.File("calls.db"));
+    }
+    bool IsSQLite() const { return GetParam() == SqlDialect::Engine::kSQLite; }
+
+    // The tables and the indexes of the schema, as the engine's catalogue lists them.
+    std::vector<std::string> Schema(ZelCallsDatabase& db) {
+        if (IsSQLite())
+            return CallsDatabaseFixture::Schema(db);
+        return Column(db,
+                      "SELECT 'table '||table_name FROM information_schema.tables WHERE "
+                      "table_schema='public' UNION ALL SELECT 'index '||indexname||' '||indexdef "
+                      "FROM pg_indexes WHERE schemaname='public' ORDER BY 1");
+    }
+    std::vector<std::string> TableNames(ZelCallsDatabase& db) {
+        return Column(db, IsSQLite() ? "SELECT name FROM sqlite_master WHERE type='table' "
+                                       "ORDER BY name"
+                                     : "SELECT table_name FROM information_schema.tables WHERE "
+                                       "table_schema='public' ORDER BY 1");
+    }
+    // Indexes of our own naming, with their tables.
+    std::vector<std::string> NamedIndexes(ZelCallsDatabase& db) {
+        return Column(db, IsSQLite() ? "SELECT name||' '||tbl_name FROM sqlite_master WHERE "
+                                       "type='index' AND name LIKE 'idx%' ORDER BY name"
+                                     : "SELECT indexname||' '||tablename FROM pg_indexes WHERE "
+                                       "schemaname='public' AND indexname LIKE 'idx%' ORDER BY 1");
+    }
+
+    DatabaseLocation location;
+};
+
+TEST_P(CallsDatabaseEnginesTest, ANewDatabaseGetsTheSchemaAndReopeningChangesNothing) {
     std::vector<std::string> schema;
     {
         ZelCallsDatabase db;
-        ASSERT_TRUE(db.Open(path));
-        EXPECT_EQ(Column(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+        ASSERT_TRUE(db.Open(location));
+        EXPECT_EQ(TableNames(db),
                   (std::vector<std::string>{"calls", "extensions", "folders", "info", "params",
                                             "score_card_items", "score_cards"}));
-        EXPECT_EQ(Column(db,
-                         "SELECT name||' '||tbl_name FROM sqlite_master WHERE type='index' "
-                         "AND name LIKE 'idx%' ORDER BY name"),
+        EXPECT_EQ(NamedIndexes(db),
                   (std::vector<std::string>{
                       "idx_idx_date_time calls", "idx_idx_file_create_date calls",
                       "idx_idx_file_modified_date calls", "idx_idx_file_name calls"}));
         EXPECT_EQ(
-            Column(db, "SELECT [name]||'='||[value] FROM [info] ORDER BY rowid"),
-            (std::vector<std::string>{"Schema Version=1", "Calls Table Version=1",
-                                      "Folders Table Version=1", "Extensions Table Version=1"}));
-        EXPECT_EQ(Column(db, "PRAGMA temp_store"), std::vector<std::string>{"1"});
+            Column(db, "SELECT [name]||'='||[value] FROM [info] ORDER BY [name] DESC"),
+            (std::vector<std::string>{"Schema Version=1", "Folders Table Version=1",
+                                      "Extensions Table Version=1", "Calls Table Version=1"}));
+        if (IsSQLite()) {
+            EXPECT_EQ(Column(db, "PRAGMA temp_store"), std::vector<std::string>{"1"});
+        }
         schema = Schema(db);
         db.GetFolderID("/rec");
     }
     ZelCallsDatabase again;
-    ASSERT_TRUE(again.Open(path));
+    ASSERT_TRUE(again.Open(location));
     EXPECT_EQ(Schema(again), schema);
     EXPECT_EQ(Column(again, "SELECT count(*) FROM [info]"), std::vector<std::string>{"4"});
     EXPECT_EQ(Column(again, "SELECT [path] FROM [folders]"), std::vector<std::string>{"/rec"});
@@ -114,9 +156,9 @@ TEST_F(CallsDatabaseTest, UnopenablePathThrows) {
     }
 }
 
-TEST_F(CallsDatabaseTest, FoldersAreFoundByTheirNormalForm) {
+TEST_P(CallsDatabaseEnginesTest, FoldersAreFoundByTheirNormalForm) {
     ZelCallsDatabase db;
-    ASSERT_TRUE(db.Open(dir.File("calls.db")));
+    ASSERT_TRUE(db.Open(location));
     const uint64_t id = db.GetFolderID("/rec/");
     ASSERT_NE(id, 0u);
     EXPECT_EQ(db.GetFolderID("/rec"), id);
@@ -134,14 +176,14 @@ TEST_F(CallsDatabaseTest, FoldersAreFoundByTheirNormalForm) {
     EXPECT_EQ(db.CallsTable()->GetRecordCount(), 0);  // still there
     EXPECT_EQ(db.FoldersTable()->GetRecordCount(), 3);
     ZelCallsDatabase again;
-    ASSERT_TRUE(again.Open(dir.File("calls.db")));
+    ASSERT_TRUE(again.Open(location));
     EXPECT_EQ(again.GetFolderID("/rec"), id);
     EXPECT_EQ(CountLines("Found folder.  ID: " + std::to_string(id) + ", '/rec'.\n"), 1u);
 }
 
-TEST_F(CallsDatabaseTest, ExtensionsAreAddedOnceThenFound) {
+TEST_P(CallsDatabaseEnginesTest, ExtensionsAreAddedOnceThenFound) {
     ZelCallsDatabase db;
-    ASSERT_TRUE(db.Open(dir.File("calls.db")));
+    ASSERT_TRUE(db.Open(location));
     const uint64_t id = db.GetExtensionID("Desk 4'1");
     ASSERT_NE(id, 0u);
     EXPECT_EQ(db.GetExtensionID("Desk 4'1"), id);
@@ -157,27 +199,27 @@ TEST_F(CallsDatabaseTest, ExtensionsAreAddedOnceThenFound) {
               (std::vector<std::string>{"NULL", "NULL", "front desk"}));
     EXPECT_EQ(db.GetExtensionID("Reception"), commented);
     ZelCallsDatabase again;
-    ASSERT_TRUE(again.Open(dir.File("calls.db")));
+    ASSERT_TRUE(again.Open(location));
     EXPECT_EQ(again.GetExtensionID("Desk 4'1"), id);
     EXPECT_EQ(CountLines("Found extension.  ID: " + std::to_string(id) + ", 'Desk 4'1'.\n"), 1u);
 }
 
-TEST_F(CallsDatabaseTest, RecreateEmptiesEveryTable) {
+TEST_P(CallsDatabaseEnginesTest, RecreateEmptiesEveryTable) {
     ZelCallsDatabase db;
-    ASSERT_TRUE(db.Open(dir.File("calls.db")));
+    ASSERT_TRUE(db.Open(location));
     ASSERT_NE(db.GetFolderID("/rec"), 0u);
     ASSERT_NE(db.GetExtensionID("201"), 0u);
-    const auto schema = Column(db, "SELECT sql FROM sqlite_master ORDER BY name");
+    const auto schema = Schema(db);
     ASSERT_TRUE(db.Recreate());
     EXPECT_EQ(db.FoldersTable()->GetRecordCount(), 0);
     EXPECT_EQ(db.ExtensionsTable()->GetRecordCount(), 0);
     EXPECT_EQ(db.InfoTable()->GetRecordCount(), 4);
-    EXPECT_EQ(Column(db, "SELECT sql FROM sqlite_master ORDER BY name"), schema);
+    EXPECT_EQ(Schema(db), schema);
 }
 
-TEST_F(CallsDatabaseTest, CallRowRoundTrip) {
+TEST_P(CallsDatabaseEnginesTest, CallRowRoundTrip) {
     ZelCallsDatabase db;
-    ASSERT_TRUE(db.Open(dir.File("calls.db")));
+    ASSERT_TRUE(db.Open(location));
     auto& calls = *db.CallsTable();
     const SQL_TIMESTAMP_STRUCT when{2023, 7, 14, 9, 30, 5, 0};
     calls.folder_id.Set(db.GetFolderID("/rec"));
@@ -224,5 +266,7 @@ TEST_F(CallsDatabaseTest, CallRowRoundTrip) {
     EXPECT_EQ(name, u"second.zel");
     EXPECT_FALSE(calls.RowSet().Move(ODBCRowSet::kNext));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CallsDatabaseEnginesTest, SONNEX_TEST_ENGINES);
 
 }  // namespace

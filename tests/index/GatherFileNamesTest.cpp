@@ -10,16 +10,19 @@
 #include "index/ZelDBFileScanner.h"
 #include "tests/index/IndexFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class GatherFileNamesTest : public ::testing::Test {
+// Each case runs on every engine the index can live in.
+class GatherFileNamesTest : public ::testing::TestWithParam<SqlDialect::Engine> {
 protected:
     void SetUp() override {
+        SONNEX_SKIP_MISSING_ENGINE(GetParam());
         MainLog()->SetFolder(dir.path());
-        ASSERT_TRUE(db.Open(dir.File("CallsData.db")));
+        ASSERT_TRUE(db.Open(test_databases::NewDatabase(GetParam(), dir.File("CallsData.db"))));
         ZelDBFileScanner::Table_Scanner scanner(db.GetConnection());
         ASSERT_TRUE(scanner.Create());
         rec = dir.File("rec");
@@ -35,7 +38,8 @@ protected:
     // "folder/file call" for every [scanner] row, sorted.
     std::vector<std::string> ScannerRows() {
         return Column(
-            "SELECT f.[path]||'/'||s.[file_name]||' '||ifnull(s.[call_id],'-') FROM [scanner] s "
+            "SELECT f.[path]||'/'||s.[file_name]||' '||coalesce(CAST(s.[call_id] AS TEXT),'-') "
+            "FROM [scanner] s "
             "JOIN [folders] f ON f.[folder_id]=s.[folder_id] ORDER BY 1");
     }
 
@@ -63,7 +67,7 @@ protected:
     std::string rec;
 };
 
-TEST_F(GatherFileNamesTest, RecordsEveryRecordingAndLinksTheKnownOnes) {
+TEST_P(GatherFileNamesTest, RecordsEveryRecordingAndLinksTheKnownOnes) {
     const std::string known = AddCall(rec + "/S", "b.zel");
     ASSERT_TRUE(db.GatherFileNames(rec, true));
     EXPECT_EQ(ScannerRows(), (std::vector<std::string>{
@@ -81,19 +85,19 @@ TEST_F(GatherFileNamesTest, RecordsEveryRecordingAndLinksTheKnownOnes) {
               "1");
 }
 
-TEST_F(GatherFileNamesTest, NonRecursiveGatherTakesOnlyTheFolderItself) {
+TEST_P(GatherFileNamesTest, NonRecursiveGatherTakesOnlyTheFolderItself) {
     ASSERT_TRUE(db.GatherFileNames(rec + "/", false));
     EXPECT_EQ(ScannerRows(), std::vector<std::string>{rec + "/a.zel -"});
 }
 
-TEST_F(GatherFileNamesTest, EmptyFolderSucceedsAndMissingFolderFailsLeavingNothing) {
+TEST_P(GatherFileNamesTest, EmptyFolderSucceedsAndMissingFolderFailsLeavingNothing) {
     EXPECT_TRUE(db.GatherFileNames(rec + "/empty", true));
     EXPECT_TRUE(ScannerRows().empty());
     EXPECT_FALSE(db.GatherFileNames(rec + "/missing", true));
     EXPECT_TRUE(ScannerRows().empty());
 }
 
-TEST_F(GatherFileNamesTest, LongestNameTheFileSystemAllowsIsKeptWhole) {
+TEST_P(GatherFileNamesTest, LongestNameTheFileSystemAllowsIsKeptWhole) {
     // 255 bytes, the most a file name holds here: the column keeps it and the call is found.
     const std::string name = std::string(251, 'x') + ".zel";
     WriteWholeFile(rec + "/empty/" + name, "x");
@@ -102,7 +106,7 @@ TEST_F(GatherFileNamesTest, LongestNameTheFileSystemAllowsIsKeptWhole) {
     EXPECT_EQ(ScannerRows(), std::vector<std::string>{rec + "/empty/" + name + " " + known});
 }
 
-TEST_F(GatherFileNamesTest, ManyFilesArriveAcrossSeveralBlocks) {
+TEST_P(GatherFileNamesTest, ManyFilesArriveAcrossSeveralBlocks) {
     const std::string many = dir.File("many");
     fs::create_directories(many);
     const int count = 2 * static_cast<int>(ZelDBFileScanner::kBlockRows) + 7;
@@ -116,5 +120,7 @@ TEST_F(GatherFileNamesTest, ManyFilesArriveAcrossSeveralBlocks) {
                   .at(0),
               "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, GatherFileNamesTest, SONNEX_TEST_ENGINES);
 
 }  // namespace
