@@ -69,14 +69,14 @@ void ODBCRowSet::ResizeFields(size_t rows) {
         field->buffer->Resize(rows);
 }
 
-SQLSMALLINT ODBCRowSet::ParameterSQLType(const ODBCFieldBase& field) const {
-    // A server takes SQL_INTEGER as a signed 32-bit number and refuses unsigned values above
-    // its range (half of all pass phrase hashes): they go as 64-bit numbers, which the BIGINT
-    // columns hold whole. SQLite keeps them as it always has.
-    if (field.GetParameterBufferType() == SQL_C_ULONG && m_connection &&
-        !m_connection->Dialect().IsSQLite())
-        return SQL_BIGINT;
-    return field.GetParameterSQLType();
+SQLSMALLINT ODBCRowSet::ParameterBufferType(const ODBCFieldBase& field) const {
+    // A server takes the value of an unsigned buffer as it is and refuses one above the signed
+    // range of SQL_INTEGER (half of all pass phrase hashes). SQLite stores the same bits as a
+    // signed number: a server is sent them that way, so both hold the same values.
+    const SQLSMALLINT type = field.GetParameterBufferType();
+    if (type == SQL_C_ULONG && m_connection && !m_connection->Dialect().IsSQLite())
+        return SQL_C_SLONG;
+    return type;
 }
 
 bool ODBCRowSet::BindParameters(ODBCClient::Statement& statement, size_t rows) {
@@ -91,14 +91,14 @@ bool ODBCRowSet::BindParameters(ODBCClient::Statement& statement, size_t rows) {
     SQLUSMALLINT number = 0;
     for (const auto& field : m_fields) {
         ODBCFieldBase& buffer = *field->buffer;
-        const SQLSMALLINT sqlType = ParameterSQLType(buffer);
+        const SQLSMALLINT sqlType = buffer.GetParameterSQLType();
         const SQLLEN elementSize = buffer.GetParameterElementSize();
         const SQLULEN columnSize = elementSize != 0 ? static_cast<SQLULEN>(elementSize - 1)
                                    : (sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TYPE_TIME)
                                        ? 19
                                        : static_cast<SQLULEN>(RoundUp4(buffer.GetColumnSize()));
         const SQLRETURN rc = SQLBindParameter(
-            statement.Handle(), ++number, SQL_PARAM_INPUT, buffer.GetParameterBufferType(), sqlType,
+            statement.Handle(), ++number, SQL_PARAM_INPUT, ParameterBufferType(buffer), sqlType,
             columnSize, 0, buffer.GetParameterBuffer(),
             elementSize != 0 ? elementSize : RoundUp4(buffer.GetColumnSize()),
             buffer.GetIndicators());
@@ -120,7 +120,7 @@ bool ODBCRowSet::BindRowsAsParameters(ODBCClient::Statement& statement, size_t f
     for (size_t row = first; row < first + count; ++row) {
         for (const auto& field : m_fields) {
             ODBCFieldBase& buffer = *field->buffer;
-            const SQLSMALLINT sqlType = ParameterSQLType(buffer);
+            const SQLSMALLINT sqlType = buffer.GetParameterSQLType();
             const SQLLEN elementSize = buffer.GetParameterElementSize();
             // One row's value, where the field keeps it.
             const SQLLEN stride =
@@ -131,9 +131,9 @@ bool ODBCRowSet::BindRowsAsParameters(ODBCClient::Statement& statement, size_t f
                                            : static_cast<SQLULEN>(RoundUp4(buffer.GetColumnSize()));
             char* value =
                 static_cast<char*>(buffer.GetParameterBuffer()) + row * static_cast<size_t>(stride);
-            const SQLRETURN rc = SQLBindParameter(
-                statement.Handle(), ++number, SQL_PARAM_INPUT, buffer.GetParameterBufferType(),
-                sqlType, columnSize, 0, value, stride, buffer.GetIndicators() + row);
+            const SQLRETURN rc = SQLBindParameter(statement.Handle(), ++number, SQL_PARAM_INPUT,
+                                                  ParameterBufferType(buffer), sqlType, columnSize,
+                                                  0, value, stride, buffer.GetIndicators() + row);
             if (rc != SQL_SUCCESS)
                 ODBCClient::LogDiagnostics(SQL_HANDLE_STMT, statement.Handle());
             if (!ODBCClient::Succeeded(rc))

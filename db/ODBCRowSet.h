@@ -87,8 +87,8 @@ public:
     SQLULEN GetRowsFetched() const { return m_rowsFetched; }
 
 private:
-    // The SQL type a field's value is sent as.
-    SQLSMALLINT ParameterSQLType(const ODBCFieldBase& field) const;
+    // The C type a field's value is sent as.
+    SQLSMALLINT ParameterBufferType(const ODBCFieldBase& field) const;
     bool Fetch(SQLSMALLINT orientation, SQLLEN offset);
     bool RowIsValid(size_t index) const;
     void ResizeFields(size_t rows);

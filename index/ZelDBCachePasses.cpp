@@ -333,13 +333,22 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
         "SELECT ([folders].[path] || '/' || [scanner].[file_name]) AS [full_path] FROM "
         "[scanner] INNER JOIN [folders] ON [scanner].[folder_id]=[folders].[folder_id] WHERE "
         "[scanner].[call_id] ISNULL;";
+    // New calls take their ids in the order the walk found their files. SQLite gives the rows
+    // in that order; a server in the order of its join unless told. Rows of [scanner] that were
+    // never linked to a call keep their place in the table, the order they were written in.
+    static const char* const kOrderedSelect =
+        "SELECT ([folders].[path] || '/' || [scanner].[file_name]) AS [full_path] FROM "
+        "[scanner] INNER JOIN [folders] ON [scanner].[folder_id]=[folders].[folder_id] WHERE "
+        "[scanner].[call_id] ISNULL ORDER BY [scanner].[ctid];";
     std::lock_guard lock(m_connectionLock);
+    const char* const select =
+        GetConnection() && !GetConnection()->Dialect().IsSQLite() ? kOrderedSelect : kSelect;
     ODBCField<ODBCWideText, kFullPathBytes> fullPath;
     ODBCRowSet rows(GetConnection());
     rows.AddField(fullPath, "[full_path]", 0);
-    if (!rows.Open(kSelect, kPathBlockRows)) {
+    if (!rows.Open(select, kPathBlockRows)) {
         MainLog()->Log("ZelDBCache - *** ERROR *** While scanning for calls to update. sql: %s\n",
-                       kSelect);
+                       select);
         return false;
     }
     // The transaction has a statement of its own: the [calls] row set's statement carries the

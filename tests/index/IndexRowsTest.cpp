@@ -21,6 +21,7 @@
 #include "scoring/ZelScorePages.h"
 #include "tests/index/IndexFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
 
 namespace fs = std::filesystem;
 
@@ -29,26 +30,115 @@ namespace {
 // Every column but [last_seen] (the scan's clock) and the two file times, which are checked
 // against the files apart.
 constexpr const char* kCallRows =
-    "SELECT [call_id]||'|'||[folder_id]||'|'||quote([file_name])||'|'||quote([extension_id])||'|'"
-    "||quote([dialledid])||'|'||quote([operator_id])||'|'||quote([direction])||'|'||"
-    "quote([area_code])||'|'||quote([callerid])||'|'||quote([date_time])||'|'||quote([important])"
-    "||quote([encrypted])||quote([silenced])||quote([complete])||quote([has_score])||"
-    "quote([bookmarks])||'|'||quote([duration])||'|'||quote([ring_duration])||'|'||"
-    "quote([comment])||'|'||quote([transfers_list])||'|'||quote([read_status])||'|'||"
-    "quote([pass_hash])||'|'||quote([score])||'|'||quote([system]) FROM [calls] ORDER BY 1";
+    "SELECT [call_id],[folder_id],[file_name],[extension_id],[dialledid],[operator_id],"
+    "[direction],[area_code],[callerid],[date_time],[important],[encrypted],[silenced],"
+    "[complete],[has_score],[bookmarks],[duration],[ring_duration],[comment],[transfers_list],"
+    "[read_status],[pass_hash],[score],[system] FROM [calls] ORDER BY [call_id]";
 constexpr const char* kCardRows =
-    "SELECT [score_card_id]||'|'||[call_id]||'|'||quote([title])||'|'||quote([date_scored])||'|'"
-    "||quote([scored_by])||'|'||quote([score])||'|'||quote([score_pct]) FROM [score_cards] "
-    "ORDER BY [score_card_id]";
+    "SELECT [score_card_id],[call_id],[title],[date_scored],[scored_by],[score],[score_pct] FROM "
+    "[score_cards] ORDER BY [score_card_id]";
 constexpr const char* kItemRows =
-    "SELECT [scitem_id]||'|'||[score_card_id]||'|'||quote([question])||'|'||[question_type]||'|'"
-    "||[answer]||'|'||[weight] FROM [score_card_items] ORDER BY [scitem_id]";
+    "SELECT [scitem_id],[score_card_id],[question],[question_type],[answer],[weight] FROM "
+    "[score_card_items] ORDER BY [scitem_id]";
 constexpr const char* kExtensionRows =
-    "SELECT [extension_id]||'|'||quote([name])||'|'||quote([comment]) FROM extensions ORDER BY 1";
+    "SELECT [extension_id],[name],[comment] FROM extensions ORDER BY [extension_id]";
+// The six flags of a call row run together, as one field.
+constexpr size_t kFirstFlag = 10;
+constexpr size_t kFlags = 6;
 
-class IndexRowsTest : public ::testing::Test {
+bool IsNumber(const std::string& text) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return *end == '\0';
+}
+
+// Every row of a query, its values as SQLite's quote() writes them whatever the engine: NULL,
+// numbers as they are and reals with a fraction, texts in quotes, times in quotes to the
+// millisecond. Values are joined by '|', but the call rows' flags, which run together.
+std::vector<std::string> QuotedRows(const ODBCClient::ConnectionPtr& connection,
+                                    const std::string& sql, bool flags = false) {
+    auto statement = ODBCClient::AllocStatement(connection);
+    if (!ODBCClient::Succeeded(ODBCClient::ExecDirect(sql, *statement)))
+        throw std::runtime_error("query failed: " + sql);
+    const SQLHSTMT handle = statement->Handle();
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(handle, &columns);
+    std::vector<SQLSMALLINT> types(static_cast<size_t>(columns));
+    for (SQLSMALLINT c = 0; c < columns; ++c) {
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0, nullable = 0;
+        SQLCHAR name[256];
+        SQLSMALLINT nameLength = 0;
+        if (!ODBCClient::Succeeded(SQLDescribeCol(
+                handle, static_cast<SQLUSMALLINT>(c + 1), name, sizeof name, &nameLength,
+                &types[static_cast<size_t>(c)], &size, &digits, &nullable)))
+            throw std::runtime_error("no column type: " + sql);
+    }
+    std::vector<std::string> rows;
+    while (ODBCClient::Succeeded(SQLFetch(handle))) {
+        std::string row;
+        for (SQLSMALLINT c = 0; c < columns; ++c) {
+            const auto at = static_cast<size_t>(c);
+            if (at != 0 && !(flags && at > kFirstFlag && at < kFirstFlag + kFlags))
+                row += '|';
+            const auto number = static_cast<SQLUSMALLINT>(c + 1);
+            SQLLEN indicator = 0;
+            std::string value;
+            switch (types[at]) {
+                case SQL_TYPE_TIMESTAMP:
+                case SQL_TIMESTAMP: {
+                    SQL_TIMESTAMP_STRUCT t{};
+                    SQLGetData(handle, number, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator);
+                    char text[96];
+                    std::snprintf(text, sizeof text, "'%04d-%02u-%02u %02u:%02u:%02u.%03u'", t.year,
+                                  t.month, t.day, t.hour, t.minute, t.second,
+                                  static_cast<unsigned>(t.fraction / 1000000 % 1000));
+                    value = text;
+                    break;
+                }
+                case SQL_REAL:
+                case SQL_FLOAT:
+                case SQL_DOUBLE:
+                case SQL_NUMERIC:
+                case SQL_DECIMAL: {
+                    double d = 0;
+                    SQLGetData(handle, number, SQL_C_DOUBLE, &d, sizeof d, &indicator);
+                    char text[40];
+                    std::snprintf(text, sizeof text, "%.15g", d);
+                    value = text;
+                    if (value.find_first_of(".e") == std::string::npos)
+                        value += ".0";
+                    break;
+                }
+                default: {
+                    char text[4096];
+                    SQLGetData(handle, number, SQL_C_CHAR, text, sizeof text, &indicator);
+                    value = indicator == SQL_NULL_DATA ? "" : text;
+                    const bool integer = types[at] == SQL_INTEGER || types[at] == SQL_BIGINT ||
+                                         types[at] == SQL_SMALLINT || types[at] == SQL_TINYINT;
+                    // SQLite keeps a text as written even in a column declared a number.
+                    if (!integer || !IsNumber(value)) {
+                        std::string quoted = "'";
+                        for (const char ch : value)
+                            quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+                        value = quoted + "'";
+                    }
+                }
+            }
+            row += indicator == SQL_NULL_DATA ? "NULL" : value;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Each case runs on every engine the index can live in.
+template <typename Base>
+class IndexRowsFixture : public Base {
 protected:
-    void SetUp() override {
+    void Connect(SqlDialect::Engine engine) {
         setenv("TZ", "UTC", 1);
         tzset();
         MainLog()->SetFolder(dir.path());
@@ -59,12 +149,16 @@ protected:
             if (code != ZelDBCache::kProgress)
                 m_codes.push_back(code);
         });
-        ASSERT_TRUE(cache.Connect(dir.File("CallsData.db")));
+        ASSERT_TRUE(cache.Connect(test_databases::NewDatabase(engine, dir.File("CallsData.db"))));
     }
 
     std::vector<std::string> Rows(const std::string& sql) {
         auto lock = cache.UseConnection();
         return QueryColumn(cache.GetConnection(), sql);
+    }
+    std::vector<std::string> Quoted(const std::string& sql, bool flags = false) {
+        auto lock = cache.UseConnection();
+        return QuotedRows(cache.GetConnection(), sql, flags);
     }
     // Folder paths below the test's folder.
     std::vector<std::string> Folders() {
@@ -79,7 +173,8 @@ protected:
     std::string CallsWithOtherFileTimes() {
         return Rows(
                    "SELECT count(*) FROM [calls] c JOIN [scanner] s ON s.[call_id]=c.[call_id] "
-                   "WHERE julianday(c.[file_modified_date]) IS NOT julianday(s.[modified_time]) OR "
+                   "WHERE c.[file_modified_date] IS NULL OR s.[modified_time] IS NULL OR "
+                   "julianday(c.[file_modified_date])<>julianday(s.[modified_time]) OR "
                    "c.[file_create_date] IS NULL OR c.[last_seen] IS NULL")
             .front();
     }
@@ -95,6 +190,21 @@ protected:
     std::vector<int> m_codes;
 };
 
+class IndexRowsTest : public IndexRowsFixture<::testing::TestWithParam<SqlDialect::Engine>> {
+protected:
+    void SetUp() override {
+        SONNEX_SKIP_MISSING_ENGINE(GetParam());
+        Connect(GetParam());
+    }
+    bool IsSQLite() const { return GetParam() == SqlDialect::Engine::kSQLite; }
+};
+
+// How SQLite gives ids once a table holds the largest one.
+class IndexRowsSQLiteTest : public IndexRowsFixture<::testing::Test> {
+protected:
+    void SetUp() override { Connect(SqlDialect::Engine::kSQLite); }
+};
+
 TestCall Call(const std::string& terminal, const std::string& callerId, uint32_t callType,
               uint32_t ring) {
     TestCall call;
@@ -105,7 +215,7 @@ TestCall Call(const std::string& terminal, const std::string& callerId, uint32_t
     return call;
 }
 
-TEST_F(IndexRowsTest, FirstScanAndRescanWriteTheseRowsAndIds) {
+TEST_P(IndexRowsTest, FirstScanAndRescanWriteTheseRowsAndIds) {
     fs::create_directories(rec + "/a");
     fs::create_directories(rec + "/b/sub");
     TestCall plain = Call("201", "2125551234", 2, 3);
@@ -139,8 +249,9 @@ TEST_F(IndexRowsTest, FirstScanAndRescanWriteTheseRowsAndIds) {
     // Subfolders are walked before the files of their parent; the root comes last.
     EXPECT_EQ(Folders(),
               (std::vector<std::string>{"1|/rec/a", "2|/rec/b", "3|/rec/b/sub", "4|/rec"}));
-    EXPECT_EQ(Rows(kExtensionRows), (std::vector<std::string>{"1|'201'|NULL", "2|'202'|NULL",
-                                                              "3|'203'|NULL", "4|'Line 7'|NULL"}));
+    EXPECT_EQ(Quoted(kExtensionRows),
+              (std::vector<std::string>{"1|'201'|NULL", "2|'202'|NULL", "3|'203'|NULL",
+                                        "4|'Line 7'|NULL"}));
     // The built-in rules, which apply here as no dialing plan was built, split off no area
     // codes.
     const std::vector<std::string> firstCalls = {
@@ -157,13 +268,13 @@ TEST_F(IndexRowsTest, FirstScanAndRescanWriteTheseRowsAndIds) {
         "NULL|0|NULL|NULL|''",
         "6|2|'07.zel'|2|NULL|NULL|NULL|NULL|'1234'|'2023-11-14 22:13:20.000'|000110|1|9|''|NULL|0|"
         "NULL|'A,0;'|''"};
-    EXPECT_EQ(Rows(kCallRows), firstCalls);
-    EXPECT_EQ(Rows(kCardRows),
+    EXPECT_EQ(Quoted(kCallRows, true), firstCalls);
+    EXPECT_EQ(Quoted(kCardRows),
               (std::vector<std::string>{"1|2|'A'|'2023-11-14 22:21:40.000'|'supervisor'|3.0|75.0",
                                         "2|2|'B'|'2023-11-14 22:21:40.000'|'supervisor'|5.0|62.5",
                                         "3|4|'C'|'2023-11-14 22:21:40.000'|'supervisor'|1.0|100.0",
                                         "4|6|'A'|'2023-11-14 22:21:40.000'|'supervisor'|0.0|0.0"}));
-    EXPECT_EQ(Rows(kItemRows),
+    EXPECT_EQ(Quoted(kItemRows),
               (std::vector<std::string>{"1|1|'Yes question 0'|0|0|1", "2|1|'Yes question 1'|0|0|1",
                                         "3|1|'Yes question 2'|0|0|1", "4|1|'No question 0'|0|1|1",
                                         "5|2|'Yes question 0'|0|0|1", "6|2|'Yes question 1'|0|0|1",
@@ -200,29 +311,31 @@ TEST_F(IndexRowsTest, FirstScanAndRescanWriteTheseRowsAndIds) {
     EXPECT_EQ(TakeCodes(), (std::vector<int>{10, 9, 11, 12}));
     EXPECT_EQ(cache.GetScanCounts().Summary(),
               "found 6, indexed 1, updated 1, removed 1, skipped 0");
-    EXPECT_EQ(Rows(kExtensionRows).back(), "5|'205'|NULL");
+    EXPECT_EQ(Quoted(kExtensionRows).back(), "5|'205'|NULL");
     // The edited row takes the file's comment, flags and score text (an update writes the
-    // flags and an empty pass hash as text); the new call takes the next id.
+    // flags and an empty pass hash as text, which SQLite keeps and a server takes as NULL); the
+    // new call takes the next id.
     std::vector<std::string> calls = firstCalls;
     calls[0] =
         "1|1|'01.zel'|1|NULL|NULL|'I'|NULL|'2125551234'|'2023-11-14 22:13:20.000'|000111|1|3|"
-        "'edited'|NULL|0|''|'D,50;'|''";
+        "'edited'|NULL|0|" +
+        std::string(IsSQLite() ? "''" : "NULL") + "|'D,50;'|''";
     calls.erase(calls.begin() + 2);
     calls.push_back(
         "7|1|'00.zel'|5|NULL|NULL|'I'|NULL|'2125559999'|'2023-11-14 22:13:20.000'|000110|1|2|''|"
         "NULL|0|NULL|'E,50;'|''");
-    EXPECT_EQ(Rows(kCallRows), calls);
+    EXPECT_EQ(Quoted(kCallRows, true), calls);
     // An update leaves the cards alone; only the new call adds one.
-    EXPECT_EQ(Rows(kCardRows).size(), 5u);
-    EXPECT_EQ(Rows(kCardRows).back(), "5|7|'E'|'2023-11-14 22:21:40.000'|'supervisor'|1.0|50.0");
-    const std::vector<std::string> items = Rows(kItemRows);
+    EXPECT_EQ(Quoted(kCardRows).size(), 5u);
+    EXPECT_EQ(Quoted(kCardRows).back(), "5|7|'E'|'2023-11-14 22:21:40.000'|'supervisor'|1.0|50.0");
+    const std::vector<std::string> items = Quoted(kItemRows);
     EXPECT_EQ(
         std::vector<std::string>(items.begin() + 15, items.end()),
         (std::vector<std::string>{"16|5|'Yes question 0'|0|0|1", "17|5|'No question 0'|0|1|1"}));
     EXPECT_EQ(CallsWithOtherFileTimes(), "0");
 }
 
-TEST_F(IndexRowsTest, ScoreCardsFollowTheirCallsAcrossInsertBlocks) {
+TEST_P(IndexRowsTest, ScoreCardsFollowTheirCallsAcrossInsertBlocks) {
     // More recordings than one block of new rows holds, scored ones on both sides of each
     // block's end and many more all along, and an unreadable one that takes no row.
     const std::string many = rec + "/many";
@@ -288,7 +401,7 @@ TEST_F(IndexRowsTest, ScoreCardsFollowTheirCallsAcrossInsertBlocks) {
     EXPECT_EQ(Rows("SELECT count(*) FROM [score_card_items]").front(), std::to_string(item - 1));
 }
 
-TEST_F(IndexRowsTest, AFolderWatchedAgainHoldsItsCallsUnderItsNewRow) {
+TEST_P(IndexRowsTest, AFolderWatchedAgainHoldsItsCallsUnderItsNewRow) {
     const std::string a = dir.File("a");
     const std::string b = dir.File("b");
     fs::create_directories(a);
@@ -312,7 +425,7 @@ TEST_F(IndexRowsTest, AFolderWatchedAgainHoldsItsCallsUnderItsNewRow) {
     }
 }
 
-TEST_F(IndexRowsTest, ARebuiltIndexGivesCallsTheirExtensionsNewRows) {
+TEST_P(IndexRowsTest, ARebuiltIndexGivesCallsTheirExtensionsNewRows) {
     fs::create_directories(rec);
     WriteRecording(rec + "/1.zel", Call("201", "2125551234", 2, 1));
     WriteRecording(rec + "/2.zel", Call("202", "2125551234", 2, 1));
@@ -326,7 +439,7 @@ TEST_F(IndexRowsTest, ARebuiltIndexGivesCallsTheirExtensionsNewRows) {
               std::vector<std::string>{"2.zel 1 202"});
 }
 
-TEST_F(IndexRowsTest, CardsFindTheirCallsWhenIdsAreGivenAtRandom) {
+TEST_F(IndexRowsSQLiteTest, CardsFindTheirCallsWhenIdsAreGivenAtRandom) {
     // Once a table holds the largest row id, SQLite gives new rows ids at random.
     {
         auto lock = cache.UseConnection();
@@ -367,5 +480,7 @@ TEST_F(IndexRowsTest, CardsFindTheirCallsWhenIdsAreGivenAtRandom) {
               expected);
     EXPECT_EQ(Rows("SELECT count(*) FROM [score_card_items]").front(), "11");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, IndexRowsTest, SONNEX_TEST_ENGINES);
 
 }  // namespace
