@@ -1,6 +1,7 @@
 #include "db/SqlDialect.h"
 
 #include <cctype>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -116,6 +117,7 @@ public:
             }
         }
         EndOrderTerm();
+        EndIgnoredConflicts();
         return m_out;
     }
 
@@ -144,6 +146,7 @@ private:
                 m_levels.pop_back();
         } else if (c == ';') {
             EndOrderTerm();
+            EndIgnoredConflicts();
             m_levels.assign(1, {});
         } else if (c == ',' && m_levels.back().orderBy) {
             EndOrderTerm();
@@ -153,6 +156,33 @@ private:
             return;
         }
         m_out += c;
+    }
+
+    // "INSERT OR IGNORE" is spelt as a clause at the end of the statement.
+    void EndIgnoredConflicts() {
+        if (!m_ignoreConflicts)
+            return;
+        size_t end = m_out.size();
+        while (end > 0 && std::isspace(static_cast<unsigned char>(m_out[end - 1])))
+            --end;
+        m_out.insert(end, " ON CONFLICT DO NOTHING");
+        m_ignoreConflicts = false;
+    }
+
+    // The words that follow, if they are these (case ignored): then past them.
+    bool SkipWords(std::initializer_list<std::string_view> words) {
+        size_t at = m_at;
+        for (const std::string_view expected : words) {
+            at = SkipSpace(m_sql, at);
+            size_t end = at;
+            while (end < m_sql.size() && IsWordChar(m_sql[end]))
+                ++end;
+            if (!Is(m_sql.substr(at, end - at), expected))
+                return false;
+            at = end;
+        }
+        m_at = at;
+        return true;
     }
 
     bool Followed(std::string_view text) const {
@@ -191,7 +221,10 @@ private:
         }
         m_lastWordOrder = Is(word, "ORDER");
 
-        if (Is(word, "ISNULL")) {
+        if (Is(word, "INSERT") && SkipWords({"OR", "IGNORE"})) {
+            m_out.append(word);
+            m_ignoreConflicts = true;
+        } else if (Is(word, "ISNULL")) {
             m_out += "IS NULL";
         } else if (Is(word, "NOTNULL")) {
             m_out += "IS NOT NULL";
@@ -250,6 +283,7 @@ private:
     };
     std::vector<Level> m_levels;
     bool m_lastWordOrder = false;
+    bool m_ignoreConflicts = false;  // the statement began "INSERT OR IGNORE"
 };
 
 }  // namespace

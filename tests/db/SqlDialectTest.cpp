@@ -60,6 +60,12 @@ constexpr Case kStatements[] = {
      R"(SELECT "calls"."date_time" FROM "snx2_view1" ORDER BY "calls"."date_time" NULLS FIRST)"},
     {"UPDATE x SET y=1 WHERE id IN [SQLFilter1A]",
      R"(UPDATE x SET y=1 WHERE id IN (SELECT * FROM "sqlfilter1a"))"},
+    // Rows that would repeat a unique value are left out, each statement on its own.
+    {"INSERT OR IGNORE INTO [l1] ([call_id]) SELECT DISTINCT [c].[call_id] FROM [c] ORDER BY 1 ;"
+     " insert or ignore into t VALUES (1)",
+     R"(INSERT INTO "l1" ("call_id") SELECT DISTINCT "c"."call_id" FROM "c" ORDER BY 1 )"
+     R"(NULLS FIRST ON CONFLICT DO NOTHING ; insert into t VALUES (1) ON CONFLICT DO NOTHING)"},
+    {"INSERT INTO t SELECT 'OR IGNORE';", "INSERT INTO t SELECT 'OR IGNORE';"},
     // A quote inside a bracketed name is doubled.
     {"SELECT [a\"b] FROM t", R"(SELECT "a""b" FROM t)"},
 };

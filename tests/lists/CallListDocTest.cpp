@@ -9,11 +9,14 @@
 #include "recording/ZelFile.h"
 #include "tests/lists/ListFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
 
 namespace {
 
-class CallListDocTest : public ::testing::Test {
+// Each case runs on every engine the index can live in.
+class CallListDocTest : public ::testing::TestWithParam<SqlDialect::Engine> {
 protected:
+    void SetUp() override { SONNEX_SKIP_MISSING_ENGINE(GetParam()); }
     std::vector<std::string> ListedNames(CSonnexDoc& document) {
         auto names = index.Query(
             "SELECT [calls].[file_name] FROM [calls] WHERE [call_id] IN "
@@ -43,12 +46,12 @@ protected:
     char programName[8] = "test";
     char* argv[2] = {programName, nullptr};
     QCoreApplication app{argc, argv};
-    ListIndex index;
+    ListIndex index{UsableEngine(GetParam())};
 };
 
 // What a user sees: encrypted calls only with their right, folders only from their list (a
 // path holding a quote included), and everything with full access or no folder list.
-TEST_F(CallListDocTest, ListsHoldOnlyTheCallsTheUserMaySee) {
+TEST_P(CallListDocTest, ListsHoldOnlyTheCallsTheUserMaySee) {
     index.Query("UPDATE [calls] SET [encrypted]=1 WHERE [file_name] IN ('call03.zel','ob1.zel')");
     auto without = [](std::vector<std::string> names, const std::vector<std::string>& out) {
         for (const std::string& name : out)
@@ -89,7 +92,7 @@ TEST_F(CallListDocTest, ListsHoldOnlyTheCallsTheUserMaySee) {
                        index.Folder("O''Brien''s calls") + "');."));
 }
 
-TEST_F(CallListDocTest, RemoveTakesTheSelectedCallsOutAndAnEmptySelectionChangesNothing) {
+TEST_P(CallListDocTest, RemoveTakesTheSelectedCallsOutAndAnEmptySelectionChangesNothing) {
     auto document = index.MakeList();
     QSignalSpy hints(document.get(), &CSonnexDoc::updateAllViews);
     document->SetModified(false);
@@ -115,7 +118,7 @@ TEST_F(CallListDocTest, RemoveTakesTheSelectedCallsOutAndAnEmptySelectionChanges
     EXPECT_EQ(document->GetCallCount(), 2);
 }
 
-TEST_F(CallListDocTest, CommentAndImportantLandInTheRecordingAndTheIndex) {
+TEST_P(CallListDocTest, CommentAndImportantLandInTheRecordingAndTheIndex) {
     auto document = index.MakeList();
     const ListCall& call = index.calls[4];
     const std::string path = index.Path(call);
@@ -150,7 +153,7 @@ TEST_F(CallListDocTest, CommentAndImportantLandInTheRecordingAndTheIndex) {
 
 // "Convert to .wav..." hands the selected recordings to the installed exporter and drops its
 // table of paths; without an exporter, or with nothing selected, nothing is handed over.
-TEST_F(CallListDocTest, ExportToWavHandsTheSelectedRecordingsToTheExporter) {
+TEST_P(CallListDocTest, ExportToWavHandsTheSelectedRecordingsToTheExporter) {
     auto document = index.MakeList();
     std::vector<std::vector<std::string>> handed;
     CSonnexDoc::SetWavExporter(
@@ -168,14 +171,11 @@ TEST_F(CallListDocTest, ExportToWavHandsTheSelectedRecordingsToTheExporter) {
     std::sort(handed[0].begin(), handed[0].end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(handed[0], expected);
-    EXPECT_TRUE(index
-                    .Query("SELECT [name] FROM [sqlite_temp_master] WHERE [name] LIKE "
-                           "'file_list%'")
-                    .empty());
+    EXPECT_TRUE(index.TempTables("file_list%").empty());
     EXPECT_TRUE(Logged("ZelList - ExportToWav() is not available yet; 1 calls not handed over.\n"));
 }
 
-TEST_F(CallListDocTest, ABuildOnTheListThreadTellsTheViewsWhenDone) {
+TEST_P(CallListDocTest, ABuildOnTheListThreadTellsTheViewsWhenDone) {
     CSonnexDoc document(index.cache);
     QSignalSpy hints(&document, &CSonnexDoc::updateAllViews);
     QSignalSpy building(&document, &CSonnexDoc::buildingChanged);
@@ -192,7 +192,7 @@ TEST_F(CallListDocTest, ABuildOnTheListThreadTellsTheViewsWhenDone) {
     EXPECT_EQ(document.GetCallCount(), 0);
 }
 
-TEST_F(CallListDocTest, AReportIsBuiltForTheListAndHandedToTheReportWindow) {
+TEST_P(CallListDocTest, AReportIsBuiltForTheListAndHandedToTheReportWindow) {
     TempDir temp;
     setenv("TMPDIR", temp.path().c_str(), 1);
     CSonnexDoc::SetReportList({"/reports/Calls per day.rpt", "/reports/Durations.rpt"});
@@ -217,16 +217,24 @@ TEST_F(CallListDocTest, AReportIsBuiltForTheListAndHandedToTheReportWindow) {
     EXPECT_TRUE(path.endsWith(QStringLiteral(";|/reports/Durations.rpt")));
     EXPECT_TRUE(Logged("ZelList - Opening Report '" + path.toStdString() + "'"));
 
-    // The file holds the list's calls and the facts, and is no longer attached.
-    const std::string file = path.section(QLatin1Char(';'), 1, 1).mid(16).toStdString();
-    const std::string attached = "'" + file + "' AS [other]";
-    index.Query("ATTACH DATABASE " + attached);
-    EXPECT_EQ(index.Query("SELECT count(*) FROM [other].[ReportTable]"),
+    // The file, a database of its own whatever the index's engine, holds the list's calls and
+    // the facts; a SQLite index that took the calls across no longer has it attached.
+    if (GetParam() == SqlDialect::Engine::kSQLite) {
+        EXPECT_EQ(index.Query("SELECT count(*) FROM pragma_database_list WHERE name NOT IN "
+                              "('main','temp')"),
+                  std::vector<std::string>{"0"});
+    }
+    std::string completed;
+    const auto report =
+        ODBCClient::DriverConnect(path.section(QLatin1Char('|'), 1, 1).toStdString(), completed);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(QueryColumn(report, "SELECT count(*) FROM [ReportTable]"),
               std::vector<std::string>{std::to_string(index.calls.size())});
-    EXPECT_EQ(index.Query("SELECT [value] FROM [other].[Comments] WHERE [name]='ListName'"),
+    EXPECT_EQ(QueryColumn(report, "SELECT [value] FROM [Comments] WHERE [name]='ListName'"),
               std::vector<std::string>{"Main folder"});
-    index.Query("DETACH DATABASE [other]");
     CSonnexDoc::SetReportList({});
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CallListDocTest, SONNEX_TEST_ENGINES);
 
 }  // namespace

@@ -39,6 +39,11 @@ std::vector<ListCall> MakeListCalls() {
     return calls;
 }
 
+SqlDialect::Engine UsableEngine(SqlDialect::Engine engine) {
+    std::string reason;
+    return test_databases::Available(engine, reason) ? engine : SqlDialect::Engine::kSQLite;
+}
+
 ListIndex::ListIndex(SqlDialect::Engine indexEngine)
     : engine(indexEngine), calls(MakeListCalls()), cache(std::make_shared<ZelDBCache>()) {
     MainLog()->SetFolder(dir.path());
@@ -65,6 +70,18 @@ std::string ListIndex::Path(const ListCall& call) const {
 std::vector<std::string> ListIndex::Query(const std::string& sql) {
     auto lock = cache->UseConnection();
     return QueryColumn(cache->GetConnection(), sql);
+}
+
+std::vector<std::string> ListIndex::TempTables(const std::string& pattern) {
+    if (engine == SqlDialect::Engine::kSQLite)
+        return Query(
+            "SELECT [name] FROM [sqlite_temp_master] WHERE [type]='table' AND [name] "
+            "LIKE '" +
+            pattern + "'");
+    return Query(
+        "SELECT relname FROM pg_class WHERE relnamespace=pg_my_temp_schema() AND "
+        "relkind='r' AND relname LIKE '" +
+        pattern + "'");
 }
 
 std::unique_ptr<CSonnexDoc> ListIndex::MakeList(const ListAccess& access) {

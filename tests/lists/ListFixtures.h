@@ -36,6 +36,9 @@ public:
     std::string Folder(const std::string& name) const { return dir.File(name); }
     // First column of every row, under the connection lock.
     std::vector<std::string> Query(const std::string& sql);
+    // The names of the index connection's temporary tables that are LIKE the pattern (case
+    // ignored).
+    std::vector<std::string> TempTables(const std::string& pattern);
     // A new list of every call, built, with the given access.
     std::unique_ptr<CSonnexDoc> MakeList(const ListAccess& access = {});
 
@@ -44,6 +47,10 @@ public:
     std::vector<ListCall> calls;
     std::shared_ptr<ZelDBCache> cache;
 };
+
+// The engine of a case, SQLite standing in where the case is skipped (the index is made before
+// SetUp can skip it).
+SqlDialect::Engine UsableEngine(SqlDialect::Engine engine);
 
 // Waits (running events) until the model's ordering is done.
 bool WaitForView(ZelDBListModel& model);

@@ -17,12 +17,6 @@ using namespace list_columns;
 
 namespace {
 
-// The engine of the case, SQLite standing in where the case is skipped.
-SqlDialect::Engine Usable(SqlDialect::Engine engine) {
-    std::string reason;
-    return test_databases::Available(engine, reason) ? engine : SqlDialect::Engine::kSQLite;
-}
-
 // Each case runs on every engine the index can live in.
 class ListModelTest : public ::testing::TestWithParam<SqlDialect::Engine> {
 protected:
@@ -84,7 +78,7 @@ protected:
     char programName[8] = "test";
     char* argv[2] = {programName, nullptr};
     QCoreApplication app{argc, argv};
-    ListIndex index{Usable(GetParam())};
+    ListIndex index{UsableEngine(GetParam())};
     XMLAppConfig config;
     std::unique_ptr<CSonnexDoc> document;
     std::unique_ptr<ZelDBListModel> model;

@@ -11,6 +11,7 @@
 #include "lists/ZelFileList.h"
 #include "lists/ZelListClipboard.h"
 #include "tests/lists/ListFixtures.h"
+#include "tests/support/TestDatabases.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -140,8 +141,10 @@ TEST(ListClipboard, BlocksNameTheTableAndRefuseWhatIsNotOneOfThem) {
         EXPECT_EQ(list_clipboard::ParseBlock(c.block, c.format), "") << c.what;
 }
 
-class CallListFileTest : public ::testing::Test {
+// Each case runs on every engine the index can live in.
+class CallListFileTest : public ::testing::TestWithParam<SqlDialect::Engine> {
 protected:
+    void SetUp() override { SONNEX_SKIP_MISSING_ENGINE(GetParam()); }
     // The file names of the calls in the list, in order.
     std::vector<std::string> ListedNames(CSonnexDoc& document) {
         return index.Query(
@@ -166,10 +169,10 @@ protected:
     char programName[8] = "test";
     char* argv[2] = {programName, nullptr};
     QCoreApplication app{argc, argv};
-    ListIndex index;
+    ListIndex index{UsableEngine(GetParam())};
 };
 
-TEST_F(CallListFileTest, OpeningASavedListShowsItsIndexedRecordingsAndSkipsTheMissingOnes) {
+TEST_P(CallListFileTest, OpeningASavedListShowsItsIndexedRecordingsAndSkipsTheMissingOnes) {
     const std::string path = index.dir.File("three.zll");
     ASSERT_TRUE(SaveFileList({index.Path(Call("call01.zel")), index.Path(Call("ob1.zel")),
                               index.Path(Call("call04.zel")), index.dir.File("main/gone.zel")},
@@ -188,7 +191,7 @@ TEST_F(CallListFileTest, OpeningASavedListShowsItsIndexedRecordingsAndSkipsTheMi
     EXPECT_EQ(ListedNames(document).size(), 3u);
 }
 
-TEST_F(CallListFileTest, AnEmptySavedListIsAnEmptyListAndAnUnreadableOneIsNotOpened) {
+TEST_P(CallListFileTest, AnEmptySavedListIsAnEmptyListAndAnUnreadableOneIsNotOpened) {
     const std::string empty = index.dir.File("empty.zll");
     ASSERT_TRUE(SaveFileList({}, empty));
     CSonnexDoc document(index.cache);
@@ -206,7 +209,7 @@ TEST_F(CallListFileTest, AnEmptySavedListIsAnEmptyListAndAnUnreadableOneIsNotOpe
     EXPECT_TRUE(Logged("ZelList - Error loading file names.\n"));
 }
 
-TEST_F(CallListFileTest, ASavedListOpensWithTheCallsItWasSavedWith) {
+TEST_P(CallListFileTest, ASavedListOpensWithTheCallsItWasSavedWith) {
     auto document = index.MakeList();
     document->Crop(TableOf({"call02.zel", "ob0.zel"}, "keep"));
     const std::string path = index.dir.File("saved.zll");
@@ -221,7 +224,7 @@ TEST_F(CallListFileTest, ASavedListOpensWithTheCallsItWasSavedWith) {
 }
 
 // Pasted calls pass the same rights as a list built here, and each call is in a list once.
-TEST_F(CallListFileTest, PastedCallsAreAddedOnceAndOnlyWhenTheUserMaySeeThem) {
+TEST_P(CallListFileTest, PastedCallsAreAddedOnceAndOnlyWhenTheUserMaySeeThem) {
     index.Query("UPDATE [calls] SET [encrypted]=1 WHERE [file_name]='call03.zel'");
     const std::string copied =
         TableOf({"call01.zel", "call03.zel", "call04.zel", "ob1.zel"}, "copied");
@@ -266,5 +269,7 @@ TEST_F(CallListFileTest, PastedCallsAreAddedOnceAndOnlyWhenTheUserMaySeeThem) {
     EXPECT_EQ(index.Query("SELECT Count(DISTINCT [call_id]) FROM [" + full->GetListTable() + "]"),
               std::vector<std::string>{std::to_string(before)});
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CallListFileTest, SONNEX_TEST_ENGINES);
 
 }  // namespace

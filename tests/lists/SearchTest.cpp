@@ -6,14 +6,17 @@
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
 #include "tests/lists/ListFixtures.h"
+#include "tests/support/TestDatabases.h"
 
 namespace {
 
 // Searching a list of the small index, whose comments, caller ids and extension names are
-// set here to the values a search must tell apart.
-class SearchTest : public ::testing::Test {
+// set here to the values a search must tell apart. Each case runs on every engine the index can
+// live in.
+class SearchTest : public ::testing::TestWithParam<SqlDialect::Engine> {
 protected:
     void SetUp() override {
+        SONNEX_SKIP_MISSING_ENGINE(GetParam());
         const auto set = [this](const char* column, const char* value, const char* name) {
             index.Query(std::string("UPDATE [calls] SET [") + column + "]='" + value +
                         "' WHERE [file_name]='" + name + "'");
@@ -42,11 +45,11 @@ protected:
     char programName[8] = "test";
     char* argv[2] = {programName, nullptr};
     QCoreApplication app{argc, argv};
-    ListIndex index;
+    ListIndex index{UsableEngine(GetParam())};
     std::unique_ptr<CSonnexDoc> list;
 };
 
-TEST_F(SearchTest, FindsTheCallsWhoseChosenColumnMatchesIgnoringCase) {
+TEST_P(SearchTest, FindsTheCallsWhoseChosenColumnMatchesIgnoringCase) {
     using Names = std::vector<std::string>;
     const struct {
         int mode;
@@ -75,7 +78,7 @@ TEST_F(SearchTest, FindsTheCallsWhoseChosenColumnMatchesIgnoringCase) {
 
 // Only calls of the list are searched, and cropping to the result narrows the list; the next
 // search replaces the result, which goes with the list.
-TEST_F(SearchTest, SearchesOnlyTheListAndItsResultGoesWithIt) {
+TEST_P(SearchTest, SearchesOnlyTheListAndItsResultGoesWithIt) {
     list->Crop(list->Search(2, "smith"));
     EXPECT_EQ(list->GetCallCount(), 4);
     const std::string table = list->Search(3, "smith");
@@ -85,8 +88,9 @@ TEST_F(SearchTest, SearchesOnlyTheListAndItsResultGoesWithIt) {
 
     list.reset();
     list_jobs::WaitForAll();
-    EXPECT_EQ(index.Query("SELECT Count() FROM [sqlite_temp_master] WHERE [name]='" + table + "'"),
-              std::vector<std::string>{"0"});
+    EXPECT_TRUE(index.TempTables(table).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SearchTest, SONNEX_TEST_ENGINES);
 
 }  // namespace
