@@ -11,8 +11,8 @@
 #include "lists/ZelFileList.h"
 #include "lists/ZelListClipboard.h"
 #include "tests/lists/ListFixtures.h"
-#include "tests/support/TestDatabases.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
 
 namespace {
 
