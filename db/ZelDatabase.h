@@ -32,6 +32,9 @@ public:
     // The file URL the database was opened with (for a server, its description); empty when
     // not connected.
     const std::string& GetPath() const { return m_path; }
+    // Whether the database lives on a server, shared with other instances, rather than in a
+    // file of this one.
+    bool IsServer() const { return m_connection && !m_connection->Dialect().IsSQLite(); }
     const SqlDialect& Dialect() const {
         return m_connection ? m_connection->Dialect() : SqlDialect::SQLite();
     }

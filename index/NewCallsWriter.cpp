@@ -18,10 +18,6 @@ constexpr size_t kMostWaitingCalls = 32;
 constexpr size_t kServerCardBlockRows = 1024;
 constexpr size_t kServerMostWaitingCalls = 1024;
 
-bool OnServer(const ZelCallsDatabase& database) {
-    const auto& connection = database.GetConnection();
-    return connection && !connection->Dialect().IsSQLite();
-}
 // The largest row id; once a table holds it, SQLite gives new rows ids at random.
 constexpr uint64_t kLargestRowId = 9223372036854775807ULL;
 
@@ -46,8 +42,8 @@ NewCallsWriter::NewCallsWriter(ZelCallsDatabase& database)
       m_calls(*database.CallsTable()),
       m_cards(*database.ScoreCardsTable()),
       m_items(*database.ScoreCardItemsTable()),
-      m_cardBlockRows(OnServer(database) ? kServerCardBlockRows : kCardBlockRows),
-      m_mostWaitingCalls(OnServer(database) ? kServerMostWaitingCalls : kMostWaitingCalls) {}
+      m_cardBlockRows(database.IsServer() ? kServerCardBlockRows : kCardBlockRows),
+      m_mostWaitingCalls(database.IsServer() ? kServerMostWaitingCalls : kMostWaitingCalls) {}
 
 NewCallsWriter::~NewCallsWriter() {
     if (m_blocks)

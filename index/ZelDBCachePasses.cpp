@@ -43,12 +43,13 @@ uint64_t RowCount(ODBCClient::Statement& statement) {
 
 // A larger page cache while a pass writes many rows: the pages of the [calls] indexes then stay
 // in memory instead of going out to the write-ahead log and back. The size before comes back.
+// SQLite only.
 class LargerPageCache {
 public:
     explicit LargerPageCache(const ODBCClient::ConnectionPtr& connection)
         : m_statement(NewStatement(connection)) {
-        if (!connection || !connection->Dialect().IsSQLite())
-            return;  // a server keeps its own cache
+        if (!connection)
+            return;
         std::string previous;
         if (!m_statement ||
             !sqlrun::QueryText(*m_statement, "PRAGMA cache_size;", {}, 32, previous))
@@ -223,7 +224,7 @@ bool ZelDBCache::FullScan() {
     // the deleting ones.
     // A server keeps its indexes as it sees fit; SQLite's are made once the rows are there.
     const bool deferIndexes = !hadCalls && count >= static_cast<int32_t>(kPassBlockRows) &&
-                              GetConnection() && GetConnection()->Dialect().IsSQLite();
+                              GetConnection() && !IsServer();
     const bool ok = UpdatePass() && !StopRequested() && InsertPass(deferIndexes) &&
                     !StopRequested() && (!hadCalls || DeleteCallsPass()) && DeleteFoldersPass() &&
                     gathered;
@@ -341,8 +342,7 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
         "[scanner] INNER JOIN [folders] ON [scanner].[folder_id]=[folders].[folder_id] WHERE "
         "[scanner].[call_id] ISNULL ORDER BY [scanner].[ctid];";
     std::lock_guard lock(m_connectionLock);
-    const char* const select =
-        GetConnection() && !GetConnection()->Dialect().IsSQLite() ? kOrderedSelect : kSelect;
+    const char* const select = IsServer() ? kOrderedSelect : kSelect;
     ODBCField<ODBCWideText, kFullPathBytes> fullPath;
     ODBCRowSet rows(GetConnection());
     rows.AddField(fullPath, "[full_path]", 0);
@@ -373,7 +373,7 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
     // A server keeps the writer waiting while it takes a block: a longer way ahead lets the
     // readers go on reading meanwhile.
     const DirectionRuleList rules = RulesForNewRows();
-    const bool server = GetConnection() && !GetConnection()->Dialect().IsSQLite();
+    const bool server = IsServer();
     RecordingReadAhead ahead(
         [&rules](const std::string& path) { return recording_facts::ReadForInsert(path, rules); },
         0, server ? kServerReadAhead : 0);
@@ -388,8 +388,9 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
         }
         if (ahead.Empty())
             break;
-        // Only for more calls than a block: a folder's few new calls need no more memory.
-        if (++taken == kPassBlockRows)
+        // Only for more calls than a block: a folder's few new calls need no more memory. A
+        // server keeps its own cache.
+        if (++taken == kPassBlockRows && !server)
             cache.emplace(GetConnection());
         const RecordingFacts facts = ahead.Take();
         MarkChanged();
@@ -445,7 +446,7 @@ bool ZelDBCache::DeletePass(const char* savepoint) {
             savepoint);
         return false;
     }
-    const char* const link = GetConnection()->Dialect().IsSQLite() ? kLink : kJoinedLink;
+    const char* const link = IsServer() ? kJoinedLink : kLink;
     for (const char* sql : {link, kDelete}) {
         if (Exec(*statement, sql))
             continue;

@@ -168,7 +168,7 @@ bool ZelDBFileScanner::LinkScannedFilesToCalls() {
         "UPDATE [scanner] SET [call_id]=[calls].[call_id] FROM [calls] WHERE "
         "[calls].[folder_id]=[scanner].[folder_id] AND "
         "[calls].[file_name]=[scanner].[file_name];";
-    const char* const link = GetConnection()->Dialect().IsSQLite() ? kLink : kJoinedLink;
+    const char* const link = IsServer() ? kJoinedLink : kLink;
     if (!sqlrun::Exec(*statement, link)) {
         MainLog()->Log("ZelDBFileScanner: *** ERROR *** Update failed. sql: %s\n", link);
         savepoint.Rollback();
