@@ -71,6 +71,7 @@ void NewCallsWriter::CloseCardTables() {
 }
 
 bool NewCallsWriter::BeginBlocks(size_t rows) {
+    m_blockLost = false;
     m_blocks = m_calls.PrepareInsertOrUpdateBulk(rows);
     if (m_blocks && !PrepareCardTables())
         MainLog()->Log("ZelReport - *** ERROR *** Failed to prepare for insert.\n");
@@ -96,6 +97,9 @@ bool NewCallsWriter::InsertCall(const std::string& path, uint64_t folderId,
     const bool inserted = m_calls.InsertRow();
     if (!inserted && !pages.empty())
         m_waiting.pop_back();  // the caller reports this row
+    // The caller hears of this row alone: the pass must hear that the rows before it are gone.
+    if (!inserted && sends && m_blocks)
+        m_blockLost = true;
     if (sends)
         WriteWaitingCards(largestBefore, blockRows, inserted);
     if (!m_blocks)
@@ -111,6 +115,8 @@ bool NewCallsWriter::SendBlock() {
     const uint64_t largestBefore = m_waiting.empty() ? 0 : LargestCallId();
     const bool sent = m_calls.InsertFlushBulk();
     WriteWaitingCards(largestBefore, rows, sent);
+    if (!sent)
+        m_blockLost = true;
     return sent;
 }
 
@@ -121,7 +127,7 @@ bool NewCallsWriter::Finish() {
     m_calls.RowSet().Close();
     m_blocks = false;
     CloseCardTables();
-    return sent;
+    return sent && !m_blockLost;
 }
 
 void NewCallsWriter::WriteWaitingCards(uint64_t largestBefore, size_t rows, bool sent) {

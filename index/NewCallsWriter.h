@@ -28,7 +28,8 @@ public:
     // row; that is logged.
     bool InsertCall(const std::string& path, uint64_t folderId, const std::string& fileName,
                     const std::vector<ZelScoreFormPtr>& pages);
-    // Writes the rows still waiting and their cards, and ends the block mode.
+    // Writes the rows still waiting and their cards, and ends the block mode. False when those
+    // rows, or any block sent before them, could not be written.
     bool Finish();
 
 private:
@@ -60,6 +61,7 @@ private:
     const size_t m_cardBlockRows;
     const size_t m_mostWaitingCalls;
     bool m_blocks = false;
+    bool m_blockLost = false;  // a block of rows sent since BeginBlocks did not go through
     bool m_cardTablesPrepared = false;
     std::vector<Waiting> m_waiting;
     std::unique_ptr<sqlrun::Prepared> m_largestCallId;

@@ -401,6 +401,8 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
     }
     rows.Close();
     const bool flushed = FinishNewCalls();
+    if (!flushed)
+        MainLog()->Log("ZelDBCache - *** ERROR *** Not every new call could be written.\n");
     cache.reset();
     if (indexes && !indexes->Restore()) {
         MainLog()->Log(

@@ -178,6 +178,9 @@ protected:
                    "c.[file_create_date] IS NULL OR c.[last_seen] IS NULL")
             .front();
     }
+    bool Logged(const std::string& text) {
+        return ReadWholeFile(MainLog()->GetCurrentPath()).find(text) != std::string::npos;
+    }
     std::vector<int> TakeCodes() {
         std::lock_guard lock(m_lock);
         return std::exchange(m_codes, {});
@@ -437,6 +440,34 @@ TEST_P(IndexRowsTest, ARebuiltIndexGivesCallsTheirExtensionsNewRows) {
     EXPECT_EQ(Rows("SELECT c.[file_name]||' '||e.[extension_id]||' '||e.[name] FROM [calls] c "
                    "JOIN extensions e ON e.[extension_id]=c.[extension_id]"),
               std::vector<std::string>{"2.zel 1 202"});
+}
+
+TEST_F(IndexRowsSQLiteTest, ABlockOfCallsThatCannotBeWrittenFailsTheScanUntilItIsWritten) {
+    // A block early in the pass is refused (by a trigger here); the blocks after it go in.
+    fs::create_directories(rec);
+    const std::string plain = dir.File("plain.zel");
+    WriteRecording(plain);
+    const int count = 2 * 2000 + 100;
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d.zel", i);
+        fs::copy_file(plain, rec + "/" + name);
+    }
+    Rows(
+        "CREATE TRIGGER [refuse] BEFORE INSERT ON [calls] WHEN NEW.[file_name]='00010.zel' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    cache.SetWatchFolders({rec});
+    EXPECT_FALSE(cache.FullScan());
+    EXPECT_FALSE(cache.GetScanCounts().complete);
+    EXPECT_LT(std::stoi(Rows("SELECT count(*) FROM [calls]").front()), count);
+    EXPECT_TRUE(Logged("ZelDBCache - *** ERROR *** Not every new call could be written.\n"));
+
+    // Once the rows can be written, the next scan writes those that were left out.
+    Rows("DROP TRIGGER [refuse]");
+    EXPECT_TRUE(cache.FullScan());
+    EXPECT_TRUE(cache.GetScanCounts().complete);
+    EXPECT_EQ(Rows("SELECT count(*), count(DISTINCT [file_name]) FROM [calls]").front(),
+              std::to_string(count));
 }
 
 TEST_F(IndexRowsSQLiteTest, CardsFindTheirCallsWhenIdsAreGivenAtRandom) {
