@@ -86,6 +86,7 @@ TEST_P(SearchTest, SearchesOnlyTheListAndItsResultGoesWithIt) {
               (std::vector<std::string>{"call01.zel", "call02.zel", "call03.zel", "call04.zel"}));
     EXPECT_EQ(list->GetCount(list->Search(1, "smith")), 0);
 
+    EXPECT_EQ(index.TempTables(table).size(), 1u);
     list.reset();
     list_jobs::WaitForAll();
     EXPECT_TRUE(index.TempTables(table).empty());
