@@ -29,14 +29,19 @@ size_t SkipSpace(std::string_view sql, size_t at) {
     return at;
 }
 
-std::string DoubleQuoted(std::string_view name) {
-    std::string quoted = "\"";
-    for (const char c : name) {
+// The text between quote characters, each one inside doubled.
+std::string Quoted(std::string_view text, char quote) {
+    std::string quoted(1, quote);
+    for (const char c : text) {
         quoted += c;
-        if (c == '"')
-            quoted += '"';
+        if (c == quote)
+            quoted += quote;
     }
-    return quoted + "\"";
+    return quoted + quote;
+}
+
+std::string DoubleQuoted(std::string_view name) {
+    return Quoted(name, '"');
 }
 
 // The end of a quoted run starting at `at` (a quote character doubled inside stays inside).
@@ -366,16 +371,10 @@ std::string SqlDialect::IdDefaultSql(const std::string& table, const std::string
     const std::string c = bare(column);
     const std::string function = DoubleQuoted("snx_id_" + t);
     const std::string sequence = DoubleQuoted(t + "_" + c + "_seq");
-    std::string literal;
-    for (const char ch : sequence) {
-        literal += ch;
-        if (ch == '\'')
-            literal += '\'';
-    }
     return "CREATE OR REPLACE FUNCTION " + function +
            "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW." + DoubleQuoted(c) +
-           " IS NULL THEN NEW." + DoubleQuoted(c) + " := nextval('" + literal +
-           "'); END IF; RETURN NEW; END $$;CREATE OR REPLACE TRIGGER " + function +
+           " IS NULL THEN NEW." + DoubleQuoted(c) + " := nextval(" + Quoted(sequence, '\'') +
+           "); END IF; RETURN NEW; END $$;CREATE OR REPLACE TRIGGER " + function +
            " BEFORE INSERT ON " + DoubleQuoted(t) + " FOR EACH ROW EXECUTE FUNCTION " + function +
            "();";
 }

@@ -16,6 +16,7 @@
 
 #include "core/QmLogger.h"
 #include "crypto/ZelKeyStore.h"
+#include "db/SqlRun.h"
 #include "index/ZelDBCache.h"
 #include "recording/ZelFile.h"
 #include "scoring/ZelScorePages.h"
@@ -119,12 +120,8 @@ std::vector<std::string> QuotedRows(const ODBCClient::ConnectionPtr& connection,
                     const bool integer = types[at] == SQL_INTEGER || types[at] == SQL_BIGINT ||
                                          types[at] == SQL_SMALLINT || types[at] == SQL_TINYINT;
                     // SQLite keeps a text as written even in a column declared a number.
-                    if (!integer || !IsNumber(value)) {
-                        std::string quoted = "'";
-                        for (const char ch : value)
-                            quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-                        value = quoted + "'";
-                    }
+                    if (!integer || !IsNumber(value))
+                        value = sqlrun::Literal(value);
                 }
             }
             row += indicator == SQL_NULL_DATA ? "NULL" : value;
