@@ -12,8 +12,12 @@ namespace {
 // makes block inserts several times faster. The rows affected count is then not reported; no
 // caller reads it.
 constexpr const char* kBulkInsertPrefix = "WITH c AS (SELECT 1) ";
-// Parameters of one statement that inserts many rows: well below the server protocol's 65535.
-constexpr size_t kMostParameters = 32000;
+// Parameters of one statement that inserts many rows. The server describes a prepared
+// statement's parameters in one message of 2 + 4 per parameter bytes, and the libpq of Debian 12's
+// first releases refuses such a message longer than 30,000 bytes: the statement cannot be
+// prepared at all.
+constexpr size_t kLongestParameterDescription = 30000;
+constexpr size_t kMostParameters = (kLongestParameterDescription - 2) / 4;
 
 std::string SQLTypeName(const ODBCFieldBase& field, const SqlDialect& dialect) {
     std::string type = dialect.ColumnType(field.GetSQLType(), field.GetColumnSize());

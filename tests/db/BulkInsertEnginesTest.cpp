@@ -63,6 +63,14 @@ TEST_P(BulkInsertEnginesTest, BlocksOfManyRowsArriveWholeRowByRow) {
     EXPECT_EQ(Scalar("SELECT count(*) FROM [rows] WHERE [label] <> 'row '||[n]"), "0");
     EXPECT_EQ(Scalar("SELECT count(*) FROM [rows] WHERE ([n]%5=0) <> ([stamp] IS NOT NULL)"), "0");
     EXPECT_EQ(Scalar("SELECT count(*) FROM [rows] WHERE [big] <> [n]*1000003"), "0");
+
+    // Whatever libpq this machine has, no statement carried more parameters than the oldest
+    // one takes, and the blocks did go as statements of many rows.
+    if (GetParam() == SqlDialect::Engine::kPostgreSQL) {
+        const int largest = test_databases::LargestParameterNumberSent(connection);
+        EXPECT_LE(largest, test_databases::kMostParametersOfOldestLibpq);
+        EXPECT_GT(largest, test_databases::kMostParametersOfOldestLibpq / 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BulkInsertEnginesTest, SONNEX_TEST_ENGINES);

@@ -399,6 +399,13 @@ TEST_P(IndexRowsTest, ScoreCardsFollowTheirCallsAcrossInsertBlocks) {
                    "s.[score_card_id]"),
               expectedItems);
     EXPECT_EQ(Rows("SELECT count(*) FROM [score_card_items]").front(), std::to_string(item - 1));
+
+    // The blocks of calls, cards and items went in statements every libpq of Debian 12 takes.
+    if (GetParam() == SqlDialect::Engine::kPostgreSQL) {
+        auto lock = cache.UseConnection();
+        EXPECT_LE(test_databases::LargestParameterNumberSent(cache.GetConnection()),
+                  test_databases::kMostParametersOfOldestLibpq);
+    }
 }
 
 TEST_P(IndexRowsTest, AFolderWatchedAgainHoldsItsCallsUnderItsNewRow) {

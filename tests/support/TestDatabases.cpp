@@ -66,6 +66,30 @@ DatabaseLocation NewDatabase(SqlDialect::Engine engine, const std::string& sqlit
     return location;
 }
 
+int LargestParameterNumberSent(const ODBCClient::ConnectionPtr& connection) {
+    auto statement = sqlrun::NewStatement(connection);
+    std::string count;
+    std::string largest;
+    if (!statement ||
+        !sqlrun::Exec(*statement, "CREATE EXTENSION IF NOT EXISTS pg_stat_statements") ||
+        !sqlrun::QueryText(*statement,
+                           "SELECT count(*) FROM pg_stat_statements WHERE dbid = (SELECT oid FROM "
+                           "pg_database WHERE datname = current_database())",
+                           {}, 32, count) ||
+        count == "0")
+        throw std::runtime_error(
+            "the PostgreSQL test server keeps no statement statistics (start it with "
+            "scripts/pg-test-server)");
+    if (!sqlrun::QueryText(
+            *statement,
+            "SELECT coalesce(max(array_to_string(m, '')::int), 0) FROM pg_stat_statements s, "
+            "regexp_matches(s.query, '\\$(\\d+)', 'g') AS m WHERE s.dbid = "
+            "(SELECT oid FROM pg_database WHERE datname = current_database())",
+            {}, 32, largest))
+        throw std::runtime_error("cannot read the statement statistics of the test server");
+    return std::stoi(largest);
+}
+
 std::string EngineName(SqlDialect::Engine engine) {
     return engine == SqlDialect::Engine::kPostgreSQL ? "PostgreSQL" : "SQLite";
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/DatabaseLocation.h"
+#include "db/ODBCClient.h"
 
 // The engines a test runs on. SQLite is always there; PostgreSQL when SONNEX_TEST_PG names a
 // server ("host=...;port=...;user=...;password=...", as scripts/pg-test-server prints it).
@@ -18,6 +19,15 @@ DatabaseLocation NewDatabase(SqlDialect::Engine engine, const std::string& sqlit
 
 // The test server's connection, the database left empty; false without SONNEX_TEST_PG.
 bool ServerLocation(DatabaseLocation& location);
+
+// The most parameters a statement may carry for every libpq of Debian 12: the first releases
+// refuse a statement's parameter description (2 + 4 per parameter bytes) over 30,000 bytes.
+inline constexpr int kMostParametersOfOldestLibpq = 7499;
+
+// The highest parameter number in the statements the server has been sent in the connection's
+// database, read from the server's statement statistics (so whatever libpq the client has).
+// Throws std::runtime_error when the server keeps none.
+int LargestParameterNumberSent(const ODBCClient::ConnectionPtr& connection);
 
 // "SQLite" or "PostgreSQL": the suffix of a parameterised test's name.
 std::string EngineName(SqlDialect::Engine engine);
