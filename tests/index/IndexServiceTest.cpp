@@ -109,13 +109,13 @@ TEST_P(IndexServiceTest, FullScanIndexesEveryReadableRecordingAndSkipsTheRest) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{rec + "/a.zel", rec + "/sub/c.zel"}));
 }
 
+// The indexes a server keeps are its own business: only SQLite's are made after the rows.
+using SQLiteIndexServiceTest = IndexServiceTest;
+
 // A first scan of many recordings makes the indexes of [calls] once, after its rows: they are
 // there afterwards as they were before, and one that cannot be made again leaves no rows
 // without it.
-TEST_P(IndexServiceTest, AFirstScanOfManyRecordingsKeepsTheIndexesOfTheCalls) {
-    // The indexes a server keeps are its own business: only SQLite's are made afterwards.
-    if (GetParam() != SqlDialect::Engine::kSQLite)
-        GTEST_SKIP() << "indexes made after the rows on SQLite only";
+TEST_P(SQLiteIndexServiceTest, AFirstScanOfManyRecordingsKeepsTheIndexesOfTheCalls) {
     const char* const kIndexes =
         "SELECT group_concat([sql],';') FROM (SELECT [sql] FROM [sqlite_master] WHERE "
         "[type]='index' AND [tbl_name]='calls' ORDER BY [name])";
@@ -267,6 +267,11 @@ TEST_P(IndexServiceTest, StopDuringAScanEndsPromptly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IndexServiceTest, SONNEX_TEST_ENGINES);
+INSTANTIATE_TEST_SUITE_P(Engines, SQLiteIndexServiceTest,
+                         ::testing::Values(SqlDialect::Engine::kSQLite),
+                         [](const ::testing::TestParamInfo<SqlDialect::Engine>& engineInfo) {
+                             return test_databases::EngineName(engineInfo.param);
+                         });
 
 TEST(IndexServiceStartTest, UnopenableDatabaseEndsTheServiceWithItsError) {
     TempDir dir;

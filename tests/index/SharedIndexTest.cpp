@@ -107,7 +107,7 @@ private:
 };
 
 // The indexer of IndexerProcess: keeps the index of the job's database and folder until it is
-// killed. Skipped when run without a job.
+// killed. Run only by IndexerProcess, never on its own.
 TEST(SharedIndexerProcess, Indexes) {
     const char* job = std::getenv(IndexerProcess::kJobVariable);
     if (!job)
