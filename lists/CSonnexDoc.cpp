@@ -599,6 +599,10 @@ bool CSonnexDoc::SaveScore(const std::string& path, const ZelScoreForm& page) {
     return true;
 }
 
+std::string CSonnexDoc::StoredComment(const std::string& text) {
+    return Trim(text);
+}
+
 bool CSonnexDoc::SaveComment(const std::string& path, const std::string& text) {
     MainLog()->Log("ZelList - Saving comment for call: %s...\n", path.c_str());
     uint64_t callId;
@@ -610,7 +614,7 @@ bool CSonnexDoc::SaveComment(const std::string& path, const std::string& text) {
         MainLog()->Log("DBList - *** ERROR ** Could not get call id for call: %s\n", path.c_str());
         return false;
     }
-    const std::string comment = Trim(text);
+    const std::string comment = StoredComment(text);
     ZelFile recording;
     try {
         if (!recording.Open(path)) {

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/QmLogger.h"
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelListColumns.h"
 #include "lists/panes/ZelDBListView.h"
@@ -121,6 +122,64 @@ TEST_F(ZelDBListViewTest, AnInPlaceCommentIsSavedByEnterAndDroppedByEscape) {
     Model()->CacheCalls(item, item);
     EXPECT_EQ(Model()->index(item, Model()->SectionOf(kComment)).data().toString(),
               QStringLiteral("customer angry"));
+}
+
+// Ending an edit that changed nothing, as the comment would be stored (without surrounding
+// white space), rewrites neither the recording nor its file log, however the edit ends.
+TEST_F(ZelDBListViewTest, AnInPlaceEditThatChangesNothingSavesNothing) {
+    int blank = -1;
+    for (int item = 0; item < Model()->rowCount() && blank < 0; ++item) {
+        Model()->CacheCalls(item, item);
+        if (Model()->GetItemText(item, kComment).empty())
+            blank = item;
+    }
+    ASSERT_GE(blank, 0);
+    const int commented = blank == 0 ? 1 : 0;
+    auto pathOf = [&](int item) {
+        Model()->SetCurrentItem(item);
+        return Model()->GetCurrentPath();
+    };
+    auto editAndEnd = [&](int item, const char* typed, Qt::Key key) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kComment));
+        QLineEdit* editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        if (typed) {
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+        }
+        if (key == Qt::Key_unknown)  // the focus goes to another cell
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kCallerId));
+        else
+            QTest::keyClick(editor, key);
+        QApplication::processEvents();
+    };
+    const std::string commentedPath = pathOf(commented);
+    editAndEnd(commented, "customer angry", Qt::Key_Return);
+    ASSERT_NE(ReadWholeFile(commentedPath).find("customer angry"), std::string::npos);
+
+    const struct {
+        const char* what;
+        int item;
+        const char* typed;  // null: the text shown is left as it is
+        Qt::Key key;
+    } cases[] = {
+        {"Enter on the comment shown", commented, nullptr, Qt::Key_Return},
+        {"Tab on the comment shown", commented, nullptr, Qt::Key_Tab},
+        {"the same comment padded", commented, "  customer angry \t", Qt::Key_Return},
+        {"focus to another cell", commented, nullptr, Qt::Key_unknown},
+        {"Enter on no comment", blank, nullptr, Qt::Key_Return},
+        {"only spaces for no comment", blank, "   ", Qt::Key_Return},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = pathOf(c.item);
+        const std::string before = ReadWholeFile(path);
+        const std::string mainLog = ReadWholeFile(MainLog()->GetCurrentPath());
+        editAndEnd(c.item, c.typed, c.key);
+        EXPECT_TRUE(ReadWholeFile(path) == before) << "the recording was rewritten";
+        EXPECT_EQ(ReadWholeFile(MainLog()->GetCurrentPath()).find("Saving comment", mainLog.size()),
+                  std::string::npos);
+    }
 }
 
 TEST_F(ZelDBListViewTest, KeysMoveTheCurrentCallAndThePlayerIsTold) {
