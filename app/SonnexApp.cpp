@@ -47,6 +47,7 @@
 #include "scoring/panes/ScoreCallsPane.h"
 #include "scoring/panes/ScoreFormEditorDlg.h"
 #include "scoring/panes/ScoreFormsPane.h"
+#include "scoring/panes/ZelScoreFormCtrl.h"
 #include "security/ZelLoginCredentials.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
@@ -580,6 +581,16 @@ void CSonnexApp::LogOffProcessing() {
     m_mainFrame->OnListCurrentCall(QString());
     if (m_playerPane)
         m_playerPane->OnCallCleared();
+    // The score grid closes with the user's session; its columns are the user's.
+    if (m_scorePane) {
+        m_scorePane->Grid()->StoreColumns(m_appConfig);
+        try {
+            m_appConfig.Save();
+        } catch (const std::exception& error) {
+            MainLog()->Log("App - *** ERROR *** Could not save the user configuration: %s.\n",
+                           error.what());
+        }
+    }
     m_appConfig.Clear();
 }
 
@@ -640,6 +651,8 @@ bool CSonnexApp::RunLogin() {
 
 void CSonnexApp::AfterLogin() {
     LoadUserConfiguration();
+    if (m_scorePane)
+        m_scorePane->Grid()->ApplyColumns(m_appConfig);
     // Nobody at the desktop to ask when the login came from a credentials file.
     if (m_loggedInAtTheDesktop &&
         UsesInitialPassword(*ZelSecurity::Instance(),

@@ -95,7 +95,7 @@ bool ZelMail::ConvertCallToWav(ZelFile& recording, const std::string& target) {
     }
 }
 
-int ZelMail::Send(const std::string& zipName, const char* source) {
+int ZelMail::Send(const std::string& zipName, const char* source, Source kind) {
     if (m_zip && !GetAttachments().empty()) {
         std::string archive;
         try {
@@ -109,7 +109,12 @@ int ZelMail::Send(const std::string& zipName, const char* source) {
             if (!zip.Close())
                 throw ZipWriter::Exception("Error wrtiting to ZIP file");
         } catch (const std::exception& error) {
-            MainLog()->Log("Email - Error '%s' while compressing file %s.\n", error.what(), source);
+            if (kind == Source::kRecording)
+                MainLog()->Log("Email - Error '%s' while compressing zel file %s.\n", error.what(),
+                               source);
+            else
+                MainLog()->Log("Email - Error '%s' while compressing file %s.\n", error.what(),
+                               source);
             ClearAttachments();
             return kFailed;
         }
@@ -130,7 +135,7 @@ int ZelMail::SendSingle(ZelFile& recording, Contents contents,
             if (m_zip) {
                 // The archive is made from the recording's own file, under its own name.
                 AddAttachment(path, FileName(path));
-                return Send(stem + ".zip", path.c_str());
+                return Send(stem + ".zip", path.c_str(), Source::kRecording);
             }
             try {
                 const std::string copy = TempFileName(FileName(path));

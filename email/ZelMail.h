@@ -45,9 +45,11 @@ public:
     static bool ConvertCallToWav(ZelFile& recording, const std::string& target);
 
 private:
+    // What an archive is made of, as its failure names it.
+    enum class Source { kFile, kRecording };
     // Packs the attachments into one archive shown under `zipName` when zipping, then hands the
     // message over.
-    int Send(const std::string& zipName, const char* source);
+    int Send(const std::string& zipName, const char* source, Source kind = Source::kFile);
 
     bool m_zip;
     std::string m_zipPassword;

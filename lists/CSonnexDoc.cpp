@@ -15,6 +15,7 @@
 #include "lists/ZelFileList.h"
 #include "lists/ZelListClipboard.h"
 #include "recording/ZelFile.h"
+#include "recording/ZelFileLog.h"
 #include "reports/ListReport.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
@@ -542,9 +543,10 @@ void CSonnexDoc::SetItemsHeaderField(const std::string& selection, const std::st
                 const bool present = !recording.GetHeaderText(key).empty();
                 if (!present || recording.GetHeaderU32(key, value + 1) != value) {
                     recording.SetHeaderU32(key, value);
-                    ok = recording.AddLogEntry("Set field '%s' to %s", field.c_str(),
-                                               shown.c_str()) &&
-                         recording.Save();
+                    // The log entry saves the recording by itself, but an entry that could not
+                    // be added does not say so: the header is saved and checked here.
+                    LogToFile(recording, "Set field '%s' to %s", field.c_str(), shown.c_str());
+                    ok = recording.Save();
                 } else {
                     ok = true;
                 }
@@ -597,6 +599,10 @@ bool CSonnexDoc::SaveScore(const std::string& path, const ZelScoreForm& page) {
     return true;
 }
 
+std::string CSonnexDoc::StoredComment(const std::string& text) {
+    return Trim(text);
+}
+
 bool CSonnexDoc::SaveComment(const std::string& path, const std::string& text) {
     MainLog()->Log("ZelList - Saving comment for call: %s...\n", path.c_str());
     uint64_t callId;
@@ -608,7 +614,7 @@ bool CSonnexDoc::SaveComment(const std::string& path, const std::string& text) {
         MainLog()->Log("DBList - *** ERROR ** Could not get call id for call: %s\n", path.c_str());
         return false;
     }
-    const std::string comment = Trim(text);
+    const std::string comment = StoredComment(text);
     ZelFile recording;
     try {
         if (!recording.Open(path)) {
@@ -622,7 +628,7 @@ bool CSonnexDoc::SaveComment(const std::string& path, const std::string& text) {
             recording.Close(false);
             return false;
         }
-        recording.AddLogEntry("Modified comment");
+        LogToFile(recording, "Modified comment");
     } catch (const std::exception&) {
         MainLog()->Log("DBList - Error while saving comment '%s' to file '%s'.\n", comment.c_str(),
                        path.c_str());

@@ -89,7 +89,10 @@ public:
                              uint32_t value);
     bool UpdateBookmarks(const std::vector<Bookmark>& bookmarks, const std::string& path);
     bool SaveScore(const std::string& path, const ZelScoreForm& page);
+    // Stores the comment as StoredComment gives it, in the recording and the index.
     bool SaveComment(const std::string& path, const std::string& text);
+    // The text a comment is stored as: without leading and trailing white space.
+    static std::string StoredComment(const std::string& text);
     void ExportToEmail(const std::string& selection);
     void ExportToWav(const std::string& selection);
     void OpenReport(int index);

@@ -271,6 +271,11 @@ bool ZelDBListModel::setData(const QModelIndex& index, const QVariant& value, in
     if (path.empty())
         return false;
     const std::string text = value.toString().toStdString();
+    // An edit ended without a change (a click into the cell and Enter) leaves the recording
+    // and its file log alone.
+    CacheCalls(index.row(), index.row());
+    if (CSonnexDoc::StoredComment(text) == GetItemText(index.row(), kComment))
+        return true;
     if (!m_document->SaveComment(path, text)) {
         MainLog()->Log("DBView - Error while saving comment '%s' to file '%s'.\n", text.c_str(),
                        path.c_str());

@@ -1,7 +1,6 @@
 #include "lists/panes/ZelDBListView.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -14,8 +13,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QUrl>
 
+#include "audio/panes/ShowInFileBrowser.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
 #include "core/StringTable.h"
@@ -336,11 +335,9 @@ bool ZelDBListView::RunCommand(int command) {
             else
                 emit playRequested();
             break;
-        case Command::OpenContainingFolder: {
-            const QFileInfo file(QString::fromStdString(m_model->GetCurrentPath()));
-            QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+        case Command::OpenContainingFolder:
+            ShowInFileBrowser(QString::fromStdString(m_model->GetCurrentPath()));
             break;
-        }
         case Command::MarkImportant:
         case Command::MarkNotImportant:
             m_document->MarkImportant(m_model->GetSelection(), command == Command::MarkImportant);

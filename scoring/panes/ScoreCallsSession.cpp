@@ -365,7 +365,8 @@ bool ScoreCallsSession::IsEnabled(int command) const {
         case kPreviousCall:
             return hasCall && row > 0 && row < count;
         case kPrint:
-            return hasCall && m_list && m_list->Document();
+            return hasCall && m_page && Holds(ZelRight::kViewScores) && m_list &&
+                   m_list->Document();
         case kSkip:
         case kNextCall:
             return hasCall && row >= 0 && row < count - 1;

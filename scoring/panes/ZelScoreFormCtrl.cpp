@@ -5,7 +5,12 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
+#include <algorithm>
+#include <numeric>
+#include <string>
+
 #include "scoring/ZelScoreArithmetic.h"
+#include "settings/XMLSettings.h"
 
 namespace {
 
@@ -22,11 +27,51 @@ ZelScoreFormCtrl::ZelScoreFormCtrl(QWidget* parent) : QTableWidget(0, kColumnCou
                                QStringLiteral("Points"), QStringLiteral("Share")});
     verticalHeader()->setVisible(false);
     horizontalHeader()->setSectionsMovable(true);
-    horizontalHeader()->setSectionResizeMode(kQuestion, QHeaderView::Stretch);
+    // The question column keeps the width the user gives it, from one login to the next.
+    horizontalHeader()->setSectionResizeMode(kQuestion, QHeaderView::Interactive);
+    setColumnWidth(kQuestion, kDefaultQuestionWidth);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(true);
+}
+
+void ZelScoreFormCtrl::ApplyColumns(const XMLSettings& config) {
+    const int width = config.GetInt(kQuestionWidthKey, kDefaultQuestionWidth);
+    setColumnWidth(kQuestion, width > 0 ? width : kDefaultQuestionWidth);
+
+    // The grid outlives a session: without an order of its own a user gets the columns as the
+    // grid is first built, not the last user's.
+    std::vector<int> order(kColumnCount);
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<int> stored;
+    for (const std::string& text : config.GetList(kOrderKey, "Index")) {
+        size_t used = 0;
+        try {
+            stored.push_back(std::stoi(text, &used));
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != text.size()) {
+            stored.clear();
+            break;
+        }
+    }
+    std::vector<int> sorted = stored;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted == order)
+        order = stored;
+    QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < kColumnCount; ++visual)
+        header->moveSection(header->visualIndex(order[static_cast<size_t>(visual)]), visual);
+}
+
+void ZelScoreFormCtrl::StoreColumns(XMLSettings& config) const {
+    config.PutInt(kQuestionWidthKey, columnWidth(kQuestion));
+    std::vector<std::string> order;
+    for (int visual = 0; visual < kColumnCount; ++visual)
+        order.push_back(std::to_string(horizontalHeader()->logicalIndex(visual)));
+    config.PutList(kOrderKey, "Index", order);
 }
 
 QToolButton* ZelScoreFormCtrl::MakeButton(int row, int answer, const QString& text) {

@@ -7,6 +7,7 @@
 #include "scoring/ZelScoreForm.h"
 
 class QToolButton;
+class XMLSettings;
 
 // The answer grid: one row per question of the shown form, with its number, its text, a button
 // that clears the answer (N/A), the answer buttons (Yes and No, or the five grades lowest
@@ -20,7 +21,18 @@ class ZelScoreFormCtrl : public QTableWidget {
 public:
     enum Column : int { kNumber, kQuestion, kClear, kAnswers, kPoints, kShare, kColumnCount };
 
+    static constexpr const char* kQuestionWidthKey = "ScoreCalls.Columns.Question.Width";
+    static constexpr const char* kOrderKey = "ScoreCalls.Columns.Order";  // children "Index"
+    static constexpr int kDefaultQuestionWidth = 100;
+
     explicit ZelScoreFormCtrl(QWidget* parent = nullptr);
+
+    // The question column's width and the order of the columns as a user left them, kept in
+    // the user configuration: applied after login, stored when the grid closes at log-off. The
+    // order lists the column shown at each place from the left; a list that is not an order of
+    // all six columns (an empty one too) is not used: the columns stand in their first order.
+    void ApplyColumns(const XMLSettings& config);
+    void StoreColumns(XMLSettings& config) const;
 
     // Shows the form's questions (none: an empty grid).
     void SetForm(const ZelScoreFormPtr& form);

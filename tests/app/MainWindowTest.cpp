@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -31,9 +32,12 @@
 #include "report_module/ZelReportFormControl.h"
 #include "report_module/ZelReportRenderer.h"
 #include "report_module/ZelReportView.h"
+#include "scoring/panes/ScoreCallsPane.h"
+#include "scoring/panes/ZelScoreFormCtrl.h"
 #include "security/ZelSecurity.h"
 #include "security/dialogs/EncryptionOptionsDlg.h"
 #include "security/dialogs/LoginDlg.h"
+#include "settings/XMLAppConfig.h"
 #include "tests/index/IndexFixtures.h"
 #include "tests/security/ModalDriver.h"
 #include "tests/support/TempDir.h"
@@ -159,6 +163,49 @@ TEST_F(MainWindowTest, LoginLogOffAndLoginAgainShowEachUserTheirRightsAndLayout)
     const std::string saved = ReadWholeFile(GetDataFolder() + "/ui-config.xml");
     EXPECT_NE(saved.find("<Sonnex>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<operator>"), std::string::npos) << saved;
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// Each user's score grid keeps the question column's width and the column order they left at
+// log-off; another user starts from their own (here: the defaults).
+TEST_F(MainWindowTest, TheScoreGridsColumnsAreEachUsersOwn) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    auto* pane = qobject_cast<ScoreCallsPane*>(frame()->Pane(CMainFrame::kScoreCallsPane));
+    ASSERT_NE(pane, nullptr);
+    ZelScoreFormCtrl* grid = pane->Grid();
+    QHeaderView* header = grid->horizontalHeader();
+    auto order = [header] {
+        std::vector<int> columns;
+        for (int visual = 0; visual < header->count(); ++visual)
+            columns.push_back(header->logicalIndex(visual));
+        return columns;
+    };
+    const std::vector<int> unmoved = {0, 1, 2, 3, 4, 5};
+    ASSERT_EQ(order(), unmoved);
+    header->resizeSection(ZelScoreFormCtrl::kQuestion, 260);
+    header->moveSection(header->visualIndex(ZelScoreFormCtrl::kPoints), 1);
+    const std::vector<int> moved = {0, 4, 1, 2, 3, 5};
+    ASSERT_EQ(order(), moved);
+    const std::string adminConfig = XMLAppConfig::DefaultPath();
+
+    LogInAs(driver, "operator");
+    frame()->Action(Command::LogOff)->trigger();
+    ASSERT_EQ(ZelSecurity::Instance()->CurrentUserName(), "operator");
+    EXPECT_EQ(grid->columnWidth(ZelScoreFormCtrl::kQuestion), 100);  // the default
+    EXPECT_EQ(order(), unmoved);
+    const std::string stored = ReadWholeFile(adminConfig);
+    EXPECT_NE(stored.find("260"), std::string::npos) << stored;
+
+    LogInAs(driver, "Sonnex");
+    frame()->Action(Command::LogOff)->trigger();
+    ASSERT_EQ(ZelSecurity::Instance()->CurrentUserName(), "Sonnex");
+    EXPECT_EQ(grid->columnWidth(ZelScoreFormCtrl::kQuestion), 260);
+    EXPECT_EQ(order(), moved);
+    frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -216,6 +217,44 @@ TEST_F(ZelMailTest, WavBatchesCarryConvertedCallsAndAFailureStopsTheRun) {
                               ZelMail::Contents::kWav),
               ZelMail::kFailed);
     EXPECT_EQ(mail.Messages().size(), 3u);
+    EXPECT_EQ(Leftovers(dir.File("tmp")), 0u);
+}
+
+// A recording that vanishes before it is zipped fails the send, and the log line says whether
+// the archive was to hold that recording or a batch of files. Nothing reaches the mail program.
+TEST_F(ZelMailTest, AnArchiveThatCannotBeMadeFailsAndSaysWhatItWasMadeOf) {
+    MailStandIn mail(dir.File("mail"));
+    const std::string single = Recording("single.zel");
+    const std::string batched = Recording("batched.zel");
+    ZelFile file;
+    ASSERT_TRUE(file.Open(single));
+    fs::remove(single);
+    fs::remove(batched);
+    struct Case {
+        const char* what;
+        std::function<int(ZelMail&)> send;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"one recording",
+         [&](ZelMail& message) {
+             return message.SendSingle(file, ZelMail::Contents::kRecording, {});
+         },
+         "Email - Error 'Error adding file to ZIP' while compressing zel file " + single + ".\n"},
+        {"a batch",
+         [&](ZelMail& message) {
+             return message.SendBatch({batched}, ZelMail::Contents::kRecording);
+         },
+         "Email - Error 'Error adding file to ZIP' while compressing file Calls.zip.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZelMail message(true, "pw");
+        EXPECT_EQ(c.send(message), ZelMail::kFailed);
+        EXPECT_NE(ReadWholeFile(MainLog()->GetCurrentPath()).find(c.line), std::string::npos)
+            << c.line;
+    }
+    EXPECT_TRUE(mail.Messages().empty());
     EXPECT_EQ(Leftovers(dir.File("tmp")), 0u);
 }
 

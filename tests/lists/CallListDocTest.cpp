@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <algorithm>
 
+#include "core/AppFolders.h"
+#include "core/AppLogs.h"
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
 #include "recording/ZelFile.h"
@@ -118,11 +120,23 @@ TEST_P(CallListDocTest, RemoveTakesTheSelectedCallsOutAndAnEmptySelectionChanges
     EXPECT_EQ(document->GetCallCount(), 2);
 }
 
+// Both edits are written to the recording, its file log (in the acting user's name, with the
+// audit lines of every file-log entry) and the index.
 TEST_P(CallListDocTest, CommentAndImportantLandInTheRecordingAndTheIndex) {
+    SetLoggedInUserName("anna");
+    CQmAppLogs::Get().SecurityLogger().SetFolder(index.dir.path());
     auto document = index.MakeList();
     const ListCall& call = index.calls[4];
     const std::string path = index.Path(call);
     QSignalSpy hints(document.get(), &CSonnexDoc::updateAllViews);
+    auto audited = [&](const std::string& entry) {
+        SCOPED_TRACE(entry);
+        EXPECT_NE(ReadWholeFile(CQmAppLogs::Get().SecurityLogger().GetCurrentPath())
+                      .find("Zel File - " + entry + ", user: 'anna', file: '" + path + "'\n"),
+                  std::string::npos);
+        EXPECT_TRUE(
+            Logged("Zel File - Logged: '" + entry + "', to file: '" + path + "', status: 0.\n"));
+    };
 
     ASSERT_TRUE(document->SaveComment(path, "  call back 'soon'  \n"));
     ZelFile recording;
@@ -130,8 +144,12 @@ TEST_P(CallListDocTest, CommentAndImportantLandInTheRecordingAndTheIndex) {
     EXPECT_EQ(recording.GetComment(), "call back 'soon'");
     std::string log;
     recording.GetLog(log);
-    EXPECT_NE(log.find("Modified comment"), std::string::npos);
+    EXPECT_NE(log.find(" User 'anna': Modified comment\n"), std::string::npos) << log;
     recording.Close(false);
+    audited("Modified comment");
+    EXPECT_NE(ReadWholeFile(CQmAppLogs::Get().SecurityLogger().GetCurrentPath())
+                  .find("DBList - Saved comment 'call back 'soon'' to file '" + path + "'.\n"),
+              std::string::npos);
     EXPECT_EQ(index.Query("SELECT [comment] FROM [calls] WHERE [file_name]='" + call.name + "'"),
               std::vector<std::string>{"call back 'soon'"});
     EXPECT_TRUE(Logged("DBList - Saved comment 'call back 'soon'' to file '" + path + "'.\n"));
@@ -145,10 +163,12 @@ TEST_P(CallListDocTest, CommentAndImportantLandInTheRecordingAndTheIndex) {
     ASSERT_TRUE(recording.Open(path));
     EXPECT_EQ(recording.GetImportant(), 1u);
     recording.GetLog(log);
-    EXPECT_NE(log.find("Set field 'important' to 1"), std::string::npos);
+    EXPECT_NE(log.find(" User 'anna': Set field 'important' to 1\n"), std::string::npos) << log;
     recording.Close(false);
+    audited("Set field 'important' to 1");
     EXPECT_EQ(index.Query("SELECT [important] FROM [calls] WHERE [file_name]='" + call.name + "'"),
               std::vector<std::string>{"1"});
+    SetLoggedInUserName("");
 }
 
 // "Convert to .wav..." hands the selected recordings to the installed exporter and drops its

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QUrl>
+#include <mutex>
 
+#include "core/QmLogger.h"
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelListColumns.h"
 #include "lists/panes/ZelDBListView.h"
@@ -14,10 +22,85 @@
 #include "security/ZelSecurity.h"
 #include "tests/lists/ListFixtures.h"
 #include "tests/support/TestApplication.h"
+#include "ui/CommandIds.h"
 
 using namespace list_columns;
 
 namespace {
+
+// A session bus of the test's own with a file manager on it that notes what it is asked to
+// show. Made before anything in the process uses the session bus.
+class FakeFileManager {
+public:
+    FakeFileManager() {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address")});
+        if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(10000))
+            return;
+        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        // Calls to it block the caller's thread, so it answers from a thread of its own.
+        m_thread.start();
+        m_object.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_object,
+            [this, address] {
+                QDBusConnection bus = QDBusConnection::connectToBus(address, kName);
+                m_ready = bus.registerVirtualObject(kPath, &m_object) &&
+                          bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~FakeFileManager() {
+        QMetaObject::invokeMethod(
+            &m_object, [] { QDBusConnection::disconnectFromBus(kName); },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+    bool Ready() const { return m_ready; }
+    QStringList Shown() const { return m_object.Shown(); }
+
+private:
+    static constexpr const char* kName = "fake-file-manager";
+    static inline const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
+
+    class Object : public QDBusVirtualObject {
+    public:
+        QString introspect(const QString&) const override {
+            return QStringLiteral(
+                "<interface name=\"org.freedesktop.FileManager1\"><method name=\"ShowItems\">"
+                "<arg type=\"as\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+                "</method></interface>");
+        }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
+            if (message.member() != QStringLiteral("ShowItems") || message.arguments().isEmpty())
+                return false;
+            {
+                std::lock_guard lock(m_lock);
+                m_shown << message.arguments().front().toStringList();
+            }
+            bus.send(message.createReply());
+            return true;
+        }
+        QStringList Shown() const {
+            std::lock_guard lock(m_lock);
+            return m_shown;
+        }
+
+    private:
+        mutable std::mutex m_lock;
+        QStringList m_shown;
+    };
+
+    QProcess m_daemon;
+    QThread m_thread;
+    Object m_object;
+    bool m_ready = false;
+};
 
 class ZelDBListViewTest : public ::testing::Test {
 protected:
@@ -121,6 +204,90 @@ TEST_F(ZelDBListViewTest, AnInPlaceCommentIsSavedByEnterAndDroppedByEscape) {
     Model()->CacheCalls(item, item);
     EXPECT_EQ(Model()->index(item, Model()->SectionOf(kComment)).data().toString(),
               QStringLiteral("customer angry"));
+}
+
+// Ending an edit that changed nothing, as the comment would be stored (without surrounding
+// white space), rewrites neither the recording nor its file log, however the edit ends.
+TEST_F(ZelDBListViewTest, AnInPlaceEditThatChangesNothingSavesNothing) {
+    int blank = -1;
+    for (int item = 0; item < Model()->rowCount() && blank < 0; ++item) {
+        Model()->CacheCalls(item, item);
+        if (Model()->GetItemText(item, kComment).empty())
+            blank = item;
+    }
+    ASSERT_GE(blank, 0);
+    const int commented = blank == 0 ? 1 : 0;
+    auto pathOf = [&](int item) {
+        Model()->SetCurrentItem(item);
+        return Model()->GetCurrentPath();
+    };
+    auto editAndEnd = [&](int item, const char* typed, Qt::Key key) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kComment));
+        QLineEdit* editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        if (typed) {
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+        }
+        if (key == Qt::Key_unknown)  // the focus goes to another cell
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kCallerId));
+        else
+            QTest::keyClick(editor, key);
+        QApplication::processEvents();
+    };
+    const std::string commentedPath = pathOf(commented);
+    editAndEnd(commented, "customer angry", Qt::Key_Return);
+    ASSERT_NE(ReadWholeFile(commentedPath).find("customer angry"), std::string::npos);
+
+    const struct {
+        const char* what;
+        int item;
+        const char* typed;  // null: the text shown is left as it is
+        Qt::Key key;
+    } cases[] = {
+        {"Enter on the comment shown", commented, nullptr, Qt::Key_Return},
+        {"Tab on the comment shown", commented, nullptr, Qt::Key_Tab},
+        {"the same comment padded", commented, "  customer angry \t", Qt::Key_Return},
+        {"focus to another cell", commented, nullptr, Qt::Key_unknown},
+        {"Enter on no comment", blank, nullptr, Qt::Key_Return},
+        {"only spaces for no comment", blank, "   ", Qt::Key_Return},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = pathOf(c.item);
+        const std::string before = ReadWholeFile(path);
+        const std::string mainLog = ReadWholeFile(MainLog()->GetCurrentPath());
+        editAndEnd(c.item, c.typed, c.key);
+        EXPECT_TRUE(ReadWholeFile(path) == before) << "the recording was rewritten";
+        EXPECT_EQ(ReadWholeFile(MainLog()->GetCurrentPath()).find("Saving comment", mainLog.size()),
+                  std::string::npos);
+    }
+}
+
+// "Open Containing Folder" asks the desktop's file manager to show the call's recording, so
+// that it is selected in its folder; only for a user who may browse the folders.
+TEST_F(ZelDBListViewTest, OpenContainingFolderShowsTheRecordingSelectedInItsFolder) {
+    FakeFileManager fileManager;
+    ASSERT_TRUE(fileManager.Ready());
+    ZelSecurity::Configure({"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", "Adm1n-initial", "0p-initial",
+                            index.dir.path()});
+    ASSERT_TRUE(ZelSecurity::Instance()->Login("Sonnex", "Adm1n-initial"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(4, kCallerId));
+    const std::string path = Model()->GetCurrentPath();
+    ASSERT_FALSE(path.empty());
+    std::unique_ptr<QMenu> menu(view->CreateItemMenu(4, kCallerId));
+    QAction* open = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Open Containing Folder"))
+            open = action;
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(open->isEnabled());
+    open->trigger();
+    EXPECT_EQ(fileManager.Shown().join(QLatin1Char('|')).toStdString(),
+              QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
+
+    ZelSecurity::Instance()->LogOff();
+    EXPECT_FALSE(view->IsCommandEnabled(Command::OpenContainingFolder));
 }
 
 TEST_F(ZelDBListViewTest, KeysMoveTheCurrentCallAndThePlayerIsTold) {

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -33,6 +34,63 @@ TEST(ZelScoreFormCtrlTexts, PointsAndSharesOfARow) {
         EXPECT_EQ(ZelScoreFormCtrl::PointsText(question).toStdString(), c.points);
         EXPECT_EQ(ZelScoreFormCtrl::ShareText(question, c.answeredWeights).toStdString(), c.share);
     }
+}
+
+// The columns a user left are applied as stored; a stored order that is not an order of all
+// six columns is not used, the width still is.
+TEST(ZelScoreFormCtrlColumns, StoredWidthAndOrderAreAppliedAndStoredBack) {
+    TestApplication();
+    using C = ZelScoreFormCtrl;
+    const std::vector<int> unmoved = {0, 1, 2, 3, 4, 5};
+    struct Case {
+        const char* what;
+        int width;                        // 0: none stored
+        std::vector<std::string> stored;  // the order's "Index" entries
+        int expectedWidth;
+        std::vector<int> expectedOrder;
+    };
+    const Case cases[] = {
+        {"nothing stored", 0, {}, C::kDefaultQuestionWidth, unmoved},
+        {"width and order", 240, {"0", "1", "3", "2", "5", "4"}, 240, {0, 1, 3, 2, 5, 4}},
+        {"question last", 180, {"0", "2", "3", "4", "5", "1"}, 180, {0, 2, 3, 4, 5, 1}},
+        {"too few columns", 150, {"1", "0"}, 150, unmoved},
+        {"a column twice", 150, {"0", "1", "1", "3", "4", "5"}, 150, unmoved},
+        {"not a number", 150, {"0", "1", "2", "3", "4", "five"}, 150, unmoved},
+        {"out of range", 150, {"0", "1", "2", "3", "4", "6"}, 150, unmoved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XMLAppConfig config;
+        if (c.width)
+            config.PutInt(C::kQuestionWidthKey, c.width);
+        if (!c.stored.empty())
+            config.PutList(C::kOrderKey, "Index", c.stored);
+        C grid;
+        grid.ApplyColumns(config);
+        EXPECT_EQ(grid.columnWidth(C::kQuestion), c.expectedWidth);
+        std::vector<int> order;
+        for (int visual = 0; visual < C::kColumnCount; ++visual)
+            order.push_back(grid.horizontalHeader()->logicalIndex(visual));
+        EXPECT_EQ(order, c.expectedOrder);
+    }
+
+    // What the user changes is stored, and a new grid shows it so.
+    C grid;
+    grid.horizontalHeader()->moveSection(C::kShare, 0);
+    grid.setColumnWidth(C::kQuestion, 321);
+    XMLAppConfig config;
+    grid.StoreColumns(config);
+    EXPECT_EQ(config.GetInt(C::kQuestionWidthKey, 0), 321);
+    EXPECT_EQ(config.GetList(C::kOrderKey, "Index"),
+              (std::vector<std::string>{"5", "0", "1", "2", "3", "4"}));
+    C again;
+    again.ApplyColumns(config);
+    EXPECT_EQ(again.columnWidth(C::kQuestion), 321);
+    EXPECT_EQ(again.horizontalHeader()->visualIndex(C::kShare), 0);
+    // A user with nothing stored gets the columns as first built, not the last user's.
+    again.ApplyColumns(XMLAppConfig());
+    EXPECT_EQ(again.columnWidth(C::kQuestion), C::kDefaultQuestionWidth);
+    EXPECT_EQ(again.horizontalHeader()->visualIndex(C::kShare), C::kShare);
 }
 
 class ScoreCallsPaneTest : public ScoreFixture {

@@ -372,14 +372,25 @@ TEST_F(ScoreCallsSessionTest, DamagedPagesAndUnreadableTemplatesAreReported) {
 }  // namespace
 
 TEST_F(ScoreCallsSessionTest, PrintBuildsAOneCallReportAndAsksForTheScoresReport) {
+    QSignalSpy ready(session.get(), &ScoreCallsSession::reportReady);
     EXPECT_FALSE(session->IsEnabled(S::kPrint));  // no call shown yet
     const std::string path = Select(2);
+    // A call without score pages and no form open: no form is shown, nothing to print.
+    ASSERT_EQ(session->Page(), nullptr);
+    EXPECT_FALSE(session->IsEnabled(S::kPrint));
     ASSERT_TRUE(session->OpenTemplate(WriteTemplate()));
+    // Only a user who may see scores prints them.
+    rights = ZelRight::kListenToCalls;
+    EXPECT_FALSE(session->IsEnabled(S::kPrint));
+    EXPECT_FALSE(session->Run(S::kPrint));
+    EXPECT_EQ(ready.size(), 0);
+    rights = ZelRight::kViewScores;
+    EXPECT_TRUE(session->IsEnabled(S::kPrint));
+    rights = ZelRight::kManageScores;
     ASSERT_TRUE(session->SetAnswer(0, ZelScoreQuestion::kYes));
     ASSERT_TRUE(session->Run(S::kSave));
     ASSERT_TRUE(session->IsEnabled(S::kPrint));
 
-    QSignalSpy ready(session.get(), &ScoreCallsSession::reportReady);
     ASSERT_TRUE(session->Run(S::kPrint));
     ASSERT_EQ(ready.size(), 1);
     const QString documentPath = ready.first().at(0).toString();
