@@ -21,6 +21,11 @@
 
 namespace {
 
+ZelReportFormControl::PrinterSource& HostPrinter() {
+    static ZelReportFormControl::PrinterSource source;
+    return source;
+}
+
 QString SafeFileName(QString name) {
     for (QChar& c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
@@ -82,6 +87,10 @@ ZelReportFormControl::ZelReportFormControl(QWidget* parent)
 }
 
 ZelReportFormControl::~ZelReportFormControl() = default;
+
+void ZelReportFormControl::SetPrinterSource(PrinterSource source) {
+    HostPrinter() = std::move(source);
+}
 
 const ZelReportRenderer* ZelReportFormControl::Renderer() const {
     return m_loading ? nullptr : m_renderer.get();
@@ -150,42 +159,50 @@ double ZelReportFormControl::Zoom() const {
     return m_pages->Zoom();
 }
 
-void ZelReportFormControl::PrintOn(QPrinter& printer) const {
+QPrinter& ZelReportFormControl::ChoosePrinter(QPrinter& own) const {
+    if (QPrinter* host = HostPrinter() ? HostPrinter()() : nullptr)
+        return *host;
+    own.setPageLayout(Renderer()->PageLayout());
+    return own;
+}
+
+void ZelReportFormControl::PrintOn(QPrinter& printer, QPrinter& own) const {
     if (const ZelReportRenderer* renderer = Renderer())
-        renderer->Print(printer);
+        renderer->Print(printer, &printer == &own ? ZelReportRenderer::PageOfReport
+                                                  : ZelReportRenderer::PageOfDevice);
 }
 
 bool ZelReportFormControl::Print() {
     if (!Renderer())
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(Renderer()->PageLayout());
+    QPrinter own(QPrinter::HighResolution);
+    QPrinter& printer = ChoosePrinter(own);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    PrintOn(printer);
+    PrintOn(printer, own);
     return true;
 }
 
 bool ZelReportFormControl::PrintDirect() {
     if (!Renderer())
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(Renderer()->PageLayout());
-    PrintOn(printer);
+    QPrinter own(QPrinter::HighResolution);
+    QPrinter& printer = ChoosePrinter(own);
+    PrintOn(printer, own);
     return true;
 }
 
 void ZelReportFormControl::PrintPreview() {
     if (!Renderer())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(Renderer()->PageLayout());
+    QPrinter own(QPrinter::HighResolution);
+    QPrinter& printer = ChoosePrinter(own);
     QPrintPreviewDialog dialog(&printer, this);
     dialog.setWindowTitle(tr("Print Preview - %1").arg(Renderer()->Title()));
     dialog.resize(900, 700);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { PrintOn(*target); });
+            [this, &own](QPrinter* target) { PrintOn(*target, own); });
     dialog.exec();
 }
 

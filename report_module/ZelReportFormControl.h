@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -18,6 +19,12 @@ class ZelReportFormControl : public QWidget {
 public:
     explicit ZelReportFormControl(QWidget* parent = nullptr);
     ~ZelReportFormControl() override;
+
+    // The printer the host keeps for its session, or nullptr while none is set up: reports
+    // then print on a printer of their own, on the page of their definition. On the host's
+    // printer they print on its page, each report page scaled to fit.
+    using PrinterSource = std::function<QPrinter*()>;
+    static void SetPrinterSource(PrinterSource source);
 
     // Builds the report away from the user-interface thread; the pages show when it is done.
     void LoadReport(const QString& definitionPath, const QString& connectionString);
@@ -45,7 +52,9 @@ signals:
 
 private:
     void OnLoaded(std::shared_ptr<ZelReportRenderer> renderer);
-    void PrintOn(QPrinter& printer) const;
+    // The host's printer, or `own` set to the report's page.
+    QPrinter& ChoosePrinter(QPrinter& own) const;
+    void PrintOn(QPrinter& printer, QPrinter& own) const;
     void UpdateActions();
 
     QToolBar* m_toolBar;

@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
@@ -112,6 +114,8 @@ CMainFrame::CMainFrame(QWidget* parent)
     });
     resize(1200, 800);
 }
+
+CMainFrame::~CMainFrame() = default;
 
 QAction* CMainFrame::MakeAction(int command, const QString& text, const QIcon& icon) {
     auto* action = new QAction(icon, text, this);
@@ -481,6 +485,20 @@ void CMainFrame::NotifyRecordingChanged(const QString& path) {
 void CMainFrame::SendCommandToPanes(int command) {
     if (!m_closing)
         emit paneCommand(command);
+}
+
+bool CMainFrame::RunPageSetup() {
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPageSetupDialog dialog(m_printer.get(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    m_pageSetUp = true;
+    return true;
+}
+
+QPrinter* CMainFrame::SessionPrinter() const {
+    return m_pageSetUp ? m_printer.get() : nullptr;
 }
 
 void CMainFrame::ActivateFromOtherCopy() {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,7 +13,9 @@
 #include "report_module/ZelReportDoc.h"
 #include "report_module/ZelReportFormControl.h"
 #include "report_module/ZelReportModule.h"
+#include "report_module/ZelReportRenderer.h"
 #include "report_module/ZelReportView.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestApplication.h"
 #include "ui/CommandIds.h"
 
@@ -42,6 +47,7 @@ protected:
     }
     ~ReportWindowTest() override {
         ZelReportView::SetControlFactory({});
+        ZelReportFormControl::SetPrinterSource({});
         g_area = nullptr;
     }
 
@@ -138,6 +144,60 @@ TEST_F(ReportWindowTest, TheSameReportTwiceGivesTwoWindowsAndCloseFileKeepsThem)
     EXPECT_TRUE(second->RunCommand(Command::FileClose));
     QCoreApplication::processEvents();
     EXPECT_EQ(area.subWindowList().size(), 2);
+}
+
+// Width and height in points of each page of a PDF file.
+std::vector<QSizeF> PdfPageSizes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<QSizeF> sizes;
+    static const QRegularExpression box(
+        QStringLiteral(R"(/MediaBox \[\s*0 0 ([0-9.]+) ([0-9.]+)\s*\])"));
+    auto matches = box.globalMatch(QString::fromLatin1(file.readAll()));
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        sizes.emplace_back(match.captured(1).toDouble(), match.captured(2).toDouble());
+    }
+    return sizes;
+}
+
+// A host that has set up a printer for its session gets every report on that printer's page,
+// which printing leaves as it was set.
+TEST_F(ReportWindowTest, ReportsPrintOnThePageOfTheHostsPrinter) {
+    TempDir dir;
+    const QString definition = QString::fromStdString(dir.File("Portrait.rpt"));
+    {
+        QFile file(definition);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(<report title="Portrait" page-size="A4" orientation="portrait">
+                        <text style="title">Two calls</text><page-break/><text>Second page</text>
+                      </report>)");
+    }
+    const QString pdf = QString::fromStdString(dir.File("printed.pdf"));
+    QPrinter host(QPrinter::HighResolution);
+    host.setOutputFormat(QPrinter::PdfFormat);
+    host.setOutputFileName(pdf);
+    const QPageLayout chosen(QPageSize(QPageSize::A5), QPageLayout::Landscape,
+                             QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    host.setPageLayout(chosen);
+    ZelReportFormControl::SetPrinterSource([&host] { return &host; });
+
+    ZelReportView* view = Open(QStringLiteral("Portrait||") + definition);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->Control()->Renderer() != nullptr; }, 10000));
+    ASSERT_TRUE(view->Control()->Renderer()->Error().isEmpty())
+        << view->Control()->Renderer()->Error().toStdString();
+    ASSERT_EQ(view->Control()->Renderer()->PageLayout().orientation(), QPageLayout::Portrait);
+    ASSERT_TRUE(view->RunCommand(Command::FilePrintDirect));
+
+    const std::vector<QSizeF> pages = PdfPageSizes(pdf);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const QSizeF& page : pages) {  // A5 across: 595 by 420 points
+        EXPECT_NEAR(page.width(), 595.3, 1.0);
+        EXPECT_NEAR(page.height(), 419.5, 1.0);
+    }
+    EXPECT_TRUE(host.pageLayout().isEquivalentTo(chosen));
 }
 
 TEST_F(ReportWindowTest, WithoutAControlTheViewLoadsNothing) {
