@@ -600,6 +600,9 @@ void CSonnexApp::CloseDocumentWindows() {
         m_scorePane->Session()->SetList(nullptr);
     for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList())
         delete window;
+    // Lists made for a report file alone go too: the next user is not shown their report.
+    for (CSonnexDoc* list : findChildren<CSonnexDoc*>(QString(), Qt::FindDirectChildrenOnly))
+        delete list;
 }
 
 bool CSonnexApp::IsUserLoggedIn() const {

@@ -424,8 +424,19 @@ TEST_F(MainWindowTest, NewWindowShowsTheActiveListAgainUntilItsLastWindowCloses)
     ASSERT_TRUE(
         QTest::qWaitFor([firstView] { return firstView->Model()->rowCount() == 2; }, 30000));
 
-    // The first window goes; the list stays with the other, under its own name again.
+    // A third window; then the first and the last go, and the list stays with the one left,
+    // under its own name again.
+    area->setActiveSubWindow(second);
+    frame()->UpdateCommands();
+    frame()->Action(Command::WindowNew)->trigger();
+    ASSERT_EQ(area->subWindowList().size(), 3);
+    QMdiSubWindow* third = area->subWindowList().last();
+    EXPECT_EQ(third->windowTitle(), QStringLiteral("All Calls:3"));
     first->close();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [third] { return third->windowTitle() == QStringLiteral("All Calls:2"); }, 10000));
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("All Calls:1"));
+    third->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return area->subWindowList().size() == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(
         [second] { return second->windowTitle() == QStringLiteral("All Calls"); }, 10000));
