@@ -1,11 +1,11 @@
 #include "app/UserGuide.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QUrl>
+#include <QPointer>
+#include <QProcess>
 
 #include "core/QmLogger.h"
 
@@ -25,28 +25,58 @@ QString Find(const QString& programFolder) {
     return {};
 }
 
-bool Open(QWidget* parent) {
+namespace {
+
+void Tell(QWidget* parent, const QString& problem) {
+    QMessageBox::warning(parent, QStringLiteral("Sonnex"), problem);
+}
+
+QString CannotShow(const QString& path) {
+    return QCoreApplication::translate("user_guide",
+                                       "The user guide could not be shown: the desktop has no "
+                                       "program for web pages.\n\nOpen %1 in a web browser.")
+        .arg(path);
+}
+
+}  // namespace
+
+void Open(QWidget* parent) {
     const QString path = Find(QCoreApplication::applicationDirPath());
-    QString problem;
     if (path.isEmpty()) {
         MainLog()->Log("App - *** ERROR *** The user guide '%s' is not installed.\n", kFileName);
-        problem = QCoreApplication::translate(
-                      "user_guide", "The user guide (%1) is not installed beside the program.")
-                      .arg(QString::fromLatin1(kFileName));
-    } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        MainLog()->Log("App - *** ERROR *** The user guide '%s' could not be shown.\n",
-                       path.toUtf8().constData());
-        problem = QCoreApplication::translate("user_guide",
-                                              "The user guide could not be shown: the desktop "
-                                              "has no program for web pages.\n\nOpen %1 in a "
-                                              "web browser.")
-                      .arg(path);
-    } else {
-        MainLog()->Log("App - Showing the user guide '%s'.\n", path.toUtf8().constData());
-        return true;
+        Tell(parent, QCoreApplication::translate(
+                         "user_guide", "The user guide (%1) is not installed beside the program.")
+                         .arg(QString::fromLatin1(kFileName)));
+        return;
     }
-    QMessageBox::warning(parent, QStringLiteral("Sonnex"), problem);
-    return false;
+    // The desktop's opener tells by its exit status whether a browser took the page. Without a
+    // desktop of its own it may wait for the browser to close, so the window does not wait for
+    // it, and it is not ended with the window.
+    auto* opener = new QProcess;
+    QPointer<QWidget> window(parent);
+    const auto failed = [opener, window, path](const QString& why) {
+        MainLog()->Log("App - *** ERROR *** The user guide '%s' could not be shown: %s.\n",
+                       path.toUtf8().constData(), why.toUtf8().constData());
+        opener->deleteLater();
+        Tell(window, CannotShow(path));
+    };
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, failed](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             failed(QStringLiteral("%1 did not start").arg(opener->program()));
+                     });
+    QObject::connect(
+        opener, &QProcess::finished, opener,
+        [opener, failed](int code, QProcess::ExitStatus status) {
+            if (status == QProcess::NormalExit && code == 0) {
+                opener->deleteLater();
+                return;
+            }
+            failed(QStringLiteral("%1 ended with %2").arg(opener->program()).arg(code));
+        });
+    MainLog()->Log("App - Showing the user guide '%s'.\n", path.toUtf8().constData());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->start(QStringLiteral("xdg-open"), {path});
 }
 
 }  // namespace user_guide

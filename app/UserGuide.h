@@ -14,8 +14,8 @@ inline constexpr const char* kFileName = "user-guide.html";
 // the build tree's; empty when neither is there.
 QString Find(const QString& programFolder);
 
-// Shows the guide in the desktop's browser; a guide that is missing or cannot be shown is told
-// to the person in a box over `parent` and logged. False then.
-bool Open(QWidget* parent);
+// Shows the guide in the desktop's browser (through xdg-open); a guide that is missing or that
+// no browser takes is told to the person in a box over `parent`, and logged.
+void Open(QWidget* parent);
 
 }  // namespace user_guide

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -21,7 +20,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -493,32 +491,57 @@ TEST_F(MainWindowTest, PrintSetupHoldsForTheNextPrintPreviewOfAReport) {
     EXPECT_EQ(app->ExitInstance(0), 0);
 }
 
-// Help Topics shows the guide that comes with the program, or tells the person why not.
+// Help Topics hands the guide that comes with the program to the desktop's opener, and tells the
+// person when no browser took it or there is no opener at all.
 TEST_F(MainWindowTest, HelpTopicsShowsTheUserGuideOrSaysWhyNot) {
     ModalDriver driver;
     driver.Then([](QWidget* firstStart) { firstStart->close(); });
     LogInAs(driver, "Sonnex");
     ASSERT_TRUE(app->InitInstance());
     ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
-
-    QTextBrowser shown;  // stands in for the desktop's browser
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &shown, "setSource");
     frame()->UpdateCommands();
     ASSERT_TRUE(frame()->Action(Command::HelpFinder)->isEnabled());
-    frame()->Action(Command::HelpFinder)->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    EXPECT_TRUE(shown.source().isLocalFile()) << shown.source().toString().toStdString();
-    EXPECT_EQ(QFileInfo(shown.source().toLocalFile()).fileName(),
-              QStringLiteral("user-guide.html"));
-    EXPECT_EQ(shown.documentTitle(), QStringLiteral("Sonnex User Guide"));
-    EXPECT_TRUE(shown.toPlainText().contains(QStringLiteral("New Window")));
 
-    // The test screen has no program for web pages.
-    const qsizetype told = driver.texts.size();
-    frame()->Action(Command::HelpFinder)->trigger();
-    ASSERT_EQ(driver.texts.size(), told + 1);
-    EXPECT_TRUE(driver.texts.last().contains(QStringLiteral("could not be shown")))
-        << driver.texts.last().toStdString();
+    const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    struct Case {
+        const char* name;
+        int exitStatus;  // of the stand-in opener; -1: there is none
+        bool told;
+    };
+    const Case cases[] = {{"shown", 0, false}, {"no-browser", 3, true}, {"no-opener", -1, true}};
+    for (const Case& c : cases) {
+        const std::string folder = root.path() + "/" + c.name;
+        CreateFolderChain(folder);
+        const std::string opened = folder + "/opened.txt";
+        if (c.exitStatus >= 0) {
+            const std::string script = folder + "/xdg-open";
+            WriteWholeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened + "'\nexit " +
+                                       std::to_string(c.exitStatus) + "\n");
+            chmod(script.c_str(), 0755);
+        }
+        setenv("PATH", (c.exitStatus >= 0 ? folder + ":" + path : folder).c_str(), 1);
+        const qsizetype told = driver.texts.size();
+        frame()->Action(Command::HelpFinder)->trigger();
+        if (c.told) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return driver.texts.size() > told; }, 10000))
+                << c.name;
+            EXPECT_TRUE(driver.texts.last().contains(QStringLiteral("could not be shown")))
+                << driver.texts.last().toStdString();
+            EXPECT_TRUE(driver.texts.last().contains(QStringLiteral("user-guide.html")));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !ReadWholeFile(opened).empty(); }, 10000));
+            const std::string guide =
+                ReadWholeFile(opened).substr(0, ReadWholeFile(opened).find('\n'));
+            EXPECT_EQ(QFileInfo(QString::fromStdString(guide)).fileName(),
+                      QStringLiteral("user-guide.html"));
+            EXPECT_NE(ReadWholeFile(guide).find("<title>Sonnex User Guide</title>"),
+                      std::string::npos)
+                << guide;
+            QTest::qWait(200);
+            EXPECT_EQ(driver.texts.size(), told) << driver.texts.last().toStdString();
+        }
+    }
+    setenv("PATH", path.c_str(), 1);
     frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
 }
