@@ -209,8 +209,11 @@ bool CSonnexApp::InitInstance() {
     m_mainFrame->SetReports(reportTitles);
     InstallCommands();
     // Reports print through the page set-up chosen in the main window.
-    ZelReportFormControl::SetPrinterSource(
-        [frame = m_mainFrame] { return frame ? frame->SessionPrinter() : nullptr; });
+    ZelReportFormControl::SetPrinterSource([frame = m_mainFrame] {
+        return frame ? ZelReportFormControl::HostPrinter{frame->SessionPrinter(),
+                                                         frame->HasPageSetup()}
+                     : ZelReportFormControl::HostPrinter{};
+    });
     // The login screen has a layout of its own; with a login required it shows no panes.
     m_mainFrame->LoadLayout(CMainFrame::WorkspaceSection({}));
     if (ZelSecurity::Instance()->IsLoginRequired()) {

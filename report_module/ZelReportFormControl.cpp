@@ -21,7 +21,7 @@
 
 namespace {
 
-ZelReportFormControl::PrinterSource& HostPrinter() {
+ZelReportFormControl::PrinterSource& HostPrinterSource() {
     static ZelReportFormControl::PrinterSource source;
     return source;
 }
@@ -89,7 +89,7 @@ ZelReportFormControl::ZelReportFormControl(QWidget* parent)
 ZelReportFormControl::~ZelReportFormControl() = default;
 
 void ZelReportFormControl::SetPrinterSource(PrinterSource source) {
-    HostPrinter() = std::move(source);
+    HostPrinterSource() = std::move(source);
 }
 
 const ZelReportRenderer* ZelReportFormControl::Renderer() const {
@@ -159,28 +159,31 @@ double ZelReportFormControl::Zoom() const {
     return m_pages->Zoom();
 }
 
-QPrinter& ZelReportFormControl::ChoosePrinter(QPrinter& own) const {
-    if (QPrinter* host = HostPrinter() ? HostPrinter()() : nullptr)
-        return *host;
-    own.setPageLayout(Renderer()->PageLayout());
-    return own;
+QPrinter& ZelReportFormControl::ChoosePrinter(QPrinter& own, bool& onChosenPage) const {
+    const HostPrinter host = HostPrinterSource() ? HostPrinterSource()() : HostPrinter{};
+    QPrinter& printer = host.printer ? *host.printer : own;
+    onChosenPage = host.printer && host.pageChosen;
+    if (!onChosenPage)
+        printer.setPageLayout(Renderer()->PageLayout());
+    return printer;
 }
 
-void ZelReportFormControl::PrintOn(QPrinter& printer, QPrinter& own) const {
+void ZelReportFormControl::PrintOn(QPrinter& printer, bool onChosenPage) const {
     if (const ZelReportRenderer* renderer = Renderer())
-        renderer->Print(printer, &printer == &own ? ZelReportRenderer::PageOfReport
-                                                  : ZelReportRenderer::PageOfDevice);
+        renderer->Print(printer, onChosenPage ? ZelReportRenderer::PageOfDevice
+                                              : ZelReportRenderer::PageOfReport);
 }
 
 bool ZelReportFormControl::Print() {
     if (!Renderer())
         return false;
     QPrinter own(QPrinter::HighResolution);
-    QPrinter& printer = ChoosePrinter(own);
+    bool onChosenPage = false;
+    QPrinter& printer = ChoosePrinter(own, onChosenPage);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    PrintOn(printer, own);
+    PrintOn(printer, onChosenPage);
     return true;
 }
 
@@ -188,8 +191,9 @@ bool ZelReportFormControl::PrintDirect() {
     if (!Renderer())
         return false;
     QPrinter own(QPrinter::HighResolution);
-    QPrinter& printer = ChoosePrinter(own);
-    PrintOn(printer, own);
+    bool onChosenPage = false;
+    QPrinter& printer = ChoosePrinter(own, onChosenPage);
+    PrintOn(printer, onChosenPage);
     return true;
 }
 
@@ -197,12 +201,13 @@ void ZelReportFormControl::PrintPreview() {
     if (!Renderer())
         return;
     QPrinter own(QPrinter::HighResolution);
-    QPrinter& printer = ChoosePrinter(own);
+    bool onChosenPage = false;
+    QPrinter& printer = ChoosePrinter(own, onChosenPage);
     QPrintPreviewDialog dialog(&printer, this);
     dialog.setWindowTitle(tr("Print Preview - %1").arg(Renderer()->Title()));
     dialog.resize(900, 700);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this, &own](QPrinter* target) { PrintOn(*target, own); });
+            [this, onChosenPage](QPrinter* target) { PrintOn(*target, onChosenPage); });
     dialog.exec();
 }
 

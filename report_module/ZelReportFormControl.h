@@ -20,10 +20,14 @@ public:
     explicit ZelReportFormControl(QWidget* parent = nullptr);
     ~ZelReportFormControl() override;
 
-    // The printer the host keeps for its session, or nullptr while none is set up: reports
-    // then print on a printer of their own, on the page of their definition. On the host's
-    // printer they print on its page, each report page scaled to fit.
-    using PrinterSource = std::function<QPrinter*()>;
+    // The printer the host keeps for its session (without one, each print has a printer of its
+    // own). Until a page set-up was chosen there, a report prints on the page of its
+    // definition; after that on the chosen page, each report page scaled to fit.
+    struct HostPrinter {
+        QPrinter* printer = nullptr;
+        bool pageChosen = false;
+    };
+    using PrinterSource = std::function<HostPrinter()>;
     static void SetPrinterSource(PrinterSource source);
 
     // Builds the report away from the user-interface thread; the pages show when it is done.
@@ -52,9 +56,9 @@ signals:
 
 private:
     void OnLoaded(std::shared_ptr<ZelReportRenderer> renderer);
-    // The host's printer, or `own` set to the report's page.
-    QPrinter& ChoosePrinter(QPrinter& own) const;
-    void PrintOn(QPrinter& printer, QPrinter& own) const;
+    // The host's printer or `own`, on the report's page unless the host's page was chosen.
+    QPrinter& ChoosePrinter(QPrinter& own, bool& onChosenPage) const;
+    void PrintOn(QPrinter& printer, bool onChosenPage) const;
     void UpdateActions();
 
     QToolBar* m_toolBar;

@@ -83,7 +83,8 @@ CMainFrame::CMainFrame(QWidget* parent)
       m_mdiArea(new QMdiArea(this)),
       m_ribbon(new CRibbonBar(this)),
       m_messages(new QLabel(this)),
-      m_callCounts(new QLabel(this)) {
+      m_callCounts(new QLabel(this)),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QStringLiteral("Sonnex"));
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
@@ -488,17 +489,11 @@ void CMainFrame::SendCommandToPanes(int command) {
 }
 
 bool CMainFrame::RunPageSetup() {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPageSetupDialog dialog(m_printer.get(), this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     m_pageSetUp = true;
     return true;
-}
-
-QPrinter* CMainFrame::SessionPrinter() const {
-    return m_pageSetUp ? m_printer.get() : nullptr;
 }
 
 void CMainFrame::ActivateFromOtherCopy() {

@@ -90,12 +90,13 @@ public:
     void NotifyRecordingChanged(const QString& path);
     void SendCommandToPanes(int command);
 
-    // "Print Setup": the page set-up of the printer this window keeps for its session; true
-    // when one was chosen.
+    // The printer this window keeps for its session: every print and print preview goes there,
+    // and what the print box chose there stays chosen for the next.
+    QPrinter* SessionPrinter() const { return m_printer.get(); }
+    // "Print Setup": the page set-up of that printer; true when one was chosen.
     bool RunPageSetup();
-    // That printer, for every print and print preview until the window closes; nullptr until a
-    // page set-up was chosen, so that until then each report prints on its own page.
-    QPrinter* SessionPrinter() const;
+    // Whether a page set-up was chosen: until then each report prints on its own page.
+    bool HasPageSetup() const { return m_pageSetUp; }
 
     // Brings the window forward when another copy of the program asks for it.
     void ActivateFromOtherCopy();

@@ -476,8 +476,9 @@ TEST_F(MainWindowTest, PrintSetupHoldsForTheNextPrintPreviewOfAReport) {
     frame()->Action(Command::FilePrintSetup)->trigger();
 
     std::optional<QPageLayout::Orientation> previewed;
-    driver.Then([&previewed](QWidget* modal) {
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal))
+    driver.Then([&previewed, this](QWidget* modal) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(modal);
+        if (preview && preview->printer() == frame()->SessionPrinter())
             previewed = preview->printer()->pageLayout().orientation();
         modal->close();
     });

@@ -162,9 +162,9 @@ std::vector<QSizeF> PdfPageSizes(const QString& path) {
     return sizes;
 }
 
-// A host that has set up a printer for its session gets every report on that printer's page,
-// which printing leaves as it was set.
-TEST_F(ReportWindowTest, ReportsPrintOnThePageOfTheHostsPrinter) {
+// Reports print on the printer the host keeps for its session: on their own page until a page
+// set-up was chosen there, then on the chosen page, which printing leaves as it was set.
+TEST_F(ReportWindowTest, ReportsPrintOnTheHostsPrinterAndItsChosenPage) {
     TempDir dir;
     const QString definition = QString::fromStdString(dir.File("Portrait.rpt"));
     {
@@ -174,30 +174,42 @@ TEST_F(ReportWindowTest, ReportsPrintOnThePageOfTheHostsPrinter) {
                         <text style="title">Two calls</text><page-break/><text>Second page</text>
                       </report>)");
     }
-    const QString pdf = QString::fromStdString(dir.File("printed.pdf"));
-    QPrinter host(QPrinter::HighResolution);
-    host.setOutputFormat(QPrinter::PdfFormat);
-    host.setOutputFileName(pdf);
     const QPageLayout chosen(QPageSize(QPageSize::A5), QPageLayout::Landscape,
                              QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    host.setPageLayout(chosen);
-    ZelReportFormControl::SetPrinterSource([&host] { return &host; });
+    struct Case {
+        bool pageChosen;
+        QSizeF points;
+    };
+    const Case cases[] = {{false, {595.3, 841.9}},  // the report's A4, upright
+                          {true, {595.3, 419.5}}};  // the chosen A5, across
+    for (const Case& c : cases) {
+        QPrinter host(QPrinter::HighResolution);
+        host.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = QString::fromStdString(dir.File(c.pageChosen ? "a5.pdf" : "a4.pdf"));
+        host.setOutputFileName(pdf);
+        host.setPageLayout(chosen);
+        ZelReportFormControl::SetPrinterSource([&host, &c] {
+            return ZelReportFormControl::HostPrinter{&host, c.pageChosen};
+        });
 
-    ZelReportView* view = Open(QStringLiteral("Portrait||") + definition);
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([view] { return view->Control()->Renderer() != nullptr; }, 10000));
-    ASSERT_TRUE(view->Control()->Renderer()->Error().isEmpty())
-        << view->Control()->Renderer()->Error().toStdString();
-    ASSERT_EQ(view->Control()->Renderer()->PageLayout().orientation(), QPageLayout::Portrait);
-    ASSERT_TRUE(view->RunCommand(Command::FilePrintDirect));
+        ZelReportView* view = Open(QStringLiteral("Portrait||") + definition);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([view] { return view->Control()->Renderer() != nullptr; }, 10000));
+        ASSERT_TRUE(view->Control()->Renderer()->Error().isEmpty())
+            << view->Control()->Renderer()->Error().toStdString();
+        ASSERT_TRUE(view->RunCommand(Command::FilePrintDirect));
 
-    const std::vector<QSizeF> pages = PdfPageSizes(pdf);
-    ASSERT_EQ(pages.size(), 2u);
-    for (const QSizeF& page : pages) {  // A5 across: 595 by 420 points
-        EXPECT_NEAR(page.width(), 595.3, 1.0);
-        EXPECT_NEAR(page.height(), 419.5, 1.0);
+        const std::vector<QSizeF> pages = PdfPageSizes(pdf);
+        ASSERT_EQ(pages.size(), 2u) << c.pageChosen;
+        for (const QSizeF& page : pages) {
+            EXPECT_NEAR(page.width(), c.points.width(), 1.0) << c.pageChosen;
+            EXPECT_NEAR(page.height(), c.points.height(), 1.0) << c.pageChosen;
+        }
+        if (c.pageChosen) {
+            EXPECT_TRUE(host.pageLayout().isEquivalentTo(chosen));
+        }
     }
-    EXPECT_TRUE(host.pageLayout().isEquivalentTo(chosen));
 }
 
 TEST_F(ReportWindowTest, WithoutAControlTheViewLoadsNothing) {

@@ -186,7 +186,10 @@ TEST_F(MainFrameTest, PrintSetupKeepsThePageChosenForTheSession) {
     frame.show();
     frame.UpdateCommands();
     ASSERT_TRUE(frame.Action(Command::FilePrintSetup)->isEnabled());
-    EXPECT_EQ(frame.SessionPrinter(), nullptr);
+    QPrinter* printer = frame.SessionPrinter();
+    ASSERT_NE(printer, nullptr);
+    EXPECT_FALSE(frame.HasPageSetup());
+    printer->setPageOrientation(QPageLayout::Portrait);
 
     const auto choose = [](QString orientation, bool accept) {
         return [orientation, accept](QWidget* modal) {
@@ -204,18 +207,19 @@ TEST_F(MainFrameTest, PrintSetupKeepsThePageChosenForTheSession) {
     ModalDriver driver;
     driver.Then(choose(QStringLiteral("Landscape"), false));
     frame.Action(Command::FilePrintSetup)->trigger();
-    EXPECT_EQ(frame.SessionPrinter(), nullptr);
+    EXPECT_FALSE(frame.HasPageSetup());
+    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Portrait);
 
     driver.Then(choose(QStringLiteral("Landscape"), true));
     frame.Action(Command::FilePrintSetup)->trigger();
-    QPrinter* printer = frame.SessionPrinter();
-    ASSERT_NE(printer, nullptr);
+    EXPECT_TRUE(frame.HasPageSetup());
     EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
 
     // The same printer again, as it was left: a cancelled change keeps the landscape page.
     driver.Then(choose(QStringLiteral("Portrait"), false));
     frame.Action(Command::FilePrintSetup)->trigger();
     EXPECT_EQ(frame.SessionPrinter(), printer);
+    EXPECT_TRUE(frame.HasPageSetup());
     EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
 
     security()->LogOff();
