@@ -208,7 +208,7 @@ bool CSonnexApp::InitInstance() {
         reportTitles << report.title;
     m_mainFrame->SetReports(reportTitles);
     InstallCommands();
-    // Reports print through the page set-up chosen in the main window.
+    // Reports print on the main window's printer, on the page set up there.
     ZelReportFormControl::SetPrinterSource([frame = m_mainFrame] {
         return frame ? ZelReportFormControl::HostPrinter{frame->SessionPrinter(),
                                                          frame->HasPageSetup()}
@@ -872,7 +872,7 @@ CSonnexDoc* CSonnexApp::OpenSavedList(const QString& path) {
 }
 
 ZelDBListView* CSonnexApp::OpenListWindow(CSonnexDoc* document) {
-    // A document already shown belongs to its first window.
+    // A document shown already has a window that owns it.
     const bool another = document->parent() != nullptr;
     auto* view = new ZelDBListView(document, &m_appConfig);
     QMdiSubWindow* window = m_mainFrame->MdiArea()->addSubWindow(view);
