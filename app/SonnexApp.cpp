@@ -23,6 +23,7 @@
 #include "app/HandOff.h"
 #include "app/InstanceChecker.h"
 #include "app/LoadingDlg.h"
+#include "app/UserGuide.h"
 #include "audio/panes/AudioPlayerPane.h"
 #include "audio/panes/BookmarksPane.h"
 #include "audio/panes/WavExportFlow.h"
@@ -42,6 +43,7 @@
 #include "lists/panes/ZelDBListView.h"
 #include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFileLog.h"
+#include "report_module/ZelReportFormControl.h"
 #include "report_module/ZelReportModule.h"
 #include "report_module/ZelReportRenderer.h"
 #include "scoring/panes/ScoreCallsPane.h"
@@ -72,6 +74,7 @@ const char* const kAsterisks =
     "********************************************************************************\n";
 
 constexpr int kCallListResource = 130;
+constexpr int kAllCallsTitle = 129;  // "All Calls"
 const char* const kCallListDocStrings =
     "\nUntitled\nRecorded Calls\nCalls List\n.zll\nSonnex.zll\nSonnex.zll";
 
@@ -206,6 +209,12 @@ bool CSonnexApp::InitInstance() {
         reportTitles << report.title;
     m_mainFrame->SetReports(reportTitles);
     InstallCommands();
+    // Reports print on the main window's printer, on the page set up there.
+    ZelReportFormControl::SetPrinterSource([frame = m_mainFrame] {
+        return frame ? ZelReportFormControl::HostPrinter{frame->SessionPrinter(),
+                                                         frame->HasPageSetup()}
+                     : ZelReportFormControl::HostPrinter{};
+    });
     // The login screen has a layout of its own; with a login required it shows no panes.
     m_mainFrame->LoadLayout(CMainFrame::WorkspaceSection({}));
     if (ZelSecurity::Instance()->IsLoginRequired()) {
@@ -420,6 +429,11 @@ void CSonnexApp::InstallCommands() {
             m_mainFrame, tr("About Sonnex"),
             tr("Sonnex %1\n\nReview recorded telephone calls.").arg(GetVersionText()));
     };
+    hooks.helpTopics = [this] { user_guide::Open(m_mainFrame); };
+    hooks.newWindow = [this] { OnNewWindow(); };
+    hooks.hasActiveList = [this] {
+        return m_mainFrame && ListViewOf(m_mainFrame->MdiArea()->activeSubWindow()) != nullptr;
+    };
     InstallFrameCommands(*m_mainFrame, hooks);
 }
 
@@ -600,6 +614,9 @@ void CSonnexApp::CloseDocumentWindows() {
         m_scorePane->Session()->SetList(nullptr);
     for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList())
         delete window;
+    // Lists made for a report file alone go too: the next user is not shown their report.
+    for (CSonnexDoc* list : findChildren<CSonnexDoc*>(QString(), Qt::FindDirectChildrenOnly))
+        delete list;
 }
 
 bool CSonnexApp::IsUserLoggedIn() const {
@@ -739,8 +756,7 @@ void CSonnexApp::OpenDocumentByType(const QString& path) {
                 m_playerPane->OnCallSelected(path);
             break;
         case DocumentKind::Report:
-            m_reportTemplate->OpenDocumentFile(QFileInfo(path).completeBaseName() +
-                                               QStringLiteral("||") + path);
+            OpenReportFile(path);
             break;
         case DocumentKind::CallList:
             m_callListTemplate->OpenDocumentFile(path);
@@ -750,6 +766,82 @@ void CSonnexApp::OpenDocumentByType(const QString& path) {
 
 void CSonnexApp::OnFileNew() {
     m_callListTemplate->OpenDocumentFile(QString());
+}
+
+void CSonnexApp::OpenReportFile(const QString& path) {
+    ZelDBListView* list =
+        m_mainFrame ? ListViewOf(m_mainFrame->MdiArea()->currentSubWindow()) : nullptr;
+    const QString name = QFileInfo(path).fileName();
+    if (m_mainFrame && IsUserLoggedIn()) {
+        const QString question =
+            list ? tr("Run the report \"%1\" over the calls of the list \"%2\"?\n\nBy itself "
+                      "the report has no calls to show.")
+                       .arg(name, list->Document()->GetTitle())
+                 : tr("Run the report \"%1\" over all calls?\n\nBy itself the report has no "
+                      "calls to show.")
+                       .arg(name);
+        if (QMessageBox::question(m_mainFrame, QString::fromLatin1(kProductName), question,
+                                  QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::Yes) == QMessageBox::Yes) {
+            CSonnexDoc* document = list ? list->Document() : nullptr;
+            if (!document) {
+                // A list of all the calls the user may see, without a window, for this report.
+                document = new CSonnexDoc(ZelDBCache::Instance(), this);
+                ZelFilterConfig all;
+                all.name = LoadString(kAllCallsTitle);
+                document->SetFilter(all);
+                document->SetAccess(ListAccess::ForCurrentUser());
+                connect(document, &CSonnexDoc::reportReady, this, &CSonnexApp::OpenReportDocument);
+                connect(document, &CSonnexDoc::reportReady, document, &QObject::deleteLater);
+                connect(document, &CSonnexDoc::reportFailed, document, &QObject::deleteLater);
+                document->CreateCallsListAsync(false);
+            }
+            // The person asked for this report: a build that fails is told, once.
+            auto ready = std::make_shared<QMetaObject::Connection>();
+            auto failed = std::make_shared<QMetaObject::Connection>();
+            *ready = connect(document, &CSonnexDoc::reportReady, this, [ready, failed] {
+                disconnect(*ready);
+                disconnect(*failed);
+            });
+            *failed = connect(document, &CSonnexDoc::reportFailed, this, [this, ready, failed] {
+                disconnect(*ready);
+                disconnect(*failed);
+                QMessageBox::warning(m_mainFrame, QString::fromLatin1(kProductName),
+                                     tr("The calls of the report could not be gathered; the "
+                                        "log says why."));
+            });
+            document->OpenReportFile(path.toStdString());
+            return;
+        }
+    }
+    // Titled by the file's name, extension and all.
+    m_reportTemplate->OpenDocumentFile(name + QStringLiteral("||") + path);
+}
+
+void CSonnexApp::OnNewWindow() {
+    if (!m_mainFrame || !IsUserLoggedIn())
+        return;
+    if (ZelDBListView* list = ListViewOf(m_mainFrame->MdiArea()->activeSubWindow()))
+        OpenListWindow(list->Document());
+}
+
+ZelDBListView* CSonnexApp::ListViewOf(QMdiSubWindow* window) {
+    return window ? qobject_cast<ZelDBListView*>(window->widget()) : nullptr;
+}
+
+void CSonnexApp::NumberListWindows(CSonnexDoc* document) {
+    if (!m_mainFrame || !document)
+        return;
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+        const ZelDBListView* view = ListViewOf(window);
+        if (view && view->Document() == document)
+            windows.push_back(window);
+    }
+    for (size_t i = 0; i < windows.size(); ++i)
+        windows[i]->setWindowTitle(
+            windows.size() == 1 ? document->GetTitle()
+                                : QStringLiteral("%1:%2").arg(document->GetTitle()).arg(i + 1));
 }
 
 void CSonnexApp::OnQuery() {
@@ -793,10 +885,18 @@ CSonnexDoc* CSonnexApp::OpenSavedList(const QString& path) {
 }
 
 ZelDBListView* CSonnexApp::OpenListWindow(CSonnexDoc* document) {
+    // A document shown already has a window that owns it.
+    const bool another = document->parent() != nullptr;
     auto* view = new ZelDBListView(document, &m_appConfig);
     QMdiSubWindow* window = m_mainFrame->MdiArea()->addSubWindow(view);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(document->GetTitle());
+    if (another)
+        NumberListWindows(document);
+    // Once a window has gone, the others of its list are numbered again.
+    connect(window, &QObject::destroyed, this, [this, list = QPointer<CSonnexDoc>(document)] {
+        QTimer::singleShot(0, this, [this, list] { NumberListWindows(list); });
+    });
     // The panes follow the list's current call; a list without one leaves them on the last.
     connect(view, &ZelDBListView::currentCallChanged, this, [this](const QString& path) {
         if (m_mainFrame && !path.isEmpty())
@@ -812,7 +912,8 @@ ZelDBListView* CSonnexApp::OpenListWindow(CSonnexDoc* document) {
         if (m_playerPane)
             m_playerPane->RunCommand(AudioPlayerPane::kStop);
     });
-    connect(document, &CSonnexDoc::reportReady, this, &CSonnexApp::OpenReportDocument);
+    if (!another)
+        connect(document, &CSonnexDoc::reportReady, this, &CSonnexApp::OpenReportDocument);
     view->SetPlayingQuery([this] {
         return m_playerPane && m_playerPane->Engine()->GetState() == PlaybackEngine::State::Playing;
     });
@@ -891,6 +992,7 @@ int CSonnexApp::ExitInstance(int exitCode) {
         LogOffProcessing();
     CSonnexDoc::SetWavExporter({});
     CSonnexDoc::SetMailSender({});
+    ZelReportFormControl::SetPrinterSource({});
     SetFileLogChangedCallback({});
     DropClipboardTable();
     // List windows drop their tables on the list thread, which must be done before the index

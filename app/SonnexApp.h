@@ -30,6 +30,7 @@ class ZelDBListView;
 struct Bookmark;
 class ScoreCallsPane;
 class CInstanceChecker;
+class QMdiSubWindow;
 
 // The application object: one running copy per user, the folders, the logs, the document
 // types, the main window and the index service's start and stop.
@@ -66,6 +67,8 @@ public:
     static DocumentKind DocumentKindForPath(const QString& path, bool haveReportTemplate);
     void OpenDocumentByType(const QString& path);
     void OnFileNew();
+    // "New Window": another window on the list of the active list window.
+    void OnNewWindow();
     // The query dialog, then a list window of its filter.
     void OnQuery();
     // A new list window of the calls the filter selects (those the user may see); an empty
@@ -141,8 +144,16 @@ private:
     static QWidget* CreateChildFrame(QWidget* view);
     // Copies the default report definitions into a reports folder that has none yet.
     void InstallDefaultReports();
-    // A window for the document, which it takes over.
+    // A window for the document, which it takes over; another window on a document already
+    // shown shares it with the others.
     ZelDBListView* OpenListWindow(CSonnexDoc* document);
+    // The list window `window` shows, or nullptr.
+    static ZelDBListView* ListViewOf(QMdiSubWindow* window);
+    // The windows of one list are told apart by a number after the list's name.
+    void NumberListWindows(CSonnexDoc* document);
+    // A report file opened by itself has no calls to show: the person may run it over the
+    // current list, or over all calls, instead.
+    void OpenReportFile(const QString& path);
 
     std::unique_ptr<CInstanceChecker> m_instance;
     IndexNotifier* m_indexNotifier = nullptr;

@@ -28,6 +28,10 @@ if(TARGET ZelReport)
     add_dependencies(sonnex_installed ZelReport)
 endif()
 
+# The user guide, which Help Topics opens (the program looks for it there, see app/).
+install(FILES ${PROJECT_SOURCE_DIR}/app/help/user-guide.html
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/sonnex/help)
+
 # Desktop integration: the menu entry, its icon, and the file types Sonnex opens.
 set(sonnex_desktop_dir ${PROJECT_SOURCE_DIR}/app/desktop)
 install(FILES ${sonnex_desktop_dir}/sonnex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -705,6 +705,10 @@ void CSonnexDoc::OpenReport(int index) {
             return;
         definition = g_reports[static_cast<size_t>(index)];
     }
+    OpenReportFile(definition);
+}
+
+void CSonnexDoc::OpenReportFile(const std::string& definition) {
     // Built on the list thread: the index connection may be busy with a scan pass, and a big
     // list takes a moment to copy; the window keeps answering meanwhile.
     const list_report::Facts facts{ZelSecurity::Instance()->CurrentUserName(),
@@ -727,6 +731,7 @@ void CSonnexDoc::OpenReport(int index) {
         [this, result, definition] {
             if (result->connectionString.empty()) {
                 MainLog()->Log("ZelList - *** ERROR *** Failed to create report database.\n");
+                emit reportFailed();
                 return;
             }
             const std::string path = ".\\|" + result->connectionString + "|" + definition;

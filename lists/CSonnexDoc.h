@@ -96,6 +96,8 @@ public:
     void ExportToEmail(const std::string& selection);
     void ExportToWav(const std::string& selection);
     void OpenReport(int index);
+    // The same for any report definition file.
+    void OpenReportFile(const std::string& definition);
     void Refresh();
 
     // The report definitions the program offers, in menu order ("Report 1" to "Report 10").
@@ -116,6 +118,8 @@ signals:
     // A report database of this list is built: the report window opens the document path
     // (".\|", its connection string, "|", the report definition) under the title.
     void reportReady(const QString& documentPath, const QString& title);
+    // The report database of this list could not be built (the log says why).
+    void reportFailed();
 
 private:
     struct Shared;

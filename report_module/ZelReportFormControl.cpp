@@ -21,6 +21,11 @@
 
 namespace {
 
+ZelReportFormControl::PrinterSource& HostPrinterSource() {
+    static ZelReportFormControl::PrinterSource source;
+    return source;
+}
+
 QString SafeFileName(QString name) {
     for (QChar& c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
@@ -82,6 +87,10 @@ ZelReportFormControl::ZelReportFormControl(QWidget* parent)
 }
 
 ZelReportFormControl::~ZelReportFormControl() = default;
+
+void ZelReportFormControl::SetPrinterSource(PrinterSource source) {
+    HostPrinterSource() = std::move(source);
+}
 
 const ZelReportRenderer* ZelReportFormControl::Renderer() const {
     return m_loading ? nullptr : m_renderer.get();
@@ -150,42 +159,55 @@ double ZelReportFormControl::Zoom() const {
     return m_pages->Zoom();
 }
 
-void ZelReportFormControl::PrintOn(QPrinter& printer) const {
+QPrinter& ZelReportFormControl::ChoosePrinter(QPrinter& own, bool& onChosenPage) const {
+    const HostPrinter host = HostPrinterSource() ? HostPrinterSource()() : HostPrinter{};
+    QPrinter& printer = host.printer ? *host.printer : own;
+    onChosenPage = host.printer && host.pageChosen;
+    if (!onChosenPage)
+        printer.setPageLayout(Renderer()->PageLayout());
+    return printer;
+}
+
+void ZelReportFormControl::PrintOn(QPrinter& printer, bool onChosenPage) const {
     if (const ZelReportRenderer* renderer = Renderer())
-        renderer->Print(printer);
+        renderer->Print(printer, onChosenPage ? ZelReportRenderer::PageOfDevice
+                                              : ZelReportRenderer::PageOfReport);
 }
 
 bool ZelReportFormControl::Print() {
     if (!Renderer())
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(Renderer()->PageLayout());
+    QPrinter own(QPrinter::HighResolution);
+    bool onChosenPage = false;
+    QPrinter& printer = ChoosePrinter(own, onChosenPage);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    PrintOn(printer);
+    PrintOn(printer, onChosenPage);
     return true;
 }
 
 bool ZelReportFormControl::PrintDirect() {
     if (!Renderer())
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(Renderer()->PageLayout());
-    PrintOn(printer);
+    QPrinter own(QPrinter::HighResolution);
+    bool onChosenPage = false;
+    QPrinter& printer = ChoosePrinter(own, onChosenPage);
+    PrintOn(printer, onChosenPage);
     return true;
 }
 
 void ZelReportFormControl::PrintPreview() {
     if (!Renderer())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(Renderer()->PageLayout());
+    QPrinter own(QPrinter::HighResolution);
+    bool onChosenPage = false;
+    QPrinter& printer = ChoosePrinter(own, onChosenPage);
     QPrintPreviewDialog dialog(&printer, this);
     dialog.setWindowTitle(tr("Print Preview - %1").arg(Renderer()->Title()));
     dialog.resize(900, 700);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { PrintOn(*target); });
+            [this, onChosenPage](QPrinter* target) { PrintOn(*target, onChosenPage); });
     dialog.exec();
 }
 

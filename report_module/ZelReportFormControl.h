@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -18,6 +19,16 @@ class ZelReportFormControl : public QWidget {
 public:
     explicit ZelReportFormControl(QWidget* parent = nullptr);
     ~ZelReportFormControl() override;
+
+    // The printer the host keeps for its session (without one, each print has a printer of its
+    // own). Until a page set-up was chosen there, a report prints on the page of its
+    // definition; after that on the chosen page, each report page scaled to fit.
+    struct HostPrinter {
+        QPrinter* printer = nullptr;
+        bool pageChosen = false;
+    };
+    using PrinterSource = std::function<HostPrinter()>;
+    static void SetPrinterSource(PrinterSource source);
 
     // Builds the report away from the user-interface thread; the pages show when it is done.
     void LoadReport(const QString& definitionPath, const QString& connectionString);
@@ -45,7 +56,9 @@ signals:
 
 private:
     void OnLoaded(std::shared_ptr<ZelReportRenderer> renderer);
-    void PrintOn(QPrinter& printer) const;
+    // The host's printer or `own`, on the report's page unless the host's page was chosen.
+    QPrinter& ChoosePrinter(QPrinter& own, bool& onChosenPage) const;
+    void PrintOn(QPrinter& printer, bool onChosenPage) const;
     void UpdateActions();
 
     QToolBar* m_toolBar;

@@ -98,14 +98,16 @@ void ZelReportRenderer::PaintPage(QPainter& painter, int index, const QRectF& ta
         report::PaintLayoutPage(painter, *m_layout, index, target);
 }
 
-bool ZelReportRenderer::Print(QPagedPaintDevice& device) const {
+bool ZelReportRenderer::Print(QPagedPaintDevice& device, PageChoice page) const {
     if (!m_layout || m_layout->pages.empty())
         return false;
-    // The pages carry their own margins; the device's are taken off again below, so that a
-    // printer that insists on margins of its own still gets the page where it belongs.
-    QPageLayout layout = m_page;
-    layout.setMargins(QMarginsF(0, 0, 0, 0));
-    device.setPageLayout(layout);
+    if (page == PageOfReport) {
+        // The pages carry their own margins; the device's are taken off again below, so that a
+        // printer that insists on margins of its own still gets the page where it belongs.
+        QPageLayout layout = m_page;
+        layout.setMargins(QMarginsF(0, 0, 0, 0));
+        device.setPageLayout(layout);
+    }
     QPainter painter;
     if (!painter.begin(&device))
         return false;
@@ -113,8 +115,16 @@ bool ZelReportRenderer::Print(QPagedPaintDevice& device) const {
     const int dpi = device.logicalDpiX();
     const QRect full = used.fullRectPixels(dpi);
     const QRect paint = used.paintRectPixels(dpi);
-    const QRectF target(QPointF(full.left() - paint.left(), full.top() - paint.top()),
-                        QSizeF(full.size()));
+    QRectF target(QPointF(full.left() - paint.left(), full.top() - paint.top()),
+                  QSizeF(full.size()));
+    if (page == PageOfDevice) {
+        // The page set-up chosen for the printer: the report page, its proportions kept, as
+        // large as fits between the margins, centred across.
+        const QSizeF own = m_page.fullRectPoints().size();
+        const QSizeF room(paint.size());
+        const QSizeF fitted = own.scaled(room, Qt::KeepAspectRatio);
+        target = QRectF(QPointF((room.width() - fitted.width()) / 2, 0), fitted);
+    }
     for (int i = 0; i < PageCount(); ++i) {
         if (i > 0 && !device.newPage()) {
             painter.end();

@@ -34,8 +34,11 @@ public:
     QPageLayout PageLayout() const;  // page size, orientation, margins
     // Paints page `index` (0-based) scaled into `target` (device coordinates of the painter).
     void PaintPage(QPainter& painter, int index, const QRectF& target) const;
-    // Every page on a paged device (used for PDF and by the window's printer), new page between.
-    bool Print(QPagedPaintDevice& device) const;
+    // Every page on a paged device (used for PDF and by the window's printer), new page between:
+    // on the report's own page, or on the device's page as it is set, each report page scaled
+    // to fit inside the device's margins.
+    enum PageChoice { PageOfReport, PageOfDevice };
+    bool Print(QPagedPaintDevice& device, PageChoice page = PageOfReport) const;
     bool ExportPdf(const QString& path, QString& error) const;  // QPdfWriter
     // One CSV file per table of the report into `folder` ("<title> - <table name>.csv", names
     // made safe for the file system), UTF-8, quoted as RFC 4180; fills `written` with the paths.

@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
@@ -81,7 +83,8 @@ CMainFrame::CMainFrame(QWidget* parent)
       m_mdiArea(new QMdiArea(this)),
       m_ribbon(new CRibbonBar(this)),
       m_messages(new QLabel(this)),
-      m_callCounts(new QLabel(this)) {
+      m_callCounts(new QLabel(this)),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QStringLiteral("Sonnex"));
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
@@ -112,6 +115,8 @@ CMainFrame::CMainFrame(QWidget* parent)
     });
     resize(1200, 800);
 }
+
+CMainFrame::~CMainFrame() = default;
 
 QAction* CMainFrame::MakeAction(int command, const QString& text, const QIcon& icon) {
     auto* action = new QAction(icon, text, this);
@@ -481,6 +486,14 @@ void CMainFrame::NotifyRecordingChanged(const QString& path) {
 void CMainFrame::SendCommandToPanes(int command) {
     if (!m_closing)
         emit paneCommand(command);
+}
+
+bool CMainFrame::RunPageSetup() {
+    QPageSetupDialog dialog(m_printer.get(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    m_pageSetUp = true;
+    return true;
 }
 
 void CMainFrame::ActivateFromOtherCopy() {

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "CommandTarget.h"
@@ -18,6 +19,7 @@ class QDockWidget;
 class QLabel;
 class QMenu;
 class QMdiArea;
+class QPrinter;
 
 // The main window: list and report windows as tabs, the ribbon with every command, the status
 // bar, and the docking panes. It holds the current call the panes follow and passes index
@@ -46,6 +48,7 @@ public:
     using Enabler = std::function<bool()>;
 
     explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     QMdiArea* MdiArea() const { return m_mdiArea; }
     CRibbonBar* Ribbon() const { return m_ribbon; }
@@ -86,6 +89,14 @@ public:
     // A pane changed the recording: the panes reload it.
     void NotifyRecordingChanged(const QString& path);
     void SendCommandToPanes(int command);
+
+    // The printer this window keeps for its session: every print and print preview goes there,
+    // and what the print box chose there stays chosen for the next.
+    QPrinter* SessionPrinter() const { return m_printer.get(); }
+    // "Print Setup": the page set-up of that printer; true when one was chosen.
+    bool RunPageSetup();
+    // Whether a page set-up was chosen: until then each report prints on its own page.
+    bool HasPageSetup() const { return m_pageSetUp; }
 
     // Brings the window forward when another copy of the program asks for it.
     void ActivateFromOtherCopy();
@@ -131,5 +142,7 @@ private:
     std::map<int, QDockWidget*> m_panes;
     QByteArray m_defaultState;
     QString m_currentCall;
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_pageSetUp = false;
     bool m_closing = false;
 };

@@ -77,6 +77,13 @@ void InstallFrameCommands(CMainFrame& frame, const FrameCommandHooks& hooks) {
     offer(Command::EncryptionOptions, hooks.encryptionOptions,
           [] { return Holds(ZelRight::kManageEncryption); });
     offer(Command::AppAbout, hooks.about, {});
+    offer(Command::HelpFinder, hooks.helpTopics, {});
+    if (hooks.hasActiveList)
+        offer(Command::WindowNew, hooks.newWindow,
+              [allowed = hooks.hasActiveList] { return LoggedIn() && allowed(); });
+    // The page set-up holds for whatever is printed next in this session.
+    frame.SetCommand(
+        Command::FilePrintSetup, [&frame] { frame.RunPageSetup(); }, LoggedIn);
     frame.UpdateCommands();
 }
 

@@ -17,6 +17,11 @@ struct FrameCommandHooks {
     std::function<void()> manageUsers;
     std::function<void()> encryptionOptions;
     std::function<void()> about;
+    // The user guide.
+    std::function<void()> helpTopics;
+    // Another window on the active list; offered while `hasActiveList` holds.
+    std::function<void()> newWindow;
+    std::function<bool()> hasActiveList;
 };
 
 // Handlers and enabling rules (the logged-in user's rights, the panes) of the main window's

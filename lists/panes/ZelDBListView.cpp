@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <vector>
 
 #include "audio/panes/ShowInFileBrowser.h"
 #include "core/AppFolders.h"
@@ -103,11 +105,19 @@ bool HasRight(uint32_t mask) {
     return ZelSecurity::Instance()->HasRight(mask);
 }
 
+// The list windows that are open: a document shown in several goes with the last of them.
+std::vector<ZelDBListView*>& OpenViews() {
+    static std::vector<ZelDBListView*> views;
+    return views;
+}
+
 }  // namespace
 
 ZelDBListView::ZelDBListView(CSonnexDoc* document, XMLSettings* config, QWidget* parent)
     : QTableView(parent), m_document(document) {
-    document->setParent(this);
+    if (!document->parent())
+        document->setParent(this);
+    OpenViews().push_back(this);
     m_model = new ZelDBListModel(document, config, this);
     setModel(m_model);
     QItemSelectionModel* own = selectionModel();
@@ -171,6 +181,16 @@ ZelDBListView::ZelDBListView(CSonnexDoc* document, XMLSettings* config, QWidget*
 
 ZelDBListView::~ZelDBListView() {
     m_model->FlushConfiguration();
+    std::vector<ZelDBListView*>& views = OpenViews();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    if (!m_document || m_document->parent() != this)
+        return;
+    for (ZelDBListView* other : views) {
+        if (other->m_document == m_document) {
+            m_document->setParent(other);
+            break;
+        }
+    }
 }
 
 void ZelDBListView::Setup(const std::string& country, const std::string& dialOutPrefix) {

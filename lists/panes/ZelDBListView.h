@@ -16,7 +16,8 @@ class ZelDBListModel;
 
 // A call-list window: the rows of a list document in a table that pages them from the index,
 // sorted by a header click, with the call's comment edited in place and the list's commands in
-// its context menu. It owns its document.
+// its context menu. It owns its document; further windows on the same document share it, and
+// the last of them to close takes it along.
 class ZelDBListView : public QTableView, public CallCountSource, public CommandTarget {
     Q_OBJECT
 public:

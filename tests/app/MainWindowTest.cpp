@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -11,24 +12,32 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "app/SonnexApp.h"
+#include "app/UserGuide.h"
 #include "audio/panes/BookmarksPane.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
 #include "crypto/ZelKeyStore.h"
 #include "direction/DirectionRules.h"
 #include "index/ZelDBCache.h"
+#include "lists/ZelDBListModel.h"
 #include "lists/ZelFileList.h"
 #include "lists/dialogs/QueryDlg.h"
 #include "lists/panes/CallListsPane.h"
 #include "lists/panes/ZelDBListView.h"
+#include "report_module/ZelReportDoc.h"
 #include "report_module/ZelReportFormControl.h"
 #include "report_module/ZelReportRenderer.h"
 #include "report_module/ZelReportView.h"
@@ -80,6 +89,17 @@ protected:
         // "Later" for the offer to replace the administrator's initial password.
         if (user != "operator")
             driver.Then([](QWidget* modal) { modal->close(); });
+    }
+
+    // Recordings call1.zel ... in a watched folder, indexed by the first scan.
+    void WatchCalls(int count) {
+        const std::string calls = root.path() + "/calls";
+        CreateFolderChain(calls);
+        for (int i = 1; i <= count; ++i)
+            WriteRecording(calls + "/call" + std::to_string(i) + ".zel");
+        CreateFolderChain(root.path() + "/Quillmoor/Sonnex/Configuration");
+        WriteWholeFile(root.path() + "/Quillmoor/Sonnex/Configuration/global.xml",
+                       "<Cache><Folders><Folder>" + calls + "</Folder></Folders></Cache>");
     }
 
     bool Visible(int pane) const { return !frame()->Pane(pane)->isHidden(); }
@@ -322,13 +342,272 @@ TEST_F(MainWindowTest, ReportsOpenFromAListAndFromAReportFile) {
     ASSERT_EQ(frame()->MdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(frame()->MdiArea()->subWindowList().first(), report);
 
-    // A report file opened directly is titled by its name and has no report database.
-    app->OpenDocumentByType(app->ReportList()[static_cast<size_t>(perDay)].path);
+    // A report file opened by itself, and not run over any calls, is titled by its file name.
+    const QString perDayFile = app->ReportList()[static_cast<size_t>(perDay)].path;
+    driver.Answer(QMessageBox::No);
+    app->OpenDocumentByType(perDayFile);
     ASSERT_EQ(frame()->MdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(frame()->MdiArea()->subWindowList().last()->windowTitle(),
-              QStringLiteral("Calls per Day"));
+              QStringLiteral("Calls per Day.rpt"));
+    ASSERT_FALSE(driver.texts.isEmpty());
+    EXPECT_TRUE(driver.texts.last().contains(QStringLiteral("over all calls?")))
+        << driver.texts.last().toStdString();
     frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// The report window of the newest report, once its pages are built; nullptr when none came.
+ZelReportView* NewReport(CMainFrame* frame, int windows) {
+    if (!QTest::qWaitFor([&] { return frame->MdiArea()->subWindowList().size() == windows; },
+                         30000))
+        return nullptr;
+    auto* view = qobject_cast<ZelReportView*>(frame->MdiArea()->subWindowList().last()->widget());
+    if (!view || !view->Control() ||
+        !QTest::qWaitFor([view] { return view->Control()->Renderer() != nullptr; }, 30000))
+        return nullptr;
+    return view;
+}
+
+// A report file opened by itself offers to run over the current list's calls, or over all calls
+// when no list is open, and then shows them as a list's report would.
+TEST_F(MainWindowTest, AReportFileRunsOverTheCurrentListOrAllCallsWhenAskedTo) {
+    WatchCalls(3);
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    const QString file = QString::fromStdString(GetDataFolder() + "/Reports/Call List.rpt");
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    // Over all calls: no list is open.
+    driver.Answer(QMessageBox::Yes);
+    app->OpenDocumentByType(file);
+    ZelReportView* all = NewReport(frame(), 1);
+    ASSERT_NE(all, nullptr);
+    EXPECT_TRUE(driver.texts.last().contains(QStringLiteral("\"Call List.rpt\" over all calls?")))
+        << driver.texts.last().toStdString();
+    EXPECT_TRUE(all->Control()->Renderer()->Error().isEmpty())
+        << all->Control()->Renderer()->Error().toStdString();
+    EXPECT_EQ(all->parentWidget()->windowTitle(), QStringLiteral("All Calls - Report"));
+    EXPECT_FALSE(all->GetDocument()->GetConnectionString().isEmpty());
+
+    // Over the current list, of one call.
+    ZelFilterConfig one;
+    one.name = "Morning";
+    one.fileMask = "call1.zel";
+    CSonnexDoc* list = app->OpenCallList(one);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->IsBuilding(); }, 30000));
+    ASSERT_EQ(list->GetCallCount(), 1);
+    driver.Answer(QMessageBox::Yes);
+    app->OpenDocumentByType(file);
+    ZelReportView* morning = NewReport(frame(), 3);
+    ASSERT_NE(morning, nullptr);
+    EXPECT_TRUE(driver.texts.last().contains(QStringLiteral("of the list \"Morning\"?")))
+        << driver.texts.last().toStdString();
+    EXPECT_EQ(morning->parentWidget()->windowTitle(), QStringLiteral("Morning - Report"));
+    EXPECT_TRUE(morning->Control()->Renderer()->Error().isEmpty())
+        << morning->Control()->Renderer()->Error().toStdString();
+    EXPECT_NE(morning->GetDocument()->GetConnectionString(),
+              all->GetDocument()->GetConnectionString());
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// "New Window" shows the active list once more: one document, each window sorted and scrolled
+// on its own, told apart in the Windows menu; the list stays while any of its windows is open.
+TEST_F(MainWindowTest, NewWindowShowsTheActiveListAgainUntilItsLastWindowCloses) {
+    WatchCalls(3);
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    QMdiArea* area = frame()->MdiArea();
+    frame()->UpdateCommands();
+    EXPECT_FALSE(frame()->Action(Command::WindowNew)->isEnabled());  // no list window
+
+    ZelFilterConfig all;
+    all.name = "All Calls";
+    CSonnexDoc* list = app->OpenCallList(all);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->IsBuilding(); }, 30000));
+    ASSERT_EQ(list->GetCallCount(), 3);
+    QMdiSubWindow* first = area->subWindowList().first();
+    area->setActiveSubWindow(first);
+    frame()->UpdateCommands();
+    ASSERT_TRUE(frame()->Action(Command::WindowNew)->isEnabled());
+    frame()->Action(Command::WindowNew)->trigger();
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    QMdiSubWindow* second = area->subWindowList().last();
+    auto* again = qobject_cast<ZelDBListView*>(second->widget());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Document(), list);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("All Calls:1"));
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("All Calls:2"));
+    ASSERT_TRUE(QTest::qWaitFor([again] { return again->Model()->rowCount() == 3; }, 30000));
+
+    auto* windows = frame()->findChild<QMenu*>(QStringLiteral("WindowsMenu"));
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    QStringList entries;
+    for (const QAction* entry : windows->actions())
+        if (!entry->isSeparator())
+            entries << entry->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("All Calls:1"), QStringLiteral("All Calls:2"),
+                                    QStringLiteral("&New Window")}));
+
+    // A call removed in one window is gone from the other.
+    auto* firstView = qobject_cast<ZelDBListView*>(first->widget());
+    int column = 0;
+    while (again->Model()->flags(again->Model()->index(0, column)) & Qt::ItemIsEditable)
+        ++column;
+    QTest::mouseClick(again->viewport(), Qt::LeftButton, {},
+                      again->visualRect(again->Model()->index(0, column)).center());
+    ASSERT_TRUE(again->RunCommand(Command::EditClear));
+    ASSERT_TRUE(
+        QTest::qWaitFor([firstView] { return firstView->Model()->rowCount() == 2; }, 30000));
+
+    // A third window; then the first and the last go, and the list stays with the one left,
+    // under its own name again.
+    area->setActiveSubWindow(second);
+    frame()->UpdateCommands();
+    frame()->Action(Command::WindowNew)->trigger();
+    ASSERT_EQ(area->subWindowList().size(), 3);
+    QMdiSubWindow* third = area->subWindowList().last();
+    EXPECT_EQ(third->windowTitle(), QStringLiteral("All Calls:3"));
+    first->close();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [third] { return third->windowTitle() == QStringLiteral("All Calls:2"); }, 10000));
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("All Calls:1"));
+    third->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->subWindowList().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [second] { return second->windowTitle() == QStringLiteral("All Calls"); }, 10000));
+    EXPECT_EQ(again->Document(), list);
+    EXPECT_EQ(list->GetCallCount(), 2);
+    again->Document()->Refresh();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->IsBuilding(); }, 30000));
+    EXPECT_EQ(list->GetCallCount(), 3);
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// The page set-up chosen in the main window is the page the next print preview shows.
+TEST_F(MainWindowTest, PrintSetupHoldsForTheNextPrintPreviewOfAReport) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    driver.Answer(QMessageBox::Yes);  // over all calls
+    app->OpenDocumentByType(QString::fromStdString(GetDataFolder() + "/Reports/Calls per Day.rpt"));
+    ZelReportView* report = NewReport(frame(), 1);
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->Control()->Renderer()->PageLayout().orientation(), QPageLayout::Portrait);
+
+    frame()->UpdateCommands();
+    ASSERT_TRUE(frame()->Action(Command::FilePrintSetup)->isEnabled());
+    driver.Then([](QWidget* modal) {
+        auto* dialog = qobject_cast<QPageSetupDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        for (QRadioButton* button : dialog->findChildren<QRadioButton*>())
+            if (button->text().remove(QLatin1Char('&')) == QStringLiteral("Landscape"))
+                button->click();
+        dialog->accept();
+    });
+    frame()->Action(Command::FilePrintSetup)->trigger();
+
+    std::optional<QPageLayout::Orientation> previewed;
+    driver.Then([&previewed, this](QWidget* modal) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(modal);
+        if (preview && preview->printer() == frame()->SessionPrinter())
+            previewed = preview->printer()->pageLayout().orientation();
+        modal->close();
+    });
+    frame()->MdiArea()->setActiveSubWindow(frame()->MdiArea()->subWindowList().first());
+    frame()->UpdateCommands();
+    ASSERT_TRUE(frame()->Action(Command::FilePrintPreview)->isEnabled());
+    frame()->Action(Command::FilePrintPreview)->trigger();
+    ASSERT_TRUE(previewed.has_value());
+    EXPECT_EQ(*previewed, QPageLayout::Landscape);
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// Help Topics hands the guide that comes with the program to the desktop's opener, and tells the
+// person when no browser took it or there is no opener at all.
+TEST_F(MainWindowTest, HelpTopicsShowsTheUserGuideOrSaysWhyNot) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    frame()->UpdateCommands();
+    ASSERT_TRUE(frame()->Action(Command::HelpFinder)->isEnabled());
+
+    const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    struct Case {
+        const char* name;
+        int exitStatus;  // of the stand-in opener; -1: there is none
+        bool told;
+    };
+    const Case cases[] = {{"shown", 0, false}, {"no-browser", 3, true}, {"no-opener", -1, true}};
+    for (const Case& c : cases) {
+        const std::string folder = root.path() + "/" + c.name;
+        CreateFolderChain(folder);
+        const std::string opened = folder + "/opened.txt";
+        if (c.exitStatus >= 0) {
+            const std::string script = folder + "/xdg-open";
+            WriteWholeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened + "'\nexit " +
+                                       std::to_string(c.exitStatus) + "\n");
+            chmod(script.c_str(), 0755);
+        }
+        setenv("PATH", (c.exitStatus >= 0 ? folder + ":" + path : folder).c_str(), 1);
+        const qsizetype told = driver.texts.size();
+        frame()->Action(Command::HelpFinder)->trigger();
+        if (c.told) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return driver.texts.size() > told; }, 10000))
+                << c.name;
+            EXPECT_TRUE(driver.texts.last().contains(QStringLiteral("could not be shown")))
+                << driver.texts.last().toStdString();
+            EXPECT_TRUE(driver.texts.last().contains(QStringLiteral("user-guide.html")));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !ReadWholeFile(opened).empty(); }, 10000));
+            const std::string guide =
+                ReadWholeFile(opened).substr(0, ReadWholeFile(opened).find('\n'));
+            EXPECT_EQ(QFileInfo(QString::fromStdString(guide)).fileName(),
+                      QStringLiteral("user-guide.html"));
+            EXPECT_NE(ReadWholeFile(guide).find("<title>Sonnex User Guide</title>"),
+                      std::string::npos)
+                << guide;
+            QTest::qWait(200);
+            EXPECT_EQ(driver.texts.size(), told) << driver.texts.last().toStdString();
+        }
+    }
+    setenv("PATH", path.c_str(), 1);
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// An installed program finds the guide below its own prefix, wherever that is.
+TEST(UserGuide, IsFoundBelowTheInstalledProgramsPrefix) {
+    TempDir prefix;
+    const QString bin = QString::fromStdString(prefix.path() + "/bin");
+    const QString help = QString::fromStdString(prefix.path() + "/share/sonnex/help");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(help));
+    const QString installed = help + QStringLiteral("/user-guide.html");
+    WriteWholeFile(installed.toStdString(), "<html></html>");
+    EXPECT_EQ(user_guide::Find(bin), installed);
+    // A program run from the build tree takes the build tree's copy.
+    const QString built = user_guide::Find(QString::fromStdString(prefix.path() + "/elsewhere"));
+    EXPECT_NE(built, installed);
+    EXPECT_TRUE(QFileInfo(built).isFile()) << built.toStdString();
 }
 
 bool NorthAmericanRules() {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,7 +13,9 @@
 #include "report_module/ZelReportDoc.h"
 #include "report_module/ZelReportFormControl.h"
 #include "report_module/ZelReportModule.h"
+#include "report_module/ZelReportRenderer.h"
 #include "report_module/ZelReportView.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestApplication.h"
 #include "ui/CommandIds.h"
 
@@ -42,6 +47,7 @@ protected:
     }
     ~ReportWindowTest() override {
         ZelReportView::SetControlFactory({});
+        ZelReportFormControl::SetPrinterSource({});
         g_area = nullptr;
     }
 
@@ -138,6 +144,72 @@ TEST_F(ReportWindowTest, TheSameReportTwiceGivesTwoWindowsAndCloseFileKeepsThem)
     EXPECT_TRUE(second->RunCommand(Command::FileClose));
     QCoreApplication::processEvents();
     EXPECT_EQ(area.subWindowList().size(), 2);
+}
+
+// Width and height in points of each page of a PDF file.
+std::vector<QSizeF> PdfPageSizes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<QSizeF> sizes;
+    static const QRegularExpression box(
+        QStringLiteral(R"(/MediaBox \[\s*0 0 ([0-9.]+) ([0-9.]+)\s*\])"));
+    auto matches = box.globalMatch(QString::fromLatin1(file.readAll()));
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        sizes.emplace_back(match.captured(1).toDouble(), match.captured(2).toDouble());
+    }
+    return sizes;
+}
+
+// Reports print on the printer the host keeps for its session: on their own page until a page
+// set-up was chosen there, then on the chosen page, which printing leaves as it was set.
+TEST_F(ReportWindowTest, ReportsPrintOnTheHostsPrinterAndItsChosenPage) {
+    TempDir dir;
+    const QString definition = QString::fromStdString(dir.File("Portrait.rpt"));
+    {
+        QFile file(definition);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(<report title="Portrait" page-size="A4" orientation="portrait">
+                        <text style="title">Two calls</text><page-break/><text>Second page</text>
+                      </report>)");
+    }
+    const QPageLayout chosen(QPageSize(QPageSize::A5), QPageLayout::Landscape,
+                             QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    struct Case {
+        bool pageChosen;
+        QSizeF points;
+    };
+    const Case cases[] = {{false, {595.3, 841.9}},  // the report's A4, upright
+                          {true, {595.3, 419.5}}};  // the chosen A5, across
+    for (const Case& c : cases) {
+        QPrinter host(QPrinter::HighResolution);
+        host.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = QString::fromStdString(dir.File(c.pageChosen ? "a5.pdf" : "a4.pdf"));
+        host.setOutputFileName(pdf);
+        host.setPageLayout(chosen);
+        ZelReportFormControl::SetPrinterSource([&host, &c] {
+            return ZelReportFormControl::HostPrinter{&host, c.pageChosen};
+        });
+
+        ZelReportView* view = Open(QStringLiteral("Portrait||") + definition);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([view] { return view->Control()->Renderer() != nullptr; }, 10000));
+        ASSERT_TRUE(view->Control()->Renderer()->Error().isEmpty())
+            << view->Control()->Renderer()->Error().toStdString();
+        ASSERT_TRUE(view->RunCommand(Command::FilePrintDirect));
+
+        const std::vector<QSizeF> pages = PdfPageSizes(pdf);
+        ASSERT_EQ(pages.size(), 2u) << c.pageChosen;
+        for (const QSizeF& page : pages) {
+            EXPECT_NEAR(page.width(), c.points.width(), 1.0) << c.pageChosen;
+            EXPECT_NEAR(page.height(), c.points.height(), 1.0) << c.pageChosen;
+        }
+        if (c.pageChosen) {
+            EXPECT_TRUE(host.pageLayout().isEquivalentTo(chosen));
+        }
+    }
 }
 
 TEST_F(ReportWindowTest, WithoutAControlTheViewLoadsNothing) {

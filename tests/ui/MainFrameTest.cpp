@@ -6,6 +6,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <map>
 #include <set>
@@ -15,6 +18,7 @@
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
 #include "settings/SettingsStore.h"
+#include "tests/security/ModalDriver.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestApplication.h"
 #include "ui/CommandIds.h"
@@ -64,6 +68,9 @@ protected:
         hooks.editSettings = [this] { ++ran[Command::EditSettings]; };
         hooks.manageUsers = [this] { ++ran[Command::ManageUsers]; };
         hooks.about = [this] { ++ran[Command::AppAbout]; };
+        hooks.helpTopics = [this] { ++ran[Command::HelpFinder]; };
+        hooks.newWindow = [this] { ++ran[Command::WindowNew]; };
+        hooks.hasActiveList = [this] { return listActive; };
         InstallFrameCommands(frame, hooks);
     }
     ~MainFrameTest() override {
@@ -110,6 +117,9 @@ protected:
         Command::WindowManager,
         Command::AppExit,
         Command::AppAbout,
+        Command::HelpFinder,
+        Command::FilePrintSetup,
+        Command::WindowNew,
     };
 
     QApplication& app = TestApplication();
@@ -117,11 +127,12 @@ protected:
     CMainFrame frame;
     FrameCommandHooks hooks;
     std::map<int, int> ran;
+    bool listActive = false;
 };
 
 TEST_F(MainFrameTest, CommandsFollowTheRightsOfWhoeverIsLoggedIn) {
     using namespace Command;
-    const std::set<int> always = {LogIn, WindowManager, AppExit, AppAbout};
+    const std::set<int> always = {LogIn, WindowManager, AppExit, AppAbout, HelpFinder};
     const std::set<int> viewsOfEveryone = {ViewFolders, ViewQueries};
     struct Case {
         const char* user;
@@ -143,10 +154,14 @@ TEST_F(MainFrameTest, CommandsFollowTheRightsOfWhoeverIsLoggedIn) {
     for (const Case& c : cases) {
         ASSERT_TRUE(security()->Login(c.user, c.password)) << c.user;
         std::set<int> expected = always;
-        expected.insert({FileNew, FileOpen, LogOff});
+        expected.insert({FileNew, FileOpen, LogOff, FilePrintSetup});
         expected.insert(viewsOfEveryone.begin(), viewsOfEveryone.end());
         expected.insert(c.extra.begin(), c.extra.end());
         EXPECT_EQ(EnabledCommands(), expected) << c.user;
+        // Another window on a list needs a list window that is active.
+        listActive = true;
+        EXPECT_TRUE(EnabledCommands().count(WindowNew)) << c.user;
+        listActive = false;
 
         ApplyRightsToPanes(frame);
         for (const auto& [command, pane] :
@@ -160,7 +175,56 @@ TEST_F(MainFrameTest, CommandsFollowTheRightsOfWhoeverIsLoggedIn) {
                 << c.user << " pane " << pane;
         security()->LogOff();
     }
+    listActive = true;
     EXPECT_EQ(EnabledCommands(), nobody);
+}
+
+// The page set-up box works on the window's one printer: what is accepted there holds for the
+// session, a cancelled box changes nothing.
+TEST_F(MainFrameTest, PrintSetupKeepsThePageChosenForTheSession) {
+    ASSERT_TRUE(security()->Login("Sonnex", kAdminPassword));
+    frame.show();
+    frame.UpdateCommands();
+    ASSERT_TRUE(frame.Action(Command::FilePrintSetup)->isEnabled());
+    QPrinter* printer = frame.SessionPrinter();
+    ASSERT_NE(printer, nullptr);
+    EXPECT_FALSE(frame.HasPageSetup());
+    printer->setPageOrientation(QPageLayout::Portrait);
+
+    const auto choose = [](QString orientation, bool accept) {
+        return [orientation, accept](QWidget* modal) {
+            auto* dialog = qobject_cast<QPageSetupDialog*>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            for (QRadioButton* button : dialog->findChildren<QRadioButton*>())
+                if (button->text().remove(QLatin1Char('&')) == orientation)
+                    button->click();
+            accept ? dialog->accept() : dialog->reject();
+        };
+    };
+    ModalDriver driver;
+    driver.Then(choose(QStringLiteral("Landscape"), false));
+    frame.Action(Command::FilePrintSetup)->trigger();
+    EXPECT_FALSE(frame.HasPageSetup());
+    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Portrait);
+
+    driver.Then(choose(QStringLiteral("Landscape"), true));
+    frame.Action(Command::FilePrintSetup)->trigger();
+    EXPECT_TRUE(frame.HasPageSetup());
+    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+
+    // The same printer again, as it was left: a cancelled change keeps the landscape page.
+    driver.Then(choose(QStringLiteral("Portrait"), false));
+    frame.Action(Command::FilePrintSetup)->trigger();
+    EXPECT_EQ(frame.SessionPrinter(), printer);
+    EXPECT_TRUE(frame.HasPageSetup());
+    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+
+    security()->LogOff();
+    frame.UpdateCommands();
+    EXPECT_FALSE(frame.Action(Command::FilePrintSetup)->isEnabled());
 }
 
 TEST_F(MainFrameTest, ListCommandsGoToTheActiveListWindowOnly) {
