@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
@@ -25,59 +24,12 @@
 #include "lists/ZelFileList.h"
 #include "lists/ZelListClipboard.h"
 #include "lists/dialogs/CSearchDlg.h"
+#include "lists/panes/ListIcons.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
 #include "ui/CommandIds.h"
 
 namespace {
-
-// Column icons, drawn once: the image numbers of the list model.
-QPixmap MakeImage(int image) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = Qt::darkGray;
-    QString glyph;
-    switch (image) {
-        case ZelDBListModel::kIncomingImage:
-            color = QColor(0, 128, 0);
-            glyph = QStringLiteral("\u2199");
-            break;
-        case ZelDBListModel::kOutgoingImage:
-            color = QColor(0, 64, 192);
-            glyph = QStringLiteral("\u2197");
-            break;
-        case ZelDBListModel::kImportantImage:
-            color = QColor(200, 0, 0);
-            glyph = QStringLiteral("!");
-            break;
-        case ZelDBListModel::kBookmarksImage:
-            color = QColor(200, 120, 0);
-            glyph = QStringLiteral("\u25C6");
-            break;
-        case ZelDBListModel::kEncryptedImage:
-            color = QColor(120, 0, 160);
-            glyph = QStringLiteral("\u26BF");
-            break;
-        case ZelDBListModel::kScoreImage:
-            color = QColor(0, 128, 128);
-            glyph = QStringLiteral("\u2605");
-            break;
-        case ZelDBListModel::kSilencedImage:
-            glyph = QStringLiteral("\u2205");
-            break;
-        default:
-            return {};
-    }
-    painter.setPen(color);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return pixmap;
-}
 
 class IconDelegate : public QStyledItemDelegate {
 public:
@@ -91,7 +43,7 @@ protected:
             static QHash<int, QPixmap> cache;
             auto at = cache.find(image);
             if (at == cache.end())
-                at = cache.insert(image, MakeImage(image));
+                at = cache.insert(image, ListIcon(image));
             if (!at->isNull()) {
                 option->icon = QIcon(*at);
                 option->features |= QStyleOptionViewItem::HasDecoration;
