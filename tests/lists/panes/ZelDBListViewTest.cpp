@@ -143,6 +143,25 @@ protected:
     std::unique_ptr<ZelDBListView> view;
 };
 
+// Out of the box the columns a reviewer reads first are shown, each wide enough for its text.
+TEST_F(ZelDBListViewTest, DefaultColumnsShowTheirTextWhole) {
+    QHeaderView* header = view->horizontalHeader();
+    for (const int id : {kTerminal, kCallerId, kCallTime, kDuration}) {
+        const int section = Model()->SectionOf(id);
+        ASSERT_GE(section, 0) << "column " << id << " is not shown";
+        EXPECT_FALSE(header->isSectionHidden(section)) << id;
+        QStyleOptionViewItem option;
+        option.initFrom(view.get());
+        option.font = view->font();
+        for (int row = 0; row < std::min(Model()->rowCount(), 30); ++row) {
+            const QModelIndex cell = Model()->index(row, section);
+            EXPECT_GE(header->sectionSize(section),
+                      view->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+                << "column " << id << " cuts " << cell.data().toString().toStdString();
+        }
+    }
+}
+
 TEST_F(ZelDBListViewTest, HeaderClicksSortAscendingThenDescendingWithTheArrow) {
     QHeaderView* header = view->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, HeaderPoint(kCallerId));
