@@ -83,7 +83,12 @@ ScoreFormEditorDlg::ScoreFormEditorDlg(const std::string& path, XMLAppConfig* co
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_list->setHeaderLabels(
         {Text(kIdsType), Text(kIdsQuestion), Text(kIdsWeight), Text(kIdsPercent)});
-    m_list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));
+    // A rule for the items takes their painting over from the style, selected ones too: without
+    // the second rule a selected row is drawn in one colour, its text invisible.
+    m_list->setStyleSheet(
+        QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"
+                       "QTreeView::item:selected { background: palette(highlight); color: "
+                       "palette(highlighted-text); }"));
 
     const auto add = [this](int command, const QString& text, QStyle::StandardPixmap icon) {
         auto* action = new QAction(style()->standardIcon(icon), text, this);

@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
+#include <map>
 
 #include "scoring/ZelPredefinedQuestions.h"
 #include "scoring/ZelScoreFormFile.h"
@@ -125,6 +128,43 @@ TEST_F(ScoreFormEditorTest, QuestionsAreAddedReorderedAndChangedThenSaved) {
     editor.List()->setCurrentItem(editor.List()->topLevelItem(3));
     editor.Action(E::kDelete)->trigger();
     EXPECT_EQ(editor.List()->currentItem()->text(E::kQuestion), "Tone");  // now the last
+}
+
+// The selected question stays readable: its text stands out from the selection's background.
+TEST_F(ScoreFormEditorTest, TheSelectedRowShowsItsText) {
+    E editor(WriteForm("Readable"), nullptr);
+    editor.resize(700, 400);
+    editor.show();
+    QTreeWidget* list = editor.List();
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(1));
+    QApplication::processEvents();
+    const QImage shot = list->viewport()->grab().toImage();
+    const QRect cell = list->visualItemRect(list->topLevelItem(1))
+                           .intersected(QRect(list->header()->sectionViewportPosition(E::kQuestion),
+                                              0, list->header()->sectionSize(E::kQuestion),
+                                              list->viewport()->height()))
+                           .adjusted(3, 3, -3, -3);
+    // The background is the colour of most of the cell; text is what differs well from it.
+    std::map<QRgb, int> colours;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            ++colours[shot.pixel(x, y)];
+    const QColor background = QColor::fromRgb(
+        std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first);
+    int text = 0;
+    for (const auto& [rgb, count] : colours) {
+        const QColor colour = QColor::fromRgb(rgb);
+        const int difference = std::abs(colour.red() - background.red()) +
+                               std::abs(colour.green() - background.green()) +
+                               std::abs(colour.blue() - background.blue());
+        if (difference > 200)
+            text += count;
+    }
+    EXPECT_GT(text, 20) << "the selected question's text does not stand out";
+    EXPECT_NE(background, list->palette().color(QPalette::Base)) << "the row shows as selected";
 }
 
 TEST_F(ScoreFormEditorTest, SharesAreTheWeightsOutOfTheirTotal) {
