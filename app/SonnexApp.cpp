@@ -61,6 +61,7 @@
 #include "settings/EncryptionKeys.h"
 #include "settings/SettingsStore.h"
 #include "ui/CommandIds.h"
+#include "ui/DesktopTheme.h"
 #include "ui/FileView.h"
 #include "ui/MainFrame.h"
 #include "ui/MainFrameCommands.h"
@@ -116,6 +117,7 @@ CSonnexApp::CSonnexApp(int& argc, char** argv) : QApplication(argc, argv) {
     // The installed desktop entry and icon: the window manager matches the windows to them.
     setDesktopFileName(QStringLiteral("sonnex"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("sonnex")));
+    desktop_theme::Apply(*this, desktop_theme::Choose(desktop_theme::ReadSources()));
 }
 
 CSonnexApp::~CSonnexApp() = default;

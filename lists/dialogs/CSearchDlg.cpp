@@ -19,8 +19,9 @@ constexpr int kAllEntry = 3;
 CSearchDlg::CSearchDlg(QWidget* parent)
     : QDialog(parent), m_searchIn(new QComboBox(this)), m_text(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Search"));
+    // The box stands out on the colour of fields, light or dark as the desktop has it.
     QPalette background = palette();
-    background.setColor(QPalette::Window, Qt::white);
+    background.setColor(QPalette::Window, background.color(QPalette::Base));
     setPalette(background);
     setAutoFillBackground(true);
 
