@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 #include "lists/CSonnexDoc.h"
@@ -33,7 +34,7 @@ QPolygonF Star(QPointF centre, double outer, double inner) {
 
 }  // namespace
 
-QPixmap ListIcon(int image) {
+QPixmap ListIcon(int image, qreal scale) {
     QColor color;
     switch (image) {
         case ZelDBListModel::kIncomingImage:
@@ -60,7 +61,10 @@ QPixmap ListIcon(int image) {
         default:
             return {};
     }
-    QPixmap pixmap(16, 16);
+    scale = std::clamp(scale, 1.0, 8.0);
+    QPixmap pixmap(static_cast<int>(std::ceil(16 * scale)),
+                   static_cast<int>(std::ceil(16 * scale)));
+    pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -108,4 +112,13 @@ QPixmap ListIcon(int image) {
             break;
     }
     return pixmap;
+}
+
+QIcon ListIconSet(int image) {
+    if (ListIcon(image).isNull())
+        return {};
+    QIcon icon;
+    for (const qreal scale : {1.0, 1.25, 1.5, 2.0, 3.0})
+        icon.addPixmap(ListIcon(image, scale));
+    return icon;
 }

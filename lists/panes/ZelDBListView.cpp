@@ -40,12 +40,12 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         const int image = index.data(ZelDBListModel::ImageRole).toInt();
         if (image >= 0) {
-            static QHash<int, QPixmap> cache;
+            static QHash<int, QIcon> cache;
             auto at = cache.find(image);
             if (at == cache.end())
-                at = cache.insert(image, ListIcon(image));
+                at = cache.insert(image, ListIconSet(image));
             if (!at->isNull()) {
-                option->icon = QIcon(*at);
+                option->icon = *at;
                 option->features |= QStyleOptionViewItem::HasDecoration;
                 option->decorationSize = QSize(16, 16);
             }

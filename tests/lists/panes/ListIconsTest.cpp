@@ -44,6 +44,22 @@ TEST(ListIconsTest, EachIconIsAShapeOfItsOwn) {
     EXPECT_EQ(qAlpha(lock.pixel(8, 5)), 0) << "the shackle is open inside";
 
     EXPECT_TRUE(ListIcon(M::kNoImage).isNull());
+    EXPECT_TRUE(ListIconSet(M::kNoImage).isNull());
+}
+
+// On a screen of twice the density an icon is drawn with twice the pixels each way, not
+// stretched from the small one.
+TEST(ListIconsTest, IconsAreDrawnAtTheScreensDensity) {
+    TestApplication();
+    const int image = ZelDBListModel::kEncryptedImage;
+    const QPixmap sharp = ListIconSet(image).pixmap(QSize(16, 16), 2.0);
+    EXPECT_EQ(sharp.size(), QSize(32, 32));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    const QImage drawn = ListIcon(image, 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage stretched = Icon(image).scaled(32, 32);
+    EXPECT_EQ(sharp.toImage().convertToFormat(QImage::Format_ARGB32), drawn);
+    EXPECT_NE(drawn, stretched);
+    EXPECT_GT(PaintedPixels(drawn), 3 * PaintedPixels(Icon(image)));
 }
 
 }  // namespace
