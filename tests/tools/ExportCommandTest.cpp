@@ -96,6 +96,20 @@ TEST_F(ExportCommandTest, ExportsTheGivenFilesAndTheFilteredCallsWithTheirList) 
     EXPECT_EQ(Encoding(out + "/Ext101 - 5551 - 2014-Mar-02-09.05.03 (1).wav"), "GSM\n");
 }
 
+// A filter on the extension selects by the extension's name, which the export's query joins.
+TEST_F(ExportCommandTest, AFilterOnTheExtensionExportsThatExtensionsCalls) {
+    ASSERT_EQ(Sonnexctl({"index", "--folder", rec, "--pass", "k1"}).status, 0);
+    ZelFilterConfig filter;
+    filter.extensionMask = "10*";
+    filter.durationMin = 2;
+    ASSERT_TRUE(filter.Save(dir.File("filter.xml")));
+    const ToolResult run = Sonnexctl({"export", "--filter", dir.File("filter.xml"), "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 of 2 calls exported\n");
+    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"Ext101 - 5551 - 2014-Mar-02-09.05.03.wav",
+                                                   "Ext103 - 5552 - 2014-Mar-02-09.08.20.wav"}));
+}
+
 TEST_F(ExportCommandTest, FailuresAreNamedAndBadUsageIsRefused) {
     // The encrypted call without its pass phrase, and a recording that is gone: the other is
     // still exported, and the call list names only its file.

@@ -329,11 +329,21 @@ TEST_F(ZelDBListViewTest, ARefreshWhoseQueryFailsTellsThePerson) {
         << boxes.texts.front().toStdString();
     EXPECT_EQ(view->TotalCallCount(), 0);
 
+    // A list whose build failed before it had a window says so once it has one.
+    index.Query("ALTER TABLE [extensions] RENAME TO [extensions_away]");
+    auto* failed = new CSonnexDoc(index.cache);
+    failed->CreateCallsList(false);
+    index.Query("ALTER TABLE [extensions_away] RENAME TO [extensions]");
+    ASSERT_TRUE(failed->BuildFailed());
+    ZelDBListView second(failed, &config);
+    second.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == 2; }, 20000));
+
     // A refresh that works says nothing.
     QTest::keyClick(view.get(), Qt::Key_F5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->TotalCallCount() == 28; }, 20000));
     QTest::qWait(50);
-    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts.size(), 2);
 }
 
 TEST_F(ZelDBListViewTest, CtrlSpacePlaysOrStopsAsThePlayerStands) {
