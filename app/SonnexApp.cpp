@@ -1101,8 +1101,11 @@ void CSonnexApp::OpenReportDocument(const QString& documentPath, const QString& 
 
 void CSonnexApp::InstallDefaultReports() {
     const QString folder = QString::fromStdString(GetDataFolder() + "/Reports");
-    if (!QDir(folder).entryList({QStringLiteral("*.rpt")}, QDir::Files).isEmpty())
+    if (!QDir(folder).entryList({QStringLiteral("*.rpt")}, QDir::Files).isEmpty()) {
+        // Reports as an earlier version installed them take this version's; edited ones stay.
+        ::UpdateDefaultReports(folder);
         return;
+    }
     // A first start, or every report deleted: the reports that come with the program.
     QDir().mkpath(folder);
     const int copied = ::InstallDefaultReports(folder);

@@ -1,6 +1,7 @@
 #include "audio/WavExport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -9,6 +10,8 @@
 #include <new>
 #include <system_error>
 #include <thread>
+
+#include <unistd.h>
 
 #include "audio/ExportFile.h"
 #include "audio/WavWriter.h"
@@ -27,6 +30,18 @@ bool OpenRecording(ZelFile& recording, const std::string& path) {
     } catch (const std::exception&) {
         return false;  // the recording layer logged why
     }
+}
+
+// Why a recording did not open, as far as the file system tells: the recording layer logs the
+// details.
+std::string OpenFailure(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return "the recording cannot be opened: there is no such file";
+    if (::access(path.c_str(), R_OK) != 0)
+        return "the recording cannot be opened: you may not read it";
+    return "the recording cannot be opened: it is damaged, or encrypted under a pass phrase that "
+           "is not given";
 }
 
 // The decoded call; false when its audio is there but cannot be read.
@@ -92,32 +107,45 @@ WavExport::Outcome WavExport::Check(const std::string& source, WavExportCall& ca
     return Outcome::Exported;
 }
 
-WavExport::Outcome WavExport::ExportCall(const std::string& source, const std::string& target) {
+WavExport::Outcome WavExport::ExportCall(const std::string& source, const std::string& target,
+                                         std::string* reason) {
+    std::string why;
+    const Outcome outcome = ExportOne(source, target, why);
+    if (reason)
+        *reason = why;
+    return outcome;
+}
+
+WavExport::Outcome WavExport::ExportOne(const std::string& source, const std::string& target,
+                                        std::string& reason) {
     std::error_code ec;
     if (std::filesystem::equivalent(source, target, ec)) {
         // Chosen by hand: the recording itself is never replaced by its export.
         MainLog()->Log("WavExport - Exporting file %s to %s....\n", source.c_str(), target.c_str());
         MainLog()->Log("WavExport - failed.\n");
+        reason = "the WAV file would replace the recording itself";
         return Outcome::Failed;
     }
     ZelFile recording;
     if (!OpenRecording(recording, source)) {
         MainLog()->Log("WavExport - Can't open file %s. Operation aborted.\n", source.c_str());
+        reason = OpenFailure(source);
         return Outcome::CannotOpen;
     }
     std::vector<int16_t> samples;
     if (!ReadSamples(recording, samples) || samples.empty()) {
         MainLog()->Log("WavExport - File %s has no audio. Operation aborted.\n", source.c_str());
         recording.Close(false);
+        reason = "the call contains no audio";
         return Outcome::NoAudio;
     }
-    const bool written = Write(recording, source, samples, target);
+    const bool written = Write(recording, source, samples, target, reason);
     recording.Close(false);
     return written ? Outcome::Exported : Outcome::Failed;
 }
 
 bool WavExport::Write(ZelFile& recording, const std::string& source, std::vector<int16_t>& samples,
-                      const std::string& target) {
+                      const std::string& target, std::string& reason) {
     // Coded first, the slow part, so that calls coded at the same time keep their lines
     // together in the log.
     std::vector<uint8_t> data;
@@ -132,8 +160,18 @@ bool WavExport::Write(ZelFile& recording, const std::string& source, std::vector
     {
         std::lock_guard lock(m_logLock);
         MainLog()->Log("WavExport - Exporting file %s to %s....\n", source.c_str(), target.c_str());
-        if (!coded || !WriteWavData(m_options.formatTag, data, target)) {
+        if (!coded) {
             MainLog()->Log("WavExport - failed.\n");
+            reason = "its audio cannot be coded";
+            return false;
+        }
+        errno = 0;
+        if (!WriteWavData(m_options.formatTag, data, target)) {
+            const int error = errno;
+            MainLog()->Log("WavExport - failed.\n");
+            reason = "the WAV file cannot be written";
+            if (error != 0)
+                reason += " (" + std::generic_category().message(error) + ")";
             return false;
         }
         LogSecurity("WavExport - Exported file %s as %s.\n", source.c_str(), target.c_str());
@@ -193,15 +231,17 @@ WavExport::Result WavExport::ExportCalls(const std::vector<std::string>& paths,
     result.cancelled = next < paths.size();
     if (result.cancelled)
         MainLog()->Log("WavExport - Cancelled before call %zu of %zu.\n", next + 1, paths.size());
+    // The call list names the files there are: a call that failed has none.
     std::vector<wav_report::Entry> entries;
     for (size_t i = 0; i < next; ++i) {
-        entries.push_back(calls[i].entry);
-        if (calls[i].exported)
+        if (calls[i].exported) {
+            entries.push_back(calls[i].entry);
             ++result.exported;
-        else
+        } else {
             result.failures.push_back({paths[i], calls[i].failure});
+        }
     }
-    if (!result.cancelled && m_options.report) {
+    if (!result.cancelled && m_options.report && !entries.empty()) {
         result.reportPath = wav_report::Write(*m_options.report, folder, std::time(nullptr),
                                               m_options.user, entries);
         result.reportFailed = result.reportPath.empty();
@@ -224,7 +264,7 @@ void WavExport::ExportListed(const std::string& source, const std::string& folde
         if (!OpenRecording(recording, source)) {
             MainLog()->Log("WavExport - *** ERROR *** Can't open file %s. It is not exported.\n",
                            source.c_str());
-            call.failure = "the recording cannot be opened";
+            call.failure = OpenFailure(source);
             return;
         }
         entry.call = WavExportCall::FromRecording(recording);
@@ -253,11 +293,9 @@ void WavExport::ExportListed(const std::string& source, const std::string& folde
         }
         if (samples.empty())
             samples.assign(1, 0);  // a call without audio still gets its file
-        call.exported = Write(recording, source, samples, target);
-        if (!call.exported) {
+        call.exported = Write(recording, source, samples, target, call.failure);
+        if (!call.exported)
             std::remove(target.c_str());
-            call.failure = "the WAV file cannot be written";
-        }
     } catch (const std::exception& error) {
         MainLog()->Log("WavExport - *** ERROR *** Exporting file %s failed: %s\n", source.c_str(),
                        error.what());

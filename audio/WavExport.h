@@ -59,14 +59,17 @@ public:
     // The checks made before a file is chosen for one call: the recording opens and holds
     // audio. `call` receives its header.
     Outcome Check(const std::string& source, WavExportCall& call);
-    // One call into `target`, which is replaced when it exists.
-    Outcome ExportCall(const std::string& source, const std::string& target);
+    // One call into `target`, which is replaced when it exists. `reason` receives why it was not
+    // exported.
+    Outcome ExportCall(const std::string& source, const std::string& target,
+                       std::string* reason = nullptr);
 
     // Every recording into `folder`, each under its suggested name made unique so that no file
     // there is overwritten (equal names numbered in list order). A recording that fails is
-    // logged and listed, and the others go on. Then the report, over every path in list order,
-    // when one is asked for. Several calls are exported at once, one per processor up to
-    // kMaxWorkers; `progress` is called on those threads, one call at a time.
+    // logged and listed with its reason, and the others go on. Then the report, over the calls
+    // exported in list order, when one is asked for and a call was exported. Several calls are
+    // exported at once, one per processor up to kMaxWorkers; `progress` is called on those threads,
+    // one call at a time.
     Result ExportCalls(const std::vector<std::string>& paths, const std::string& folder,
                        const Progress& progress = {});
 
@@ -114,9 +117,11 @@ private:
 
     void ExportListed(const std::string& source, const std::string& folder, size_t index,
                       NameTurns& turns, Listed& call);
-    // Writes the open recording's samples to `target` with the log lines of a finished export.
+    Outcome ExportOne(const std::string& source, const std::string& target, std::string& reason);
+    // Writes the open recording's samples to `target` with the log lines of a finished export;
+    // false with the reason when it cannot.
     bool Write(ZelFile& recording, const std::string& source, std::vector<int16_t>& samples,
-               const std::string& target);
+               const std::string& target, std::string& reason);
 
     Options m_options;
     std::atomic<bool> m_cancel{false};

@@ -12,9 +12,9 @@ namespace wav_report {
 
 enum class Format { Text, Csv };
 
-// One line per call of the list, exported or not.
+// One line per exported call.
 struct Entry {
-    std::string fileName;  // the name of the call's exported file, or the one it would have had
+    std::string fileName;  // the name of the call's exported file
     WavExportCall call;
 };
 

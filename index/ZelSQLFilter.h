@@ -12,10 +12,17 @@
 class ZelFilterConfig;
 
 // A filter turned into the WHERE condition of the queries that build call lists. The condition
-// refers to [calls], [folders] and extensions, which those queries join. A filter with a file
-// list keeps a temporary table of the listed calls on its connection while it lives.
+// refers to [calls], [folders] and [extensions], which those queries join (kJoinedCalls). A
+// filter with a file list keeps a temporary table of the listed calls on its connection while
+// it lives.
 class ZelSQLFilter {
 public:
+    // The FROM part a condition of this filter needs. The extension is joined on the left: a
+    // call whose extension row is missing is still listed when no extension is asked for.
+    static constexpr const char* kJoinedCalls =
+        "[calls] INNER JOIN [folders] ON [folders].[folder_id]=[calls].[folder_id] LEFT JOIN "
+        "[extensions] ON [extensions].[extension_id]=[calls].[extension_id]";
+
     class Exception : public QmException {
     public:
         using QmException::QmException;

@@ -115,6 +115,7 @@ struct CSonnexDoc::Shared {
     std::shared_ptr<ListCoverage> coverage = std::make_shared<ListCoverage>();
     int32_t count = 0;
     bool modified = false;
+    bool failed = false;  // the last build did not complete
     bool closed = false;
 };
 
@@ -208,6 +209,7 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
         oldTable = shared.listTable;
     }
     const std::string table = list_jobs::TableName("SNX2_list%X", shared.identity);
+    bool failed = true;
     try {
         shared.coverage->Forget();
         if (!oldTable.empty()) {
@@ -232,9 +234,11 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
         std::string sql =
             empty ? create
                   : "INSERT INTO [{{table_name}}] ([call_id]) SELECT [calls].[call_id] AS "
-                    "[call_id] FROM [calls] INNER JOIN [folders] ON "
-                    "[folders].[folder_id]=[calls].[folder_id] {{condition}};";
-        sql = sqlrun::Fill(sqlrun::Fill(sql, "table_name", table), "condition", condition);
+                    "[call_id] FROM {{joined_calls}} {{condition}};";
+        sql =
+            sqlrun::Fill(sqlrun::Fill(sqlrun::Fill(sql, "joined_calls", ZelSQLFilter::kJoinedCalls),
+                                      "table_name", table),
+                         "condition", condition);
         MainLog()->Log("DBList - Querying database. query: %s.\n",
                        (empty ? sql : create + " " + sql).c_str());
 
@@ -271,6 +275,7 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
         }
         MainLog()->Log("ZelList - Done creating calls list. %ld matching entries found.\n",
                        static_cast<long>(std::max<int64_t>(count, 0)));
+        failed = false;
     } catch (const ODBCRowSet::Exception& error) {
         MainLog()->Log(
             "ZelList - *** ERROR *** Database exception '%s' while creating calls list.\n",
@@ -283,13 +288,21 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
     }
 
     std::lock_guard state(shared.stateLock);
+    shared.failed = failed;
     return shared.modified;
+}
+
+bool CSonnexDoc::BuildFailed() const {
+    std::lock_guard state(m_shared->stateLock);
+    return m_shared->failed;
 }
 
 bool CSonnexDoc::CreateCallsList(bool empty) {
     const bool modified = Build(*m_shared, empty);
     if (modified)
         emit updateAllViews(kHintCallsChanged);
+    if (BuildFailed())
+        emit buildFailed();
     return modified;
 }
 
@@ -303,6 +316,8 @@ void CSonnexDoc::CreateCallsListAsync(bool empty) {
                 emit buildingChanged(false);
             if (IsModified())
                 emit updateAllViews(kHintCallsChanged);
+            if (BuildFailed())
+                emit buildFailed();
         });
 }
 

@@ -54,6 +54,8 @@ public:
     // The same on the list thread; views are told when it is done.
     void CreateCallsListAsync(bool empty);
     bool IsBuilding() const { return m_building > 0; }
+    // Whether the last build stopped on an error (logged); the list is then empty.
+    bool BuildFailed() const;
 
     std::string GetListTable() const;
     // Whether the list table holds the whole index; shared with the list thread's jobs.
@@ -115,6 +117,8 @@ public:
 signals:
     void updateAllViews(int hint);
     void buildingChanged(bool building);
+    // A build stopped on an error: the views tell the person, the list being empty.
+    void buildFailed();
     // A report database of this list is built: the report window opens the document path
     // (".\|", its connection string, "|", the report definition) under the title.
     void reportReady(const QString& documentPath, const QString& title);

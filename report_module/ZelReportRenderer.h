@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -56,3 +57,9 @@ private:
 // Copies the default report definitions (shipped inside the library as Qt resources) into
 // `folder`, never overwriting an existing file; returns the number copied.
 int InstallDefaultReports(const QString& folder);
+// Brings the default reports in `folder` that are still as an earlier version of the program
+// installed them up to this version; a report the user changed is left alone. Returns the
+// number updated.
+int UpdateDefaultReports(const QString& folder);
+// Whether the content is a version of the named default report as the program installed it.
+bool IsShippedReportVersion(const QString& fileName, const QByteArray& content);

@@ -146,10 +146,13 @@ void WavExportFlow::StartOne(const std::string& path) {
     RememberFolder(QFileInfo(target).absolutePath());
 
     ShowProgress(0, QStringLiteral("Exporting %1...").arg(QFileInfo(target).fileName()));
-    m_thread = std::thread([this, path, file = target.toStdString()] {
-        const WavExport::Outcome outcome = m_export->ExportCall(path, file);
+    m_thread = std::thread([this, path, target] {
+        std::string reason;
+        const WavExport::Outcome outcome =
+            m_export->ExportCall(path, target.toStdString(), &reason);
         QMetaObject::invokeMethod(
-            this, [this, outcome] { OnOneDone(outcome); }, Qt::QueuedConnection);
+            this, [this, outcome, target, reason] { OnOneDone(outcome, target, reason); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -196,7 +199,8 @@ void WavExportFlow::OnProgress(size_t current, size_t total) {
     m_progress->setValue(static_cast<int>(current - 1));
 }
 
-void WavExportFlow::OnOneDone(WavExport::Outcome outcome) {
+void WavExportFlow::OnOneDone(WavExport::Outcome outcome, const QString& target,
+                              const std::string& reason) {
     m_thread.join();
     delete m_progress;
     switch (outcome) {
@@ -207,7 +211,11 @@ void WavExportFlow::OnOneDone(WavExport::Outcome outcome) {
         case WavExport::Outcome::NoAudio:
             return EndWith(QMessageBox::Warning, LoadText(kIdsWavNoAudio));
         case WavExport::Outcome::Failed:
-            return EndWith(QMessageBox::Warning, LoadText(kIdsWavExportFailed));
+            // Which file, and why: the person can choose another place or free room.
+            return EndWith(
+                QMessageBox::Warning,
+                LoadText(kIdsWavExportFailed) +
+                    QStringLiteral("\n\n%1: %2.").arg(target, QString::fromStdString(reason)));
     }
 }
 

@@ -54,7 +54,7 @@ private:
     void StartMany(const std::vector<std::string>& paths);
     void ShowProgress(int maximum, const QString& text);
     void OnProgress(size_t current, size_t total);
-    void OnOneDone(WavExport::Outcome outcome);
+    void OnOneDone(WavExport::Outcome outcome, const QString& target, const std::string& reason);
     void OnManyDone(const WavExport::Result& result);
     void RememberFolder(const QString& folder);
     // Ends the flow, after a message box when there is a text.

@@ -129,6 +129,16 @@ ZelDBListView::ZelDBListView(CSonnexDoc* document, XMLSettings* config, QWidget*
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { ApplyColumns(); });
     connect(m_model, &QAbstractItemModel::columnsInserted, this, [this] { ApplyColumns(); });
     connect(m_model, &QAbstractItemModel::columnsRemoved, this, [this] { ApplyColumns(); });
+    // Queued: the box waits until the build's own notices are through. A list built before its
+    // window was made (a saved list) is told once the window is there.
+    const auto tellFailure = [this] {
+        QMessageBox::warning(this, QStringLiteral("Sonnex"),
+                             QStringLiteral("The calls could not be listed: the query failed. "
+                                            "The Logs pane says why."));
+    };
+    connect(document, &CSonnexDoc::buildFailed, this, tellFailure, Qt::QueuedConnection);
+    if (document->BuildFailed())
+        QMetaObject::invokeMethod(this, tellFailure, Qt::QueuedConnection);
 }
 
 ZelDBListView::~ZelDBListView() {

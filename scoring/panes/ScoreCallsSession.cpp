@@ -271,6 +271,8 @@ bool ScoreCallsSession::SaveCurrentPage() {
     m_page->SetScoringTime(m_hooks.now ? m_hooks.now() : static_cast<int64_t>(std::time(nullptr)));
     const std::string title = m_page->GetTitle();
     bool written = zelscore::PutScorePage(recording, title, m_page);
+    // A call a person flagged, or an earlier score marked, keeps the line that says so.
+    const bool markedByScoring = written && recording.GetImportant() == 0;
     if (written) {
         recording.SetImportant(1);
         written = recording.Save();
@@ -285,6 +287,9 @@ bool ScoreCallsSession::SaveCurrentPage() {
         return false;
     }
     LogToFile(recording, "updated score page '%s'", title.c_str());
+    // Told apart from a person's flag ("Set field 'important' to 1") in the file log.
+    if (markedByScoring)
+        LogToFile(recording, "Marked important by scoring");
     recording.Close(false);
 
     if (CSonnexDoc* document = m_list ? m_list->Document() : nullptr) {

@@ -138,7 +138,7 @@ QString ZelScoreFormCtrl::PointsText(const ZelScoreQuestion& question) {
         return QStringLiteral("-");
     const int weight = question.GetWeight();
     if (question.GetType() == ZelScoreQuestion::kGraded)
-        return QString::asprintf("%1.1f/%d", question.GetAnswer() * weight * 0.25, weight);
+        return QString::asprintf("%1.1f/%d", zelscore::EarnedFraction(question) * weight, weight);
     return QString::asprintf("%d/%d", question.GetAnswer() == ZelScoreQuestion::kYes ? weight : 0,
                              weight);
 }

@@ -376,26 +376,32 @@ TEST_F(WavExportTest, ReportsAreWrittenByteForByte) {
         << csv;
 }
 
-// Two calls, one of which does not open: one WAV file, and a report line for each, the
-// unopened one under an empty header's name and without duration. Every export is logged.
-TEST_F(WavExportTest, AListGoesOnPastACallThatFailsAndReportsEveryPath) {
+// Three calls, one damaged and one gone: one WAV file, and a call list that names only it; each
+// failure carries its reason. Every export is logged.
+TEST_F(WavExportTest, AListGoesOnPastCallsThatFailAndNamesOnlyTheFilesWritten) {
     const std::string good = dir.File("good.zel"), bad = dir.File("bad.zel");
+    const std::string gone = dir.File("gone.zel");
     WriteCall(good, Voice(8000), Header("12", "555", 1393751103, 61, 'O'));
     WriteWholeFile(bad, "not a recording");
 
     WavExport exporter(Options(kWavFormatPcm, wav_report::Format::Text));
     std::vector<std::pair<size_t, size_t>> progress;
     const WavExport::Result result = exporter.ExportCalls(
-        {bad, good}, out,
+        {bad, good, gone}, out,
         [&](size_t current, size_t total) { progress.emplace_back(current, total); });
 
     const std::string wavName = "Ext12 - 555 - 2014-Mar-02-09.05.03.wav";
-    EXPECT_EQ(result.total, 2u);
+    EXPECT_EQ(result.total, 3u);
     EXPECT_EQ(result.exported, 1u);
-    ASSERT_EQ(result.failures.size(), 1u);
+    ASSERT_EQ(result.failures.size(), 2u);
     EXPECT_EQ(result.failures[0].path, bad);
+    EXPECT_EQ(result.failures[0].reason,
+              "the recording cannot be opened: it is damaged, or encrypted under a pass phrase "
+              "that is not given");
+    EXPECT_EQ(result.failures[1].path, gone);
+    EXPECT_EQ(result.failures[1].reason, "the recording cannot be opened: there is no such file");
     EXPECT_FALSE(result.cancelled);
-    EXPECT_EQ(progress, (std::vector<std::pair<size_t, size_t>>{{1, 2}, {2, 2}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<size_t, size_t>>{{1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(ReadWholeFile(out + "/" + wavName).size(), 16044u);
 
     ASSERT_FALSE(result.reportPath.empty());
@@ -405,11 +411,9 @@ TEST_F(WavExportTest, AListGoesOnPastACallThatFailsAndReportsEveryPath) {
     const std::string generatedOn = reportName.substr(12, reportName.size() - 12 - 4);
     EXPECT_EQ(ReadWholeFile(result.reportPath),
               "Call files generated on: " + generatedOn +
-                  "\r\nList compiled by:        anna\r\n\r\n"
-                  "Ext - unknown caller - 1970-Jan-01-00.00.00.wav\r\n" +
-                  wavName +
+                  "\r\nList compiled by:        anna\r\n\r\n" + wavName +
                   "\r\n\r\n"
-                  "Total Calls:    2\r\nTotal Duration: 00:01:01\r\n");
+                  "Total Calls:    1\r\nTotal Duration: 00:01:01\r\n");
 
     EXPECT_TRUE(
         MainLogged("WavExport - *** ERROR *** Can't open file " + bad + ". It is not exported.\n"));
@@ -474,6 +478,37 @@ TEST_F(WavExportTest, NoReportForCrystalNorAfterCancel) {
     EXPECT_EQ(result.exported, 2u);
     EXPECT_TRUE(result.reportPath.empty());
     EXPECT_EQ(FilesIn(later).size(), 2u);
+}
+
+// Nothing written, nothing listed: a list whose every call fails leaves the folder empty, and a
+// call whose file cannot be written says why.
+TEST_F(WavExportTest, FailuresWriteNoFileAndCarryTheirReasons) {
+    const std::string bad = dir.File("bad.zel"), good = dir.File("good.zel");
+    WriteWholeFile(bad, "not a recording");
+    WriteCall(good, Voice(800), Header("12"));
+    const WavExport::Result result =
+        WavExport(Options(kWavFormatPcm, wav_report::Format::Text)).ExportCalls({bad}, out);
+    EXPECT_EQ(result.exported, 0u);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_TRUE(result.reportPath.empty());
+    EXPECT_FALSE(result.reportFailed);
+    EXPECT_TRUE(FilesIn(out).empty());
+
+    WavExport exporter(Options(kWavFormatPcm, std::nullopt));
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.File("no folder/call.wav"),
+         "the WAV file cannot be written (No such file or directory)"},
+        {good, "the WAV file would replace the recording itself"},
+    };
+    for (const auto& [target, why] : cases) {
+        std::string reason;
+        EXPECT_EQ(exporter.ExportCall(good, target, &reason), WavExport::Outcome::Failed);
+        EXPECT_EQ(reason, why);
+    }
+    std::string reason;
+    EXPECT_EQ(exporter.ExportCall(dir.File("gone.zel"), out + "/x.wav", &reason),
+              WavExport::Outcome::CannotOpen);
+    EXPECT_EQ(reason, "the recording cannot be opened: there is no such file");
 }
 
 TEST_F(WavExportTest, SettingsTextsCompareIgnoringCase) {

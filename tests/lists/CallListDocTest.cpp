@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
+#include <functional>
 
 #include "core/AppFolders.h"
 #include "core/AppLogs.h"
@@ -92,6 +94,153 @@ TEST_P(CallListDocTest, ListsHoldOnlyTheCallsTheUserMaySee) {
     EXPECT_TRUE(Logged("DBList - Querying database. query: CREATE TEMP TABLE [SNX2_list"));
     EXPECT_TRUE(Logged("WHERE ([calls].[encrypted]='0') AND ([folders].[path]='" +
                        index.Folder("O''Brien''s calls") + "');."));
+}
+
+// Every criterion of the query dialog, built as the dialog's list is: on the list thread, with
+// the joins its condition needs (an extension test once found no [extensions] to refer to).
+TEST_P(CallListDocTest, EachQueryCriterionListsExactlyItsCalls) {
+    // Values the recordings do not set are given in the index, as a scan of other recordings
+    // would have stored them.
+    index.Query("UPDATE [calls] SET [direction]='I'");
+    index.Query("UPDATE [calls] SET [direction]='O' WHERE [file_name] IN ('call02.zel','ob1.zel')");
+    index.Query("UPDATE [calls] SET [encrypted]=1 WHERE [file_name] IN ('call03.zel','ob1.zel')");
+    index.Query("UPDATE [calls] SET [silenced]=1 WHERE [file_name]='call06.zel'");
+    index.Query("UPDATE [calls] SET [dialledid]='5550100' WHERE [file_name]='call08.zel'");
+    using Names = std::vector<std::string>;
+    auto except = [](Names names, const Names& out) {
+        for (const std::string& name : out)
+            std::erase(names, name);
+        return names;
+    };
+    const Names all = NamesIn("");
+    const Names obrien = NamesIn("O'Brien's calls");
+    const Names below = except(all, obrien);  // "main" and its subfolder
+    const Names important = {"call01.zel", "call05.zel", "call09.zel",
+                             "call13.zel", "call17.zel", "call21.zel"};
+    struct Case {
+        const char* what;
+        std::function<void(ZelFilterConfig&)> set;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"no criterion", [](ZelFilterConfig&) {}, all},
+        {"extension",
+         [](ZelFilterConfig& f) { f.extensionMask = "201"; },
+         {"call17.zel", "ob0.zel", "ob1.zel", "ob2.zel"}},
+        {"extension mask",
+         [](ZelFilterConfig& f) { f.extensionMask = "20*"; },
+         {"call00.zel", "call01.zel", "call02.zel", "call03.zel", "call09.zel", "call10.zel",
+          "call11.zel", "call17.zel", "call18.zel", "call19.zel", "ob0.zel", "ob1.zel", "ob2.zel"}},
+        {"folder alone", [&](ZelFilterConfig& f) { f.folders = {index.Folder("main")}; },
+         NamesIn("main")},
+        {"folder and subfolders",
+         [&](ZelFilterConfig& f) {
+             f.folders = {index.Folder("main")};
+             f.recursive = true;
+         },
+         below},
+        {"folder with a quote",
+         [&](ZelFilterConfig& f) { f.folders = {index.Folder("O'Brien's calls")}; }, obrien},
+        {"since a day",
+         [](ZelFilterConfig& f) {
+             f.timeFrameType = 11;
+             f.timeFrameFrom = 1650000000;
+         },
+         below},
+        {"until a day",
+         [](ZelFilterConfig& f) {
+             f.timeFrameType = 12;
+             f.timeFrameTo = 1650000000;
+         },
+         obrien},
+        {"longest calls",
+         [](ZelFilterConfig& f) { f.durationMin = 3000; },
+         {"call15.zel", "call17.zel", "call19.zel", "call21.zel", "call23.zel"}},
+        {"duration between",
+         [](ZelFilterConfig& f) {
+             f.durationMin = 100;
+             f.durationMax = 400;
+         },
+         {"call02.zel", "call04.zel"}},
+        {"short ring",
+         [](ZelFilterConfig& f) { f.ringTimeMax = 2; },
+         {"call00.zel", "call04.zel", "call08.zel"}},
+        {"long ring", [](ZelFilterConfig& f) { f.ringTimeMin = 23; }, {"call17.zel", "call21.zel"}},
+        {"outgoing",
+         [](ZelFilterConfig& f) { f.callDirection = ZelFilterConfig::kOutgoing; },
+         {"call02.zel", "ob1.zel"}},
+        {"incoming", [](ZelFilterConfig& f) { f.callDirection = ZelFilterConfig::kIncoming; },
+         except(all, {"call02.zel", "ob1.zel"})},
+        {"important", [](ZelFilterConfig& f) { f.important = 1; }, important},
+        {"not important", [](ZelFilterConfig& f) { f.important = 0; }, except(all, important)},
+        {"encrypted", [](ZelFilterConfig& f) { f.encrypted = 1; }, {"call03.zel", "ob1.zel"}},
+        {"silenced", [](ZelFilterConfig& f) { f.silenced = 1; }, {"call06.zel"}},
+        {"caller id", [](ZelFilterConfig& f) { f.callerIdMatch = "2125550007"; }, {"call01.zel"}},
+        {"caller id mask",
+         [](ZelFilterConfig& f) { f.callerIdMask = "212555000*"; },
+         {"call00.zel", "call01.zel", "call04.zel", "call08.zel", "call11.zel", "call12.zel",
+          "call15.zel", "call18.zel", "call19.zel", "call22.zel"}},
+        {"dialled number",
+         [](ZelFilterConfig& f) { f.dialledIdMatch = "5550100"; },
+         {"call08.zel"}},
+        {"file mask",
+         [](ZelFilterConfig& f) { f.fileMask = "call2*"; },
+         {"call20.zel", "call21.zel", "call22.zel", "call23.zel", "call24.zel"}},
+        {"file list",
+         [&](ZelFilterConfig& f) {
+             f.fileList = {index.Path(index.calls[7]), index.Path(index.calls[26])};
+         },
+         {"call07.zel", "ob1.zel"}},
+        {"criteria together",
+         [&](ZelFilterConfig& f) {
+             f.folders = {index.Folder("main")};
+             f.recursive = true;
+             f.important = 1;
+             f.extensionMask = "20*";
+             f.durationMin = 2000;
+         },
+         {"call09.zel", "call17.zel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZelFilterConfig filter;
+        filter.name = c.what;
+        c.set(filter);
+        CSonnexDoc document(index.cache);
+        document.SetFilter(filter);
+        QSignalSpy failed(&document, &CSonnexDoc::buildFailed);
+        QSignalSpy building(&document, &CSonnexDoc::buildingChanged);
+        document.CreateCallsListAsync(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return building.count() == 2; }, 20000));
+        EXPECT_FALSE(document.BuildFailed());
+        EXPECT_EQ(failed.count(), 0);
+        EXPECT_EQ(ListedNames(document), c.expected);
+        EXPECT_EQ(document.GetCallCount(), static_cast<int32_t>(c.expected.size()));
+    }
+}
+
+// A query that fails leaves an empty list and says so, so that the views can tell the person;
+// the next build that works clears it.
+TEST_P(CallListDocTest, AFailedQueryIsReportedAndAWorkingOneClearsIt) {
+    CSonnexDoc document(index.cache);
+    ZelFilterConfig filter;
+    filter.extensionMask = "201";
+    document.SetFilter(filter);
+    index.Query("ALTER TABLE [extensions] RENAME TO [extensions_away]");
+    QSignalSpy failed(&document, &CSonnexDoc::buildFailed);
+    document.CreateCallsListAsync(false);
+    ASSERT_TRUE(failed.wait(20000));
+    EXPECT_TRUE(document.BuildFailed());
+    EXPECT_EQ(document.GetCallCount(), 0);
+    EXPECT_TRUE(
+        Logged("ZelList - *** ERROR *** std exception 'select failed' while creating "
+               "calls list.\n"));
+
+    index.Query("ALTER TABLE [extensions_away] RENAME TO [extensions]");
+    document.CreateCallsList(false);
+    EXPECT_FALSE(document.BuildFailed());
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(document.GetCallCount(), 4);
 }
 
 TEST_P(CallListDocTest, RemoveTakesTheSelectedCallsOutAndAnEmptySelectionChangesNothing) {

@@ -151,4 +151,47 @@ TEST(ReportExportTest, DefaultReportsInstallOnceAndNeverOverwrite) {
     EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QStringLiteral("Call List.rpt"))).isWritable());
 }
 
+// A default report still as an earlier version installed it takes this version's; one the user
+// edited, or a copy under a name of its own, stays as it is.
+TEST(ReportExportTest, UnchangedEarlierDefaultsAreUpdatedAndEditedOnesKept) {
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.File("reports"));
+    ASSERT_EQ(InstallDefaultReports(folder), 6);
+    const std::string earlier =
+        ReadWholeFile(std::string(SONNEX_REPORT_TEST_DATA) + "/Scores earlier.rpt");
+    ASSERT_FALSE(earlier.empty());
+    const std::string edited = earlier + "<!-- mine -->\n";
+    auto write = [&](const QString& name, const std::string& content) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content.data(), static_cast<qint64>(content.size()));
+    };
+    auto read = [&](const QString& name) {
+        return ReadWholeFile(QDir(folder).filePath(name).toStdString());
+    };
+    QFile resource(QStringLiteral(":/reports/Scores.rpt"));
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    const std::string current = resource.readAll().toStdString();
+    ASSERT_NE(current, earlier);
+
+    write(QStringLiteral("Scores.rpt"), earlier);
+    write(QStringLiteral("Calls per Day.rpt"), edited);
+    write(QStringLiteral("Old Scores.rpt"), earlier);
+    EXPECT_EQ(UpdateDefaultReports(folder), 1);
+    EXPECT_EQ(read(QStringLiteral("Scores.rpt")), current);
+    EXPECT_EQ(read(QStringLiteral("Calls per Day.rpt")), edited);
+    EXPECT_EQ(read(QStringLiteral("Old Scores.rpt")), earlier);
+    // Up to date: nothing more to do.
+    EXPECT_EQ(UpdateDefaultReports(folder), 0);
+
+    // Every report that comes with the program is known as shipped, so that the next version
+    // can update it.
+    QDir resources(QStringLiteral(":/reports"));
+    for (const QString& name : resources.entryList({QStringLiteral("*.rpt")}, QDir::Files)) {
+        QFile file(resources.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(IsShippedReportVersion(name, file.readAll())) << name.toStdString();
+    }
+}
+
 }  // namespace

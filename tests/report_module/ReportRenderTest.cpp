@@ -5,7 +5,14 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <memory>
+
+#include "report_module/ReportData.h"
+#include "report_module/ReportDefinition.h"
+#include "report_module/ReportLayout.h"
 #include "report_module/ZelReportRenderer.h"
+#include "scoring/ZelScoreArithmetic.h"
 #include "tests/report_module/ReportFixture.h"
 
 namespace {
@@ -44,7 +51,7 @@ TEST(ReportRenderTest, DefaultReportsRenderToPdf) {
         {"Scores.rpt",
          one,
          {"Scores", "Quality - scored by carol, 75.0 %", "Promised a call back",
-          "Tone of voice Graded 4 of 5", "2125550001", "0:01:00"}},
+          "Tone of voice Graded 3 of 4", "2125550001", "0:01:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -79,13 +86,14 @@ TEST(ReportRenderTest, DefaultReportsCountAverageAndNameWhatTheyShow) {
         std::vector<std::pair<const char*, int>> counts;
     };
     const Case cases[] = {
-        // Calls 1 to 3 on Monday, 30 on Wednesday; call 1 is incoming but took no time.
+        // Calls 1 to 3 on Monday, 30 on Wednesday; call 1 is incoming but took no time. Tuesday
+        // has no call: the two charts show it, the table has no row of it.
         {"Calls per Day.rpt",
          {"UPDATE [calls] SET [duration] = 0 WHERE [call_id] = 1;"},
          {1, 2, 3, 30},
-         {"2023-11-13 3 2 0:05:00 0:01:40 0:03:00", "2023-11-14 0 0 0:00:00 2023-11-15",
-          "2023-11-15 1 0 0:30:00 0:30:00 0:30:00", "Total 4 2 0:35:00 0:08:45 0:30:00"},
-         {{"2023-11-14", 3}}},
+         {"2023-11-13 3 2 0:05:00 0:01:40 0:03:00 2023-11-15 1 0 0:30:00 0:30:00 0:30:00",
+          "Total 4 2 0:35:00 0:08:45 0:30:00"},
+         {{"2023-11-14", 2}}},
         // Front desk: calls 1 and 7 in (0 and 420 s), 10 out (600 s); call 2 has no extension.
         {"Extensions and Directions.rpt",
          {"INSERT INTO [extensions] ([extension_id],[name]) VALUES (4,'');",
@@ -140,6 +148,108 @@ TEST(ReportRenderTest, DefaultReportsCountAverageAndNameWhatTheyShow) {
                     .arg(QRegularExpression::escape(QString::fromUtf8(word))));
             EXPECT_EQ(text.count(whole), times) << word << " in:\n" << text.toStdString();
         }
+    }
+}
+
+// Each answer as it was given on the score pane's buttons (grades 0 to 4, Yes and No), its
+// points and the card's subtotal of points earned as the pane adds them up.
+TEST(ReportRenderTest, ScoresPrintTheGradesGivenAndThePointsEarned) {
+    ZelScoreForm form;
+    const struct {
+        const char* question;
+        int type;
+        int weight;
+        int answer;
+    } answers[] = {
+        {"Greeted the caller", ZelScoreQuestion::kYesNo, 3, ZelScoreQuestion::kYes},
+        {"Promised a call back", ZelScoreQuestion::kYesNo, 2, ZelScoreQuestion::kNo},
+        {"Tone of voice", ZelScoreQuestion::kGraded, 4, 3},
+        {"Knew the product", ZelScoreQuestion::kGraded, 1, 0},
+        {"Closing", ZelScoreQuestion::kGraded, 1, 4},
+    };
+    ReportFixture fixture(3);
+    fixture.Change("DELETE FROM [score_card_items];");
+    fixture.Change("DELETE FROM [score_cards] WHERE [score_card_id] <> 1;");
+    for (const auto& a : answers) {
+        form.GetQuestions().push_back(
+            std::make_shared<ZelScoreQuestion>(a.question, a.type, a.weight, a.answer));
+        fixture.Change(
+            "INSERT INTO [score_card_items] ([score_card_id],[question],[question_type],[answer],"
+            "[weight]) VALUES (1,'" +
+            std::string(a.question) + "'," + std::to_string(a.type) + "," +
+            std::to_string(a.answer) + "," + std::to_string(a.weight) + ");");
+    }
+    // 3 + 0 + 3.0 + 0 + 1.0 points of 11.
+    const QString earned = QString::asprintf("%.1f", zelscore::ScorePoints(form));
+    ASSERT_EQ(earned, QStringLiteral("7.0"));
+    ASSERT_EQ(zelscore::ScoreMaximum(form), 11);
+
+    ZelReportRenderer renderer;
+    ASSERT_TRUE(renderer.LoadReport(DefaultReport(fixture.File("reports"), "Scores.rpt"),
+                                    QString::fromStdString(fixture.Build({1}))))
+        << renderer.Error().toStdString();
+    const QString pdf = QString::fromStdString(fixture.File("out.pdf"));
+    QString error;
+    ASSERT_TRUE(renderer.ExportPdf(pdf, error)) << error.toStdString();
+    const QString text =
+        PdfText(pdf).replace(QRegularExpression(QStringLiteral("[ \\n]+")), QStringLiteral(" "));
+    for (const QString& expected :
+         {QStringLiteral("Greeted the caller Yes/No Yes 3.0 3"),
+          QStringLiteral("Promised a call back Yes/No No 0.0 2"),
+          QStringLiteral("Tone of voice Graded 3 of 4 3.0 4"),
+          QStringLiteral("Knew the product Graded 0 of 4 0.0 1"),
+          QStringLiteral("Closing Graded 4 of 4 1.0 1"),
+          QString(QStringLiteral("Subtotal ") + earned + QStringLiteral(" 11"))})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n"
+                                             << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(" of 5"))) << text.toStdString();
+}
+
+// Calls on three days over three years: the table has a row for each of those days only, while
+// both charts run over every day of the period.
+TEST(ReportRenderTest, CallsPerDayTablesLeaveEmptyDaysOutAndChartsKeepThem) {
+    ReportFixture fixture(5);
+    fixture.Change("UPDATE [calls] SET [date_time] = '2024-06-01 09:00:00' WHERE [call_id] = 4;");
+    fixture.Change("UPDATE [calls] SET [date_time] = '2026-11-12 09:00:00' WHERE [call_id] = 5;");
+    const QString connection = QString::fromStdString(fixture.Build());
+    const QString definition = DefaultReport(fixture.File("reports"), "Calls per Day.rpt");
+    ZelReportRenderer renderer;
+    ASSERT_TRUE(renderer.LoadReport(definition, connection)) << renderer.Error().toStdString();
+    EXPECT_LE(renderer.PageCount(), 2);
+
+    QStringList written;
+    QString error;
+    ASSERT_TRUE(renderer.ExportCsv(QString::fromStdString(fixture.dir.path()), written, error))
+        << error.toStdString();
+    ASSERT_EQ(written.size(), 1);
+    QStringList days;
+    for (const QString& line : QString::fromStdString(ReadWholeFile(written[0].toStdString()))
+                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                                   .mid(1))
+        days << line.section(u',', 0, 1);
+    EXPECT_EQ(days, (QStringList{QStringLiteral("2023-11-13,3"), QStringLiteral("2024-06-01,1"),
+                                 QStringLiteral("2026-11-12,1")}));
+
+    // The charts of the same definition over the same database.
+    report::Definition parsed;
+    ASSERT_TRUE(report::ReadDefinition(definition, parsed, error)) << error.toStdString();
+    report::ReportData data;
+    ASSERT_TRUE(data.Connect(connection, error)) << error.toStdString();
+    report::LayoutInput input;
+    input.definition = &parsed;
+    for (const report::Query& query : parsed.queries) {
+        report::ResultSet result;
+        ASSERT_TRUE(data.Run(query, result, error)) << error.toStdString();
+        input.results.emplace(query.name, std::move(result));
+    }
+    const report::Layout layout = report::LayOut(input);
+    const int span = static_cast<int>(QDate(2023, 11, 13).daysTo(QDate(2026, 11, 12))) + 1;
+    ASSERT_EQ(layout.charts.size(), 2u);
+    for (const report::ChartData& chart : layout.charts) {
+        ASSERT_EQ(chart.labels.size(), span);
+        EXPECT_EQ(chart.labels.front(), QStringLiteral("2023-11-13"));
+        EXPECT_EQ(chart.labels.back(), QStringLiteral("2026-11-12"));
+        EXPECT_EQ(std::count(chart.values.begin(), chart.values.end(), 0.0), span - 3);
     }
 }
 

@@ -96,13 +96,45 @@ TEST_F(ExportCommandTest, ExportsTheGivenFilesAndTheFilteredCallsWithTheirList) 
     EXPECT_EQ(Encoding(out + "/Ext101 - 5551 - 2014-Mar-02-09.05.03 (1).wav"), "GSM\n");
 }
 
+// A filter on the extension selects by the extension's name, which the export's query joins.
+TEST_F(ExportCommandTest, AFilterOnTheExtensionExportsThatExtensionsCalls) {
+    ASSERT_EQ(Sonnexctl({"index", "--folder", rec, "--pass", "k1"}).status, 0);
+    ZelFilterConfig filter;
+    filter.extensionMask = "10*";
+    filter.durationMin = 2;
+    ASSERT_TRUE(filter.Save(dir.File("filter.xml")));
+    const ToolResult run = Sonnexctl({"export", "--filter", dir.File("filter.xml"), "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 of 2 calls exported\n");
+    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"Ext101 - 5551 - 2014-Mar-02-09.05.03.wav",
+                                                   "Ext103 - 5552 - 2014-Mar-02-09.08.20.wav"}));
+}
+
 TEST_F(ExportCommandTest, FailuresAreNamedAndBadUsageIsRefused) {
-    // The encrypted call without its pass phrase: the other is still exported.
-    const ToolResult run = Sonnexctl({"export", b, c, "-o", out, "--codec", "pcm"});
+    // The encrypted call without its pass phrase, and a recording that is gone: the other is
+    // still exported, and the call list names only its file.
+    const std::string gone = rec + "/gone.zel";
+    const ToolResult run =
+        Sonnexctl({"export", b, gone, c, "-o", out, "--codec", "pcm", "--report", "csv"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "1 of 2 calls exported\n");
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "1 of 3 calls exported");
     EXPECT_NE(run.err.find(b + ": the recording cannot be opened"), std::string::npos) << run.err;
-    EXPECT_EQ(FilesIn(out), std::set<std::string>{"Ext103 - 5552 - 2014-Mar-02-09.08.20.wav"});
+    EXPECT_NE(run.err.find(gone + ": the recording cannot be opened: there is no such file"),
+              std::string::npos)
+        << run.err;
+    const std::string wav = "Ext103 - 5552 - 2014-Mar-02-09.08.20.wav";
+    std::string list;
+    for (const std::string& name : FilesIn(out)) {
+        if (name.rfind("Call List - ", 0) == 0)
+            list = ReadWholeFile(out + "/" + name);
+        else
+            EXPECT_EQ(name, wav);
+    }
+    EXPECT_EQ(FilesIn(out).size(), 2u);
+    EXPECT_EQ(
+        list,
+        "\"File Name\",\"Extension\",\"Caller ID\",\"Direction\",\"Silenced\",\"Duration\"\r\n" +
+            wav + ",=\"103\",=\"5552\",,S,00:00:03\r\nTotal,1,,,,00:00:03\r\n");
 
     EXPECT_EQ(Sonnexctl({"export", c, "-o", dir.File("missing")}).status, 1);
     const std::vector<std::vector<std::string>> usage = {

@@ -101,9 +101,8 @@ bool FilteredPaths(const std::string& filterFile, const ToolLog& log,
     if (!selection.Open(filterFile, log, message))
         return false;
     SQLCondition condition = selection.filter->GetWhere();
-    std::string sql =
-        "SELECT ([folders].[path] || '/' || [calls].[file_name]) FROM [calls] INNER JOIN "
-        "[folders] ON [calls].[folder_id]=[folders].[folder_id]";
+    std::string sql = std::string("SELECT ([folders].[path] || '/' || [calls].[file_name]) FROM ") +
+                      ZelSQLFilter::kJoinedCalls;
     if (!condition.IsEmpty())
         sql += " WHERE " + condition.Text();
     sql += " ORDER BY [calls].[date_time],[calls].[call_id];";

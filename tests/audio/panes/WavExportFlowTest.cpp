@@ -119,6 +119,17 @@ TEST_F(WavExportFlowTest, OneCallThatCannotBeExportedIsToldAndCancelChangesNothi
     EXPECT_EQ(SavedLastDir(), "");  // never saved
 }
 
+// A file that cannot be written: the closing message names it and says why.
+TEST_F(WavExportFlowTest, OneCallWhoseFileCannotBeWrittenSaysWhichAndWhy) {
+    const std::string target = dir.File("gone/call.wav");
+    hooks.chooseFile = [&](QWidget*, const QString&) { return QString::fromStdString(target); };
+    Run({good});
+    EXPECT_EQ(driver.texts, QStringList{QString::fromStdString(
+                                "Export as wav file failed.\n\n" + target +
+                                ": the WAV file cannot be written (No such file or directory).")});
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 // Several calls: the folder chooser starts at the remembered folder, the work shows progress,
 // the report is shown in the file browser, and the closing message counts the calls and names
 // the one that failed.
@@ -130,7 +141,7 @@ TEST_F(WavExportFlowTest, SeveralCallsGoToTheChosenFolderWithReportAndSummary) {
     };
     QStringList shown;
     hooks.showFile = [&](const QString& path) { shown << path; };
-    Run({good, bad, other});
+    Run({good, bad, other, dir.File("gone.zel")});
 
     EXPECT_EQ(start.toStdString(), earlier);
     EXPECT_TRUE(progressShown);
@@ -138,14 +149,26 @@ TEST_F(WavExportFlowTest, SeveralCallsGoToTheChosenFolderWithReportAndSummary) {
     ASSERT_EQ(shown.size(), 1);
     const std::string report = shown.first().toStdString();
     EXPECT_EQ(std::filesystem::path(report).parent_path(), chosen);
-    EXPECT_NE(ReadWholeFile(report).find("Total Calls:    3\r\n"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(chosen + "/Ext12 - 555 - 2014-Mar-02-09.05.03.wav"));
-    EXPECT_TRUE(
-        std::filesystem::exists(chosen + "/Ext13 - unknown caller - 2014-Mar-02-09.05.04.wav"));
+    // The list names the two files written, and nothing else.
+    const std::string list = ReadWholeFile(report);
+    const std::string first = "Ext12 - 555 - 2014-Mar-02-09.05.03.wav";
+    const std::string second = "Ext13 - unknown caller - 2014-Mar-02-09.05.04.wav";
+    EXPECT_NE(list.find("\r\n\r\n" + first + "\r\n" + second + "\r\n\r\nTotal Calls:    2\r\n"),
+              std::string::npos)
+        << list;
+    EXPECT_EQ(list.find("unknown caller - 1970"), std::string::npos) << list;
+    EXPECT_TRUE(std::filesystem::exists(chosen + "/" + first));
+    EXPECT_TRUE(std::filesystem::exists(chosen + "/" + second));
     ASSERT_EQ(driver.texts.size(), 1);
     const std::string summary = driver.texts.first().toStdString();
-    EXPECT_EQ(summary.rfind("2 of 3 calls exported.", 0), 0u) << summary;
-    EXPECT_NE(summary.find(bad), std::string::npos) << summary;
+    EXPECT_EQ(summary.rfind("2 of 4 calls exported.", 0), 0u) << summary;
+    EXPECT_NE(summary.find(bad + ": the recording cannot be opened: it is damaged"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find(dir.File("gone.zel") +
+                           ": the recording cannot be opened: there is no such file"),
+              std::string::npos)
+        << summary;
 }
 
 }  // namespace

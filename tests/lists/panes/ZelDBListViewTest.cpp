@@ -21,6 +21,7 @@
 #include "recording/ZelFile.h"
 #include "security/ZelSecurity.h"
 #include "tests/lists/ListFixtures.h"
+#include "tests/security/ModalDriver.h"
 #include "tests/support/TestApplication.h"
 #include "ui/CommandIds.h"
 
@@ -333,6 +334,35 @@ TEST_F(ZelDBListViewTest, KeysMoveTheCurrentCallAndThePlayerIsTold) {
     }
     EXPECT_EQ(view->SelectedCallCount(), 1);
     EXPECT_EQ(view->TotalCallCount(), 28);
+}
+
+// A list whose query fails is not left as an empty list without a word: the person is told.
+TEST_F(ZelDBListViewTest, ARefreshWhoseQueryFailsTellsThePerson) {
+    index.Query("ALTER TABLE [extensions] RENAME TO [extensions_away]");
+    ModalDriver boxes;
+    QTest::keyClick(view.get(), Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, 20000));
+    index.Query("ALTER TABLE [extensions_away] RENAME TO [extensions]");
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts.front().startsWith(QStringLiteral("The calls could not be listed")))
+        << boxes.texts.front().toStdString();
+    EXPECT_EQ(view->TotalCallCount(), 0);
+
+    // A list whose build failed before it had a window says so once it has one.
+    index.Query("ALTER TABLE [extensions] RENAME TO [extensions_away]");
+    auto* failed = new CSonnexDoc(index.cache);
+    failed->CreateCallsList(false);
+    index.Query("ALTER TABLE [extensions_away] RENAME TO [extensions]");
+    ASSERT_TRUE(failed->BuildFailed());
+    ZelDBListView second(failed, &config);
+    second.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == 2; }, 20000));
+
+    // A refresh that works says nothing.
+    QTest::keyClick(view.get(), Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->TotalCallCount() == 28; }, 20000));
+    QTest::qWait(50);
+    EXPECT_EQ(boxes.texts.size(), 2);
 }
 
 TEST_F(ZelDBListViewTest, CtrlSpacePlaysOrStopsAsThePlayerStands) {

@@ -27,6 +27,8 @@ TEST(ZelScoreFormCtrlTexts, PointsAndSharesOfARow) {
         {ZelScoreQuestion::kYesNo, 2, 1, 6, "0/2", "0.0%"},
         {ZelScoreQuestion::kGraded, 4, 2, 6, "2.0/4", "33.3%"},
         {ZelScoreQuestion::kGraded, 4, 4, 4, "4.0/4", "100.0%"},
+        // A damaged page's grade beyond the top earns the top grade, as the score adds it up.
+        {ZelScoreQuestion::kGraded, 4, 7, 4, "4.0/4", "100.0%"},
         {ZelScoreQuestion::kYesNo, 0, 0, 0, "0/0", ""},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include "core/AppFolders.h"
 #include "recording/ZelChunkNames.h"
 #include "recording/ZelFile.h"
 #include "scoring/ZelScorePages.h"
@@ -94,6 +95,49 @@ TEST_F(ScoreCallsSessionTest, AnsweredFreshPageIsStoredInTheRecordingAndTheIndex
     // The template was not answered along with its copy.
     for (const auto& question : session->Template()->GetQuestions())
         EXPECT_EQ(question->GetAnswer(), -1);
+}
+
+// Scoring marks a call important and says so in its file log, in the scorer's name; a call a
+// person flagged before keeps that line as the only one about the flag.
+TEST_F(ScoreCallsSessionTest, AScoreThatMarksTheCallImportantSaysSoInItsFileLog) {
+    SetLoggedInUserName("alice");
+    const std::string flagged = Select(2);
+    const std::string plain = Select(3);
+    auto important = [](const std::string& path) {
+        ZelFile recording;
+        return recording.Open(path) ? recording.GetImportant() : 99u;
+    };
+    ASSERT_EQ(important(flagged), 0u);
+    ASSERT_EQ(important(plain), 0u);
+    const std::string name = flagged.substr(flagged.rfind('/') + 1);
+    index.Query(
+        "CREATE TEMP TABLE [flag_selection] AS SELECT [call_id] FROM [calls] WHERE "
+        "[file_name]='" +
+        name + "'");
+    ASSERT_TRUE(document->MarkImportant("flag_selection", true));
+
+    ASSERT_TRUE(session->OpenTemplate(WriteTemplate()));
+    for (const std::string& path : {plain, flagged}) {
+        Select(path == plain ? 3 : 2);
+        ASSERT_EQ(session->CurrentPath(), path);
+        ASSERT_TRUE(session->SetAnswer(0, ZelScoreQuestion::kYes));
+        ASSERT_TRUE(session->Run(S::kSave));
+        EXPECT_EQ(important(path), 1u);
+        EXPECT_EQ(Call("important", path), "1");
+    }
+    const std::string scored = FileLog(plain);
+    const size_t page = scored.find(" User 'alice': updated score page 'Quality'\n");
+    ASSERT_NE(page, std::string::npos) << scored;
+    EXPECT_NE(scored.find(" User 'alice': Marked important by scoring\n", page), std::string::npos)
+        << scored;
+    EXPECT_EQ(scored.find("Set field 'important'"), std::string::npos) << scored;
+
+    const std::string byPerson = FileLog(flagged);
+    EXPECT_NE(byPerson.find(" User 'alice': Set field 'important' to 1\n"), std::string::npos)
+        << byPerson;
+    EXPECT_NE(byPerson.find("updated score page 'Quality'"), std::string::npos) << byPerson;
+    EXPECT_EQ(byPerson.find("Marked important by scoring"), std::string::npos) << byPerson;
+    SetLoggedInUserName("");
 }
 
 TEST_F(ScoreCallsSessionTest, SaveNextWithoutAnswersStoresAnEmptyPage) {
