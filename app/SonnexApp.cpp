@@ -230,6 +230,14 @@ bool CSonnexApp::InitInstance() {
     });
     connect(m_playerPane, &AudioPlayerPane::BookmarksChanged, this,
             &CSonnexApp::OnBookmarksChanged);
+    // A change refused for want of a right is told once the edit that asked is over (a cell
+    // editor may still be closing).
+    ZelSecurity::Instance()->SetRefusalHandler([this](const std::string& text) {
+        const QString message = QString::fromStdString(text);
+        QTimer::singleShot(0, m_mainFrame, [this, message] {
+            QMessageBox::warning(m_mainFrame, QString::fromLatin1(kProductName), message);
+        });
+    });
     // "Convert to .wav..." of a list window: the export's choosers and progress belong to the
     // main window and start once the list's command is over.
     CSonnexDoc::SetWavExporter([this](const std::vector<std::string>& paths) {
@@ -892,6 +900,7 @@ int CSonnexApp::ExitInstance(int exitCode) {
     CSonnexDoc::SetWavExporter({});
     CSonnexDoc::SetMailSender({});
     SetFileLogChangedCallback({});
+    ZelSecurity::Instance()->SetRefusalHandler(nullptr);
     DropClipboardTable();
     // List windows drop their tables on the list thread, which must be done before the index
     // service and its connection go.

@@ -91,6 +91,10 @@ public:
     bool SaveScore(const std::string& path, const ZelScoreForm& page);
     // Stores the comment as StoredComment gives it, in the recording and the index.
     bool SaveComment(const std::string& path, const std::string& text);
+    // Whether the logged-in user may change recordings ("Modify and save call files"); the
+    // edits above ask with the change they make, which a refusal logs and shows.
+    static bool MayModify();
+    static bool MayModify(const std::string& change);
     // The text a comment is stored as: without leading and trailing white space.
     static std::string StoredComment(const std::string& text);
     void ExportToEmail(const std::string& selection);

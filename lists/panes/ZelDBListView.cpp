@@ -269,10 +269,11 @@ bool ZelDBListView::IsCommandEnabled(int command) const {
         case Command::EditCopy:
         case Command::EditCut:
         case Command::Crop:
-        case Command::MarkImportant:
-        case Command::MarkNotImportant:
         case Command::MailTo:
             return selected && !busy;
+        case Command::MarkImportant:
+        case Command::MarkNotImportant:
+            return selected && !busy && CSonnexDoc::MayModify();
         case Command::EditPaste:
             return !busy && m_document && !m_document->IsBuilding() &&
                    list_clipboard::ClipboardHasListFormat();
