@@ -224,6 +224,7 @@ bool CSonnexApp::InitInstance() {
                 m_scorePane->Session()->SetList(list->Model());
                 m_scorePane->Session()->ShowCall(list->Model()->GetCurrentPath());
             });
+    m_mainFrame->SetCloseGuard([this] { return !IsUserLoggedIn() || SettleUnsavedWork(); });
     connect(m_mainFrame, &CMainFrame::aboutToClose, this, [this] {
         if (IsUserLoggedIn())
             LogOffProcessing();
@@ -562,9 +563,40 @@ void CSonnexApp::Login() {
     AfterLogin();
 }
 
+bool CSonnexApp::SettleUnsavedWork() {
+    if (!m_mainFrame)
+        return true;
+    if (m_scorePane && !m_scorePane->Session()->SettleUnsavedAnswers())
+        return false;
+    for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList()) {
+        auto* view = qobject_cast<ZelDBListView*>(window->widget());
+        if (!view || !view->Document() || !view->Document()->IsModified())
+            continue;
+        m_mainFrame->MdiArea()->setActiveSubWindow(window);
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProductName),
+                        tr("Save changes to \"%1\"?").arg(view->Document()->GetTitle()),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                        m_mainFrame);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Discard)
+            continue;
+        // A save that did not happen (its file box cancelled, or the file not written) keeps
+        // the person where they were.
+        if (answer != QMessageBox::Save || !view->SaveListAs())
+            return false;
+    }
+    return true;
+}
+
 void CSonnexApp::OnLogOff() {
     if (!IsUserLoggedIn() || !m_mainFrame)
         return;
+    if (!SettleUnsavedWork()) {
+        MainLog()->Log("App - Log-off cancelled.\n");
+        return;
+    }
     LogOffProcessing();
     ZelSecurity::Instance()->LogOff();
     m_mainFrame->UpdateCommands();
@@ -598,6 +630,8 @@ void CSonnexApp::LogOffProcessing() {
             MainLog()->Log("App - *** ERROR *** Could not save the user configuration: %s.\n",
                            error.what());
         }
+        // Nor the last user's call, form or answers in the score pane.
+        m_scorePane->Session()->Close();
     }
     m_appConfig.Clear();
 }

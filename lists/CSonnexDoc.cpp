@@ -303,6 +303,9 @@ void CSonnexDoc::CreateCallsListAsync(bool empty) {
                 emit buildingChanged(false);
             if (IsModified())
                 emit updateAllViews(kHintCallsChanged);
+            // Built from its source (opened or refreshed), the list holds nothing to save; the
+            // edits that follow mark it changed.
+            SetModified(false);
         });
 }
 
@@ -380,6 +383,8 @@ bool CSonnexDoc::OnOpenDocument(const std::string& path) {
         m_shared->filter.fileList = std::move(names);
     }
     CreateCallsList(empty);
+    // Just opened, the list is as its file holds it: nothing to save.
+    SetModified(false);
     MainLog()->Log("ZelList - Done opening file '%s'. %ld calls inported\n", path.c_str(),
                    static_cast<long>(GetCallCount()));
     return true;
@@ -390,7 +395,10 @@ bool CSonnexDoc::SaveList(const std::string& path) {
     std::vector<std::string> paths;
     if (!listTable.empty() && !list_clipboard::ReadCallPaths(*m_index, listTable, paths))
         return false;
-    return SaveFileList(paths, path);
+    if (!SaveFileList(paths, path))
+        return false;
+    SetModified(false);
+    return true;
 }
 
 std::string CSonnexDoc::Search(int mode, const std::string& text) {

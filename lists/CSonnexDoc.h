@@ -59,6 +59,8 @@ public:
     // Whether the list table holds the whole index; shared with the list thread's jobs.
     std::shared_ptr<ListCoverage> Coverage() const;
     int32_t GetCallCount() const;
+    // Changed since the list was opened, refreshed or saved (calls pasted, removed, cropped);
+    // a build sets it too, and a build on the list thread clears it when done.
     bool IsModified() const;
     void SetModified(bool modified);
     ZelDBCache& Index() const { return *m_index; }

@@ -92,6 +92,8 @@ public:
 
     void SetClosing(bool closing) { m_closing = closing; }
     bool IsClosing() const { return m_closing; }
+    // Asked before the window closes (unless it is closing already); false keeps it open.
+    void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
 
     // "%d calls total, %d calls selected" for the active list, empty otherwise.
     void UpdateCallCountPane();
@@ -132,4 +134,5 @@ private:
     QByteArray m_defaultState;
     QString m_currentCall;
     bool m_closing = false;
+    std::function<bool()> m_closeGuard;
 };
