@@ -235,12 +235,21 @@ bool CSonnexApp::InitInstance() {
                 m_scorePane->Session()->SetList(list->Model());
                 m_scorePane->Session()->ShowCall(list->Model()->GetCurrentPath());
             });
+    m_mainFrame->SetCloseGuard([this] { return !IsUserLoggedIn() || SettleUnsavedWork(); });
     connect(m_mainFrame, &CMainFrame::aboutToClose, this, [this] {
         if (IsUserLoggedIn())
             LogOffProcessing();
     });
     connect(m_playerPane, &AudioPlayerPane::BookmarksChanged, this,
             &CSonnexApp::OnBookmarksChanged);
+    // A change refused for want of a right is told once the edit that asked is over (a cell
+    // editor may still be closing).
+    ZelSecurity::Instance()->SetRefusalHandler([this](const std::string& text) {
+        const QString message = QString::fromStdString(text);
+        QTimer::singleShot(0, m_mainFrame, [this, message] {
+            QMessageBox::warning(m_mainFrame, QString::fromLatin1(kProductName), message);
+        });
+    });
     // "Convert to .wav..." of a list window: the export's choosers and progress belong to the
     // main window and start once the list's command is over.
     CSonnexDoc::SetWavExporter([this](const std::vector<std::string>& paths) {
@@ -570,9 +579,40 @@ void CSonnexApp::Login() {
     AfterLogin();
 }
 
+bool CSonnexApp::SettleUnsavedWork() {
+    if (!m_mainFrame)
+        return true;
+    if (m_scorePane && !m_scorePane->Session()->SettleUnsavedAnswers())
+        return false;
+    for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList()) {
+        auto* view = qobject_cast<ZelDBListView*>(window->widget());
+        if (!view || !view->Document() || !view->Document()->IsModified())
+            continue;
+        m_mainFrame->MdiArea()->setActiveSubWindow(window);
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProductName),
+                        tr("Save changes to \"%1\"?").arg(view->Document()->GetTitle()),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                        m_mainFrame);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Discard)
+            continue;
+        // A save that did not happen (its file box cancelled, or the file not written) keeps
+        // the person where they were.
+        if (answer != QMessageBox::Save || !view->SaveListAs())
+            return false;
+    }
+    return true;
+}
+
 void CSonnexApp::OnLogOff() {
     if (!IsUserLoggedIn() || !m_mainFrame)
         return;
+    if (!SettleUnsavedWork()) {
+        MainLog()->Log("App - Log-off cancelled.\n");
+        return;
+    }
     LogOffProcessing();
     ZelSecurity::Instance()->LogOff();
     m_mainFrame->UpdateCommands();
@@ -606,6 +646,8 @@ void CSonnexApp::LogOffProcessing() {
             MainLog()->Log("App - *** ERROR *** Could not save the user configuration: %s.\n",
                            error.what());
         }
+        // Nor the last user's call, form or answers in the score pane.
+        m_scorePane->Session()->Close();
     }
     m_appConfig.Clear();
 }
@@ -996,6 +1038,7 @@ int CSonnexApp::ExitInstance(int exitCode) {
     CSonnexDoc::SetMailSender({});
     ZelReportFormControl::SetPrinterSource({});
     SetFileLogChangedCallback({});
+    ZelSecurity::Instance()->SetRefusalHandler(nullptr);
     DropClipboardTable();
     // List windows drop their tables on the list thread, which must be done before the index
     // service and its connection go.

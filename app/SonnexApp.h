@@ -113,6 +113,9 @@ private:
     void AfterLogin();
     // Log-off processing: the user's layout kept, panes hidden, list windows closed.
     void LogOffProcessing();
+    // Before log-off and exit: unsaved score answers, then each list changed since it was
+    // opened or saved, ask whether to keep them. False when the person cancelled.
+    bool SettleUnsavedWork();
     void OnLogOff();
     void CloseDocumentWindows();
     bool CreatePanes();

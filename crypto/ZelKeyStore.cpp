@@ -9,8 +9,8 @@ ZelKeyStore& ZelKeyStore::Get() {
 
 int32_t ZelKeyStore::PolicyMode(bool encryptAll, bool keepExistingPassword) {
     if (encryptAll)
-        return keepExistingPassword ? 1 : 2;
-    return keepExistingPassword ? 0 : 3;
+        return keepExistingPassword ? 0 : 3;
+    return keepExistingPassword ? 1 : 2;
 }
 
 void ZelKeyStore::SetEncryptionPassPhrase(const std::string& passPhrase) {

@@ -21,6 +21,16 @@ public:
     static ZelKeyStore& Get();
 
     // Mode from "Encryption.Policy.EncryptAll" and "Encryption.Policy.KeepExistingPassword".
+    // What a save does in each mode (recording/ZelFilePolicy.cpp):
+    //   0: an encrypted recording keeps its pass phrase; a plain one is encrypted
+    //   1: an encrypted recording keeps its pass phrase; a plain one stays plain
+    //   2: an encrypted recording is encrypted again with the current pass phrase; a plain one
+    //      stays plain
+    //   3: an encrypted recording is encrypted again with the current pass phrase; a plain one
+    //      is encrypted
+    // (with no current pass phrase, nothing is newly encrypted, and modes 2 and 3 store plain).
+    // "Encrypt all files" is what the administrator was shown and saved: checked, plain
+    // recordings are encrypted on their next save.
     static int32_t PolicyMode(bool encryptAll, bool keepExistingPassword);
 
     void SetEncryptionPassPhrase(const std::string& passPhrase);

@@ -316,6 +316,9 @@ void CSonnexDoc::CreateCallsListAsync(bool empty) {
                 emit buildingChanged(false);
             if (IsModified())
                 emit updateAllViews(kHintCallsChanged);
+            // Built from its source (opened or refreshed), the list holds nothing to save; the
+            // edits that follow mark it changed.
+            SetModified(false);
             if (BuildFailed())
                 emit buildFailed();
         });
@@ -395,6 +398,8 @@ bool CSonnexDoc::OnOpenDocument(const std::string& path) {
         m_shared->filter.fileList = std::move(names);
     }
     CreateCallsList(empty);
+    // Just opened, the list is as its file holds it: nothing to save.
+    SetModified(false);
     MainLog()->Log("ZelList - Done opening file '%s'. %ld calls inported\n", path.c_str(),
                    static_cast<long>(GetCallCount()));
     return true;
@@ -405,7 +410,10 @@ bool CSonnexDoc::SaveList(const std::string& path) {
     std::vector<std::string> paths;
     if (!listTable.empty() && !list_clipboard::ReadCallPaths(*m_index, listTable, paths))
         return false;
-    return SaveFileList(paths, path);
+    if (!SaveFileList(paths, path))
+        return false;
+    SetModified(false);
+    return true;
 }
 
 std::string CSonnexDoc::Search(int mode, const std::string& text) {
@@ -516,6 +524,8 @@ bool CSonnexDoc::MarkImportant(const std::string& selection, bool value) {
                    value ? "true" : "false");
     if (selection.empty())
         return false;
+    if (!MayModify(value ? "mark calls as important" : "mark calls as not important"))
+        return false;
     {
         auto lock = m_index->UseConnection();
         std::string sql =
@@ -534,6 +544,8 @@ bool CSonnexDoc::MarkImportant(const std::string& selection, bool value) {
 
 void CSonnexDoc::SetItemsHeaderField(const std::string& selection, const std::string& field,
                                      uint32_t value) {
+    if (!MayModify("set the header field '" + field + "' of calls"))
+        return;
     std::vector<std::string> paths;
     try {
         auto lock = m_index->UseConnection();
@@ -582,6 +594,8 @@ void CSonnexDoc::SetItemsHeaderField(const std::string& selection, const std::st
 bool CSonnexDoc::UpdateBookmarks(const std::vector<Bookmark>& bookmarks, const std::string& path) {
     MainLog()->Log("ZelList - Updating bookmarks for call: %s, n:%d...\n", path.c_str(),
                    static_cast<int>(bookmarks.size()));
+    if (!MayModify("change the bookmarks of '" + path + "'"))
+        return false;
     auto lock = m_index->UseConnection();
     const uint64_t callId = m_index->GetCallID(path);
     if (callId == 0) {
@@ -598,6 +612,9 @@ bool CSonnexDoc::UpdateBookmarks(const std::vector<Bookmark>& bookmarks, const s
 
 bool CSonnexDoc::SaveScore(const std::string& path, const ZelScoreForm& page) {
     MainLog()->Log("ZelList - Saving score for call: %s...\n", path.c_str());
+    if (!ZelSecurity::Instance()->PermitChange(ZelRight::kScoreCalls,
+                                               "save a score of '" + path + "'"))
+        return false;
     auto lock = m_index->UseConnection();
     const uint64_t callId = m_index->GetCallID(path);
     if (callId == 0) {
@@ -614,12 +631,22 @@ bool CSonnexDoc::SaveScore(const std::string& path, const ZelScoreForm& page) {
     return true;
 }
 
+bool CSonnexDoc::MayModify(const std::string& change) {
+    return ZelSecurity::Instance()->PermitChange(ZelRight::kModifyCallFiles, change);
+}
+
+bool CSonnexDoc::MayModify() {
+    return ZelSecurity::Instance()->HasRight(ZelRight::kModifyCallFiles);
+}
+
 std::string CSonnexDoc::StoredComment(const std::string& text) {
     return Trim(text);
 }
 
 bool CSonnexDoc::SaveComment(const std::string& path, const std::string& text) {
     MainLog()->Log("ZelList - Saving comment for call: %s...\n", path.c_str());
+    if (!MayModify("change the comment of '" + path + "'"))
+        return false;
     uint64_t callId;
     {
         auto lock = m_index->UseConnection();

@@ -61,6 +61,8 @@ public:
     // Whether the list table holds the whole index; shared with the list thread's jobs.
     std::shared_ptr<ListCoverage> Coverage() const;
     int32_t GetCallCount() const;
+    // Changed since the list was opened, refreshed or saved (calls pasted, removed, cropped);
+    // a build sets it too, and a build on the list thread clears it when done.
     bool IsModified() const;
     void SetModified(bool modified);
     ZelDBCache& Index() const { return *m_index; }
@@ -93,6 +95,10 @@ public:
     bool SaveScore(const std::string& path, const ZelScoreForm& page);
     // Stores the comment as StoredComment gives it, in the recording and the index.
     bool SaveComment(const std::string& path, const std::string& text);
+    // Whether the logged-in user may change recordings ("Modify and save call files"); the
+    // edits above ask with the change they make, which a refusal logs and shows.
+    static bool MayModify();
+    static bool MayModify(const std::string& change);
     // The text a comment is stored as: without leading and trailing white space.
     static std::string StoredComment(const std::string& text);
     void ExportToEmail(const std::string& selection);

@@ -258,7 +258,9 @@ QVariant ZelDBListModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags ZelDBListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags result = QAbstractTableModel::flags(index);
-    if (const ColumnInfoPtr column = ShownColumn(index.column()); column && column->editable)
+    // A cell is offered for editing only to a user who may change the recording.
+    if (const ColumnInfoPtr column = ShownColumn(index.column());
+        column && column->editable && CSonnexDoc::MayModify())
         result |= Qt::ItemIsEditable;
     return result;
 }

@@ -369,6 +369,30 @@ int ZelSecurity::LoginDelaySeconds(const std::string& name) const {
     return m_throttle.RemainingSeconds(FoldCase(name));
 }
 
+std::string ZelSecurity::RefusalText(uint32_t mask) {
+    std::string right = "?";
+    for (const ZelRightEntry& entry : kZelRightsList)
+        if (entry.mask == mask)
+            right = LoadString(entry.textId);
+    return "This change was not saved: your user lacks the right \"" + right +
+           "\". Ask an administrator for it.";
+}
+
+bool ZelSecurity::PermitChange(uint32_t mask, const std::string& change) const {
+    if (HasRight(mask))
+        return true;
+    const std::string text = RefusalText(mask);
+    LogBoth("ZelSecurity - *** ERROR *** User '%s' may not %s. %s\n", CurrentUserName().c_str(),
+            change.c_str(), text.c_str());
+    if (m_refusal)
+        m_refusal(text);
+    return false;
+}
+
+void ZelSecurity::SetRefusalHandler(std::function<void(const std::string&)> handler) {
+    m_refusal = std::move(handler);
+}
+
 void ZelSecurity::SetMessageHandler(std::function<void(const std::string&)> handler) {
     m_message = std::move(handler);
 }

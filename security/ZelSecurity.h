@@ -81,6 +81,16 @@ public:
     bool HasRight(uint32_t mask) const;
     bool HasDataFieldAccess(const std::string& key) const;
 
+    // Whether the logged-in user may make a change to calls (a recording or its row in the
+    // index) that needs the right. Every write path asks, whatever window, key or menu led to
+    // it: a refusal is logged to the main and security logs, naming the user and the change
+    // ("change the comment of '...'"), and the person is told through the refusal handler.
+    bool PermitChange(uint32_t mask, const std::string& change) const;
+    // Shows what a refusal tells the person; without one it goes to the main log only.
+    void SetRefusalHandler(std::function<void(const std::string&)> handler);
+    // The text a refusal of a change needing the right shows.
+    static std::string RefusalText(uint32_t mask);
+
     // Seconds a login under the name must still wait after failed attempts.
     int LoginDelaySeconds(const std::string& name) const;
 
@@ -114,4 +124,5 @@ private:
     Setup m_setup;
     ZelLoginThrottle m_throttle;
     std::function<void(const std::string&)> m_message;
+    std::function<void(const std::string&)> m_refusal;
 };

@@ -540,6 +540,10 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_closing && m_closeGuard && !m_closeGuard()) {
+        event->ignore();
+        return;
+    }
     const bool wasClosing = m_closing;
     m_closing = true;
     if (!wasClosing)

@@ -103,6 +103,8 @@ public:
 
     void SetClosing(bool closing) { m_closing = closing; }
     bool IsClosing() const { return m_closing; }
+    // Asked before the window closes (unless it is closing already); false keeps it open.
+    void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
 
     // "%d calls total, %d calls selected" for the active list, empty otherwise.
     void UpdateCallCountPane();
@@ -145,4 +147,5 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     bool m_pageSetUp = false;
     bool m_closing = false;
+    std::function<bool()> m_closeGuard;
 };

@@ -39,6 +39,9 @@ QString Text(int id) {
 AudioPlayerPane::Hooks AudioPlayerPane::DefaultHooks() {
     Hooks hooks;
     hooks.hasRight = [](uint32_t mask) { return ZelSecurity::Instance()->HasRight(mask); };
+    hooks.permitChange = [](uint32_t mask, const std::string& change) {
+        return ZelSecurity::Instance()->PermitChange(mask, change);
+    };
     hooks.hasFieldAccess = [](const std::string& field) {
         return ZelSecurity::Instance()->HasDataFieldAccess(field);
     };
@@ -244,8 +247,10 @@ void AudioPlayerPane::UpdateCommands() {
     Action(kStop)->setEnabled(play && (playing || paused));
     Action(kErase)->setEnabled(m_hooks.hasRight && m_hooks.hasRight(ZelRight::kEraseAudio) &&
                                selected && !m_path.isEmpty());
+    // A bookmark is written into the recording, which needs the right to change it.
     Action(kAddBookmark)
-        ->setEnabled(m_hooks.hasFieldAccess && m_hooks.hasFieldAccess("Bookmark") && selected &&
+        ->setEnabled(m_hooks.hasFieldAccess && m_hooks.hasFieldAccess("Bookmark") &&
+                     m_hooks.hasRight && m_hooks.hasRight(ZelRight::kModifyCallFiles) && selected &&
                      !m_path.isEmpty());
 }
 
@@ -362,10 +367,18 @@ void AudioPlayerPane::OnCallCleared() {
     UpdateCommands();
 }
 
+bool AudioPlayerPane::Permit(uint32_t mask, const std::string& change) const {
+    if (m_hooks.permitChange)
+        return m_hooks.permitChange(mask, change);
+    return m_hooks.hasRight && m_hooks.hasRight(mask);
+}
+
 void AudioPlayerPane::OnErase() {
+    const std::string path = m_path.toStdString();
+    if (!Permit(ZelRight::kEraseAudio, "erase audio of '" + path + "'"))
+        return;
     if (!m_hooks.confirm || !m_hooks.confirm(Text(344)))
         return;
-    const std::string path = m_path.toStdString();
     m_engine->Stop();
     ZelFile file;
     try {
@@ -394,12 +407,13 @@ void AudioPlayerPane::OnErase() {
 }
 
 void AudioPlayerPane::OnAddBookmark() {
-    if (!m_hooks.askBookmarkName)
+    const std::string path = m_path.toStdString();
+    if (!m_hooks.askBookmarkName ||
+        !Permit(ZelRight::kModifyCallFiles, "add a bookmark to '" + path + "'"))
         return;
     const std::optional<QString> name = m_hooks.askBookmarkName();
     if (!name)
         return;
-    const std::string path = m_path.toStdString();
     const std::string text = name->toStdString();
     std::vector<Bookmark> bookmarks;
     try {

@@ -38,6 +38,9 @@ public:
     // What the pane asks the rest of the program; tests give their own answers.
     struct Hooks {
         std::function<bool(uint32_t mask)> hasRight;
+        // Asked before a change is written; a refusal is logged and shown there. Without it
+        // the right alone decides.
+        std::function<bool(uint32_t mask, const std::string& change)> permitChange;
         std::function<bool(const std::string& field)> hasFieldAccess;
         std::function<bool(const QString& question)> confirm;     // Yes/No, No default
         std::function<std::optional<QString>()> askBookmarkName;  // empty: cancelled
@@ -95,6 +98,8 @@ private:
     QAction* AddCommand(int command, const QString& text, QStyle::StandardPixmap icon);
     void OnBack();
     void OnPlay();
+    // Asked by every write of the recording, however it was started.
+    bool Permit(uint32_t mask, const std::string& change) const;
     void OnErase();
     void OnAddBookmark();
     void UpdateTimeText();

@@ -56,6 +56,9 @@ std::vector<int> ParseWidths(const std::string& text) {
 BookmarksPane::Hooks BookmarksPane::DefaultHooks() {
     Hooks hooks;
     hooks.hasRight = [](uint32_t mask) { return ZelSecurity::Instance()->HasRight(mask); };
+    hooks.permitChange = [](uint32_t mask, const std::string& change) {
+        return ZelSecurity::Instance()->PermitChange(mask, change);
+    };
     return hooks;
 }
 
@@ -171,6 +174,12 @@ void BookmarksPane::SetListActive(bool active) {
 
 bool BookmarksPane::MayModify() const {
     return m_listActive && m_hooks.hasRight && m_hooks.hasRight(ZelRight::kModifyCallFiles);
+}
+
+bool BookmarksPane::PermitModify(const std::string& change) const {
+    if (m_hooks.permitChange)
+        return m_hooks.permitChange(ZelRight::kModifyCallFiles, change);
+    return m_hooks.hasRight && m_hooks.hasRight(ZelRight::kModifyCallFiles);
 }
 
 void BookmarksPane::UpdateCommands() {
@@ -330,6 +339,11 @@ bool BookmarksPane::OpenUnchanged(ZelFile& file, const char* openFailure) {
 
 void BookmarksPane::Save(ZelFile& file, const std::vector<Bookmark>& bookmarks) {
     const std::string path = m_path.toStdString();
+    if (!PermitModify("change the bookmarks of '" + path + "'")) {
+        file.Close(false);
+        Reload();
+        return;
+    }
     bool saved = false;
     try {
         MainLog()->Log("Bookmarks - Saving bookmarks to file: '%s'.\n", path.c_str());

@@ -43,6 +43,9 @@ public:
     // What the pane asks the rest of the program; tests give their own answers.
     struct Hooks {
         std::function<bool(uint32_t mask)> hasRight;
+        // Asked before a change is written; a refusal is logged and shown there. Without it
+        // the right alone decides.
+        std::function<bool(uint32_t mask, const std::string& change)> permitChange;
     };
     // The logged-in user's rights.
     static Hooks DefaultHooks();
@@ -98,6 +101,8 @@ private:
     void ApplyColumnWidths();
     void StoreColumnWidths();
     bool MayModify() const;
+    // Asked by every write of the recording, however it was started.
+    bool PermitModify(const std::string& change) const;
 
     Hooks m_hooks;
     QTreeWidget* m_list = nullptr;

@@ -251,10 +251,11 @@ bool ZelDBListView::IsCommandEnabled(int command) const {
         case Command::EditCopy:
         case Command::EditCut:
         case Command::Crop:
-        case Command::MarkImportant:
-        case Command::MarkNotImportant:
         case Command::MailTo:
             return selected && !busy;
+        case Command::MarkImportant:
+        case Command::MarkNotImportant:
+            return selected && !busy && CSonnexDoc::MayModify();
         case Command::EditPaste:
             return !busy && m_document && !m_document->IsBuilding() &&
                    list_clipboard::ClipboardHasListFormat();
@@ -560,9 +561,9 @@ void ZelDBListView::dropEvent(QDropEvent* event) {
     m_document->PasteTable(list_clipboard::ReadListData(m_document->Index(), event->mimeData()));
 }
 
-void ZelDBListView::SaveListAs() {
+bool ZelDBListView::SaveListAs() {
     if (!m_document)
-        return;
+        return false;
     QString path;
     if (m_saveChooser) {
         path = m_saveChooser();
@@ -576,13 +577,14 @@ void ZelDBListView::SaveListAs() {
                                             QStringLiteral("Call Lists (*.zll)"));
     }
     if (path.isEmpty())
-        return;
+        return false;
     if (!path.endsWith(QString::fromLatin1(kFileListExtension), Qt::CaseInsensitive))
         path += QString::fromLatin1(kFileListExtension);
     if (!m_document->SaveList(path.toStdString())) {
         QMessageBox::warning(this, QString(),
                              QStringLiteral("The call list could not be saved to '%1'.").arg(path));
-        return;
+        return false;
     }
     emit listSaved(path);
+    return true;
 }

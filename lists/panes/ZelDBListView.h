@@ -45,6 +45,10 @@ public:
         m_saveChooser = std::move(chooser);
     }
 
+    // "Save List As...": asks where and saves; false when cancelled or the list could not be
+    // saved (the person is told).
+    bool SaveListAs();
+
     // Puts the selection on the clipboard in the list format and returns the data of a drag
     // of it; null when nothing is selected or the copy failed. The caller owns the data.
     QMimeData* MakeDragData();
@@ -84,7 +88,7 @@ private:
     void RunSearch();
     void ShowHeaderMenu(const QPoint& position);
     bool CopySelection();
-    void SaveListAs();
+
     bool AcceptsDrop(const QDropEvent* event) const;
 
     QPointer<CSonnexDoc> m_document;

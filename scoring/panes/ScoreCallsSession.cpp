@@ -127,6 +127,21 @@ bool ScoreCallsSession::SettleUnsavedAnswers() {
     return false;
 }
 
+void ScoreCallsSession::Close() {
+    SetList(nullptr);
+    m_path.clear();
+    m_row = -1;
+    m_unreadable = false;
+    m_template.reset();
+    m_page.reset();
+    m_pageIsTemplate = false;
+    m_modified = false;
+    m_changed = false;
+    m_titles.clear();
+    emit pageChanged();
+    emit stateChanged();
+}
+
 void ScoreCallsSession::RestoreListRow() {
     // The list moved on while the pane kept its call: put the list's selection back on it, once
     // the list has finished its own change.

@@ -59,6 +59,13 @@ public:
     void OnCurrentCall(ZelDBListModel* list, const std::string& path);
     void OnCallCleared(ZelDBListModel* list);
 
+    // Asks about answers not yet stored; true when the caller may go on (they were stored or
+    // dropped), false when the person cancelled.
+    bool SettleUnsavedAnswers();
+    // Forgets the call, its page and the form, as the session of a user who logged off: the
+    // pane shows nothing until the next user opens a form. Unsaved answers go without asking.
+    void Close();
+
     // Loads a ".Form" file for scoring; on failure the previous template stays.
     bool OpenTemplate(const std::string& path);
     // Stores the shown page in the recording and the index. True when stored or when there was
@@ -99,8 +106,6 @@ signals:
     void reportReady(const QString& documentPath, const QString& title);
 
 private:
-    // Asks about unsaved answers; true when the caller may go on.
-    bool SettleUnsavedAnswers();
     // Reads the recording's page for the template (or its first page) and shows it.
     void LoadCall();
     void ShowPage(const ZelScoreFormPtr& page, bool isTemplate);

@@ -22,6 +22,10 @@ LoginDlg::LoginDlg(ZelSecurity& security, QWidget* parent) : QDialog(parent), m_
     m_password->setEchoMode(QLineEdit::Password);
     m_wait = new QLabel(this);
     m_wait->hide();
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("LoginFailure"));
+    m_failure->setStyleSheet(QStringLiteral("color: #b00020;"));
+    m_failure->hide();
 
     auto* buttons = new QDialogButtonBox(this);
     m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -36,6 +40,7 @@ LoginDlg::LoginDlg(ZelSecurity& security, QWidget* parent) : QDialog(parent), m_
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Please enter your Sonnex credentials."), this));
     layout->addLayout(fields);
+    layout->addWidget(m_failure);
     layout->addWidget(m_wait);
     layout->addWidget(buttons);
 
@@ -69,14 +74,19 @@ void LoginDlg::UpdateWait() {
 }
 
 void LoginDlg::accept() {
+    UpdateWait();  // a wait that began since the last look is not a wrong password
     if (!m_ok->isEnabled())
         return;
     const std::string name = m_name->text().toStdString();
     if (m_security.Login(name, m_password->text().toStdString())) {
         m_password->clear();
+        m_failure->hide();
         QDialog::accept();
         return;
     }
+    // Which of the two was wrong is not told.
+    m_failure->setText(QStringLiteral("Wrong user name or password. Please try again."));
+    m_failure->show();
     m_password->clear();
     m_password->setFocus();
     UpdateWait();

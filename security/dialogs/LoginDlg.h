@@ -8,8 +8,9 @@ class QPushButton;
 class QTimer;
 class ZelSecurity;
 
-// The login box. OK tries the login; a failure empties the password and keeps the box up,
-// with OK held back while failed attempts make the name wait. "Exit" rejects the box.
+// The login box. OK tries the login; a failure empties the password and keeps the box up with
+// a note that the name or password was wrong, and OK held back while failed attempts make the
+// name wait. "Exit" rejects the box.
 class LoginDlg : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* ExitButton() const { return m_exit; }
     QLabel* WaitNote() const { return m_wait; }
+    QLabel* FailureNote() const { return m_failure; }
 
     void accept() override;
 
@@ -37,6 +39,7 @@ private:
     QLineEdit* m_name;
     QLineEdit* m_password;
     QLabel* m_wait;
+    QLabel* m_failure;
     QPushButton* m_ok;
     QPushButton* m_exit;
     QTimer* m_waitTimer;

@@ -41,6 +41,7 @@
 #include "report_module/ZelReportFormControl.h"
 #include "report_module/ZelReportRenderer.h"
 #include "report_module/ZelReportView.h"
+#include "scoring/ZelScoreFormFile.h"
 #include "scoring/panes/ScoreCallsPane.h"
 #include "scoring/panes/ZelScoreFormCtrl.h"
 #include "security/ZelSecurity.h"
@@ -225,6 +226,70 @@ TEST_F(MainWindowTest, TheScoreGridsColumnsAreEachUsersOwn) {
     ASSERT_EQ(ZelSecurity::Instance()->CurrentUserName(), "Sonnex");
     EXPECT_EQ(grid->columnWidth(ZelScoreFormCtrl::kQuestion), 260);
     EXPECT_EQ(order(), moved);
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// Log-off and exit first ask about what would be lost: answers not stored, then each list
+// changed since it was opened ("Save changes to ...?"); Cancel keeps the user where they were.
+// The next user finds the score pane without the last user's call, form or answers.
+TEST_F(MainWindowTest, LogOffAsksForChangedListsAndLeavesTheScorePaneEmpty) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+
+    auto* pane = qobject_cast<ScoreCallsPane*>(frame()->Pane(CMainFrame::kScoreCallsPane));
+    ASSERT_NE(pane, nullptr);
+    const std::string call = root.path() + "/call.zel";
+    WriteRecording(call);
+    ZelScoreForm form;
+    form.GetQuestions() = {std::make_shared<ZelScoreQuestion>("Greeting", 0, 2)};
+    const std::string formPath = root.path() + "/Quality.Form";
+    ASSERT_TRUE(zelscore::SaveScoreForm(formPath, form));
+    ZelFilterConfig filter;
+    filter.name = "Night shift";
+    CSonnexDoc* list = app->OpenCallList(filter, true);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->IsBuilding(); }, 30000));
+    EXPECT_FALSE(list->IsModified());  // as just opened
+    list->Crop(list->GetListTable());
+    ASSERT_TRUE(list->IsModified());
+
+    ASSERT_TRUE(pane->Session()->ShowCall(call));
+    ASSERT_TRUE(pane->Session()->OpenTemplate(formPath));
+    ASSERT_TRUE(pane->Session()->SetAnswer(0, 0));
+    ASSERT_EQ(pane->Grid()->rowCount(), 1);
+    const QString question = QStringLiteral("Save changes to \"Night shift\"?");
+
+    // Exit: the answers are dropped, the list is kept, and so is the window.
+    driver.Answer(QMessageBox::No);
+    driver.Answer(QMessageBox::Cancel);
+    frame()->close();
+    ASSERT_GE(driver.texts.size(), 2);
+    EXPECT_EQ(driver.texts.last(), question);
+    EXPECT_FALSE(frame()->IsClosing());
+    EXPECT_TRUE(app->IsUserLoggedIn());
+
+    // Log off: cancelled, then with the changes discarded.
+    driver.Answer(QMessageBox::Cancel);
+    frame()->Action(Command::LogOff)->trigger();
+    EXPECT_EQ(driver.texts.last(), question);
+    EXPECT_EQ(ZelSecurity::Instance()->CurrentUserName(), "Sonnex");
+    EXPECT_EQ(frame()->MdiArea()->subWindowList().size(), 1);
+
+    driver.Answer(QMessageBox::Discard);
+    LogInAs(driver, "operator");
+    frame()->Action(Command::LogOff)->trigger();
+    ASSERT_EQ(ZelSecurity::Instance()->CurrentUserName(), "operator");
+    EXPECT_TRUE(frame()->MdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(pane->Session()->CurrentPath().empty());
+    EXPECT_EQ(pane->Session()->Page(), nullptr);
+    EXPECT_EQ(pane->Session()->Template(), nullptr);
+    EXPECT_EQ(pane->Grid()->rowCount(), 0);
+    EXPECT_EQ(pane->TitleList()->count(), 0);
+    EXPECT_FALSE(pane->Session()->IsEnabled(ScoreCallsSession::kNextCall));
     frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
 }

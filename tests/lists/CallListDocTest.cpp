@@ -11,7 +11,9 @@
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
 #include "recording/ZelFile.h"
+#include "scoring/ZelScoreForm.h"
 #include "tests/lists/ListFixtures.h"
+#include "tests/security/SignedIn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDatabases.h"
 
@@ -51,6 +53,7 @@ protected:
     char* argv[2] = {programName, nullptr};
     QCoreApplication app{argc, argv};
     ListIndex index{UsableEngine(GetParam())};
+    SignedIn signedIn{index.dir.path()};
 };
 
 // What a user sees: encrypted calls only with their right, folders only from their list (a
@@ -318,6 +321,64 @@ TEST_P(CallListDocTest, CommentAndImportantLandInTheRecordingAndTheIndex) {
     EXPECT_EQ(index.Query("SELECT [important] FROM [calls] WHERE [file_name]='" + call.name + "'"),
               std::vector<std::string>{"1"});
     SetLoggedInUserName("");
+}
+
+// A user who may listen and view scores, but neither change recordings nor score calls,
+// changes nothing through the list's edits: each is refused with a log line and a message,
+// the recording keeps every byte and the index row every value.
+TEST_P(CallListDocTest, EditsOfAUserWithoutTheirRightChangeNeitherTheRecordingNorTheIndex) {
+    SignedIn listener(index.dir.path(), ZelRight::kListenToCalls | ZelRight::kViewScores |
+                                            ZelRight::kAccessEncryptedCalls |
+                                            ZelRight::kFullFolderAccess);
+    ASSERT_TRUE(listener.ok);
+    std::vector<std::string> told;
+    ZelSecurity::Instance()->SetRefusalHandler(
+        [&told](const std::string& text) { told.push_back(text); });
+    auto document = index.MakeList();
+    const ListCall& call = index.calls[4];
+    const std::string path = index.Path(call);
+    const std::string selection = TableOf({call.name}, "refused_selection");
+    ZelScoreForm page;
+    page.SetTitle("Quality");
+    const std::string row =
+        "SELECT COALESCE([comment],'') || '|' || [important] || '|' || [bookmarks] || '|' || "
+        "[has_score] || '|' || COALESCE([score],'') FROM [calls] WHERE [file_name]='" +
+        call.name + "'";
+
+    const struct {
+        const char* what;
+        const char* right;
+        std::function<bool()> edit;
+    } cases[] = {
+        {"comment", "Modify and save call files",
+         [&] { return document->SaveComment(path, "rewritten by a listener"); }},
+        {"important", "Modify and save call files",
+         [&] { return document->MarkImportant(selection, true); }},
+        {"header field", "Modify and save call files",
+         [&] {
+             document->SetItemsHeaderField(selection, "important", 1);
+             return false;
+         }},
+        {"bookmarks", "Modify and save call files",
+         [&] {
+             return document->UpdateBookmarks({{"mark", 8, 800}}, path);
+         }},
+        {"score", "Score Calls", [&] { return document->SaveScore(path, page); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = ReadWholeFile(path);
+        const std::vector<std::string> before = index.Query(row);
+        told.clear();
+        EXPECT_FALSE(c.edit());
+        EXPECT_TRUE(ReadWholeFile(path) == bytes) << "the recording was rewritten";
+        EXPECT_EQ(index.Query(row), before);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told.front().find(std::string("\"") + c.right + "\""), std::string::npos)
+            << told.front();
+        EXPECT_TRUE(Logged("ZelSecurity - *** ERROR *** User 'restricted' may not "));
+    }
+    ZelSecurity::Instance()->SetRefusalHandler(nullptr);
 }
 
 // "Convert to .wav..." hands the selected recordings to the installed exporter and drops its

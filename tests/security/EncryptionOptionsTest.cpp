@@ -10,10 +10,13 @@
 #include "ModalDriver.h"
 #include "SecurityFixture.h"
 #include "crypto/ZelKeyStore.h"
+#include "recording/ZelFile.h"
 #include "security/dialogs/EncryptionOptionsDlg.h"
 #include "security/dialogs/TextInputDlg.h"
+#include "settings/EncryptionKeys.h"
 #include "settings/EncryptionOptions.h"
 #include "settings/XMLGlobal.h"
+#include "tests/recording/ZelFixtures.h"
 
 namespace {
 
@@ -83,7 +86,7 @@ TEST_F(EncryptionOptionsTest, PassPhrasesRoundTripProtectedAndTheCurrentOneIsAlw
     const ZelKeyStore::Snapshot keys = ZelKeyStore::Get().Copy();
     EXPECT_EQ(keys.encryptionPassPhrase, "Top-secret-pass");
     EXPECT_EQ(keys.decryptionPassPhrases, (Strings{"older-pass-qz", "Top-secret-pass"}));
-    EXPECT_EQ(keys.policyMode, 2);
+    EXPECT_EQ(keys.policyMode, 3);
     EXPECT_TRUE(Audited("Settings - User 'Sonnex' is saving the encryption policy.\n"));
     EXPECT_TRUE(Audited("Settings - User 'Sonnex' is setting the encryption policy.\n"));
     EXPECT_EQ(AuditCount(kSavingKey), 1u);
@@ -102,13 +105,13 @@ TEST_F(EncryptionOptionsTest, PassPhrasesRoundTripProtectedAndTheCurrentOneIsAlw
 TEST_F(EncryptionOptionsTest, ChangingOnlyThePolicyOrTheListOrderSavesNoPassPhrase) {
     ASSERT_TRUE(security.Login("Sonnex", "Pw-admin-41"));
     options.Apply(true, true, "Top-secret-pass", {"older-pass-qz", "Top-secret-pass"});
-    EXPECT_EQ(ZelKeyStore::Get().Copy().policyMode, 1);
+    EXPECT_EQ(ZelKeyStore::Get().Copy().policyMode, 0);
     const std::string before = ReadWholeFile(path);
 
     options.Apply(false, false, "Top-secret-pass", {"Top-secret-pass", "older-pass-qz"});
     EXPECT_EQ(AuditCount(kSavingKey), 1u);
     EXPECT_EQ(AuditCount(kSavingList), 1u);
-    EXPECT_EQ(ZelKeyStore::Get().Copy().policyMode, 3);
+    EXPECT_EQ(ZelKeyStore::Get().Copy().policyMode, 2);
     const XMLGlobal file = Reread();
     EXPECT_FALSE(file.GetBool(EncryptionOptions::kEncryptAllKey, true));
     EXPECT_EQ(file.ReadDecryptionPassPhrases(), (Strings{"older-pass-qz", "Top-secret-pass"}));
@@ -194,7 +197,7 @@ TEST_F(EncryptionOptionsTest, TheDialogEditsTheListAndSavesOnOk) {
     EXPECT_EQ(file.ReadDecryptionPassPhrases(),
               (Strings{"Alpha-pass-qz", "gamma-pass-qz", "delta-pass-qz"}));
     EXPECT_EQ(ZelKeyStore::Get().Copy().encryptionPassPhrase, "delta-pass-qz");
-    EXPECT_EQ(ZelKeyStore::Get().Copy().policyMode, 3);
+    EXPECT_EQ(ZelKeyStore::Get().Copy().policyMode, 2);
     ExpectNoSecretInTheFile();
 
     EncryptionOptionsDlg cancelled(security, global);
@@ -203,6 +206,67 @@ TEST_F(EncryptionOptionsTest, TheDialogEditsTheListAndSavesOnOk) {
     cancelled.reject();
     EXPECT_TRUE(Audited("User: 'Sonnex' left the ecryption dialog. No change in configuration.\n"));
     EXPECT_EQ(Reread().ReadEncryptionPassPhrase(), "delta-pass-qz");
+}
+
+// "Encrypt all files" means what it says, for a settings file written before as for a choice
+// made now: checked, a plain recording saved with a new bookmark is encrypted with the current
+// pass phrase; cleared, it stays plain.
+TEST_F(EncryptionOptionsTest, EncryptAllFilesEncryptsAPlainRecordingOnItsNextSave) {
+    ASSERT_TRUE(security.Login("Sonnex", "Pw-admin-41"));
+    const auto savedEncrypted = [this](const std::string& name) {
+        const std::string call = dir.File(name);
+        WriteWholeFile(
+            call, fixture::V6({fixture::Chunk(
+                                   "HDR1", fixture::HeaderXml("time=\"1700000000\" format=\"7\"")),
+                               fixture::Chunk("WAVE", std::string(80, '\xFF'))}));
+        ZelFile file;
+        EXPECT_TRUE(file.Open(call));
+        EXPECT_FALSE(file.IsEncrypted());
+        EXPECT_TRUE(file.SetBookmarks({{"mark", 8, 40}}));
+        EXPECT_TRUE(file.Save());
+        file.Close(false);
+        ZelFile again;
+        EXPECT_TRUE(again.Open(call));
+        std::vector<Bookmark> marks;
+        EXPECT_TRUE(again.GetBookmarks(marks));
+        EXPECT_EQ(marks.size(), 1u);
+        const bool encrypted = again.IsEncrypted();
+        EXPECT_EQ(ReadWholeFile(call).find("mark") == std::string::npos, encrypted);
+        return encrypted;
+    };
+
+    struct Case {
+        const char* stored;  // "Encryption.Policy.EncryptAll" in the file; nullptr: absent
+        bool checked;
+    };
+    const Case cases[] = {{nullptr, true}, {"true", true}, {"false", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "absent");
+        // A settings file as an earlier version wrote it, read at start-up.
+        XMLGlobal written;
+        written.SetSettingsKeyText(kKeyText);
+        if (c.stored)
+            written.PutString(EncryptionOptions::kEncryptAllKey, c.stored);
+        written.PutString(EncryptionOptions::kKeepExistingKey, "true");
+        written.PutEncryptionPassPhrase("Top-secret-pass");
+        written.PutDecryptionPassPhrases({"Top-secret-pass"});
+        written.XMLSettings::Save(path);
+        global.XMLSettings::Load(path);
+        InstallKeysFromGlobalSettings(global);
+        EXPECT_EQ(savedEncrypted("stored" + std::to_string(n) + ".zel"), c.checked);
+
+        // The dialog shows the stored choice; turning it over turns over what a save does.
+        EncryptionOptionsDlg dialog(security, global);
+        dialog.show();
+        EXPECT_EQ(dialog.EncryptAllBox()->isChecked(), c.checked);
+        EXPECT_TRUE(dialog.KeepExistingBox()->isChecked());
+        dialog.EncryptAllBox()->click();
+        dialog.accept();
+        EXPECT_EQ(Reread().GetBool(EncryptionOptions::kEncryptAllKey, true), !c.checked);
+        EXPECT_EQ(savedEncrypted("chosen" + std::to_string(n) + ".zel"), !c.checked);
+        ++n;
+    }
 }
 
 TEST_F(EncryptionOptionsTest, TextInputTakesOnlyTextWithMoreThanSpaces) {

@@ -109,11 +109,18 @@ TEST_F(SecurityDialogsTest, LoginBoxRetriesAfterAWaitAndExitRejects) {
     EXPECT_EQ(dialog.PasswordEdit()->maxLength(), 256);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Sonnex"));
 
-    dialog.PasswordEdit()->setText(QStringLiteral("wrong"));
-    QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.FailureNote()->isVisible());
+    secrets.push_back("Wr0ng-guess-77");
+    QTest::keyClicks(dialog.PasswordEdit(), "Wr0ng-guess-77");
+    QTest::keyClick(dialog.PasswordEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.result() == QDialog::Accepted);
     EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty());
+    EXPECT_TRUE(dialog.FailureNote()->isVisible());
+    EXPECT_EQ(dialog.FailureNote()->text(),
+              QStringLiteral("Wrong user name or password. Please try again."));
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    EXPECT_TRUE(dialog.WaitNote()->isVisible());
     EXPECT_EQ(dialog.WaitNote()->text(),
               QStringLiteral("Please wait 1 seconds before trying again."));
 

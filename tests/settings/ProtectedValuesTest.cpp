@@ -190,7 +190,7 @@ TEST_F(GlobalSettingsTest, InstallsPolicyAndPassPhrasesIntoTheKeyStore) {
         int32_t mode;
     };
     const Case cases[] = {
-        {nullptr, nullptr, 1}, {"true", "false", 2}, {"false", "true", 0}, {"false", "false", 3}};
+        {nullptr, nullptr, 0}, {"true", "false", 3}, {"false", "true", 1}, {"false", "false", 2}};
     for (const Case& c : cases) {
         XMLGlobal global;
         global.SetSettingsKeyText(kKeyText);

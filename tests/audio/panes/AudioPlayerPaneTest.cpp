@@ -339,4 +339,58 @@ TEST_F(AudioPlayerPaneTest, EraseSilencesTheSelectionOnlyWhenConfirmed) {
     EXPECT_NE(audio_fixture::FileLog(path).find("Erased autio segment 0-1 s."), std::string::npos);
 }
 
+// Adding a bookmark and erasing write the recording: a user without the right to change it
+// finds them disabled, Ctrl+B does nothing, and a refusal at the write (the right taken away
+// after the buttons were enabled) leaves the file as it was.
+TEST_F(AudioPlayerPaneTest, AUserWithoutTheRightToChangeTheRecordingLeavesItAsItWas) {
+    ASSERT_TRUE(Select(path));
+    Wave().SetSelection(6000, 9000);
+    const std::string before = ReadWholeFile(path);
+    const struct {
+        const char* what;
+        int command;
+        uint32_t right;
+    } cases[] = {
+        {"add bookmark", AudioPlayerPane::kAddBookmark, ZelRight::kModifyCallFiles},
+        {"erase", AudioPlayerPane::kErase, ZelRight::kEraseAudio},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rights = ZelRight::kListenToCalls | ZelRight::kFullDataAccess;
+        pane->UpdateCommands();
+        EXPECT_FALSE(Enabled(c.command));
+        pane->RunCommand(c.command);
+        if (c.command == AudioPlayerPane::kAddBookmark) {
+            pane->setFocus();
+            QTest::keyClick(pane.get(), Qt::Key_B, Qt::ControlModifier);
+        }
+        EXPECT_TRUE(ReadWholeFile(path) == before) << "the recording was rewritten";
+    }
+
+    // Enabled, but refused where the recording is written.
+    std::vector<std::pair<uint32_t, std::string>> refused;
+    AudioPlayerPane::Hooks hooks = Hooks();
+    hooks.permitChange = [&refused](uint32_t mask, const std::string& change) {
+        refused.emplace_back(mask, change);
+        return false;
+    };
+    rights = ZelRight::kFullAccess;
+    pane = std::make_unique<AudioPlayerPane>(nullptr, hooks);
+    ASSERT_TRUE(Select(path));
+    Wave().SetSelection(6000, 9000);
+    pane->UpdateCommands();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Enabled(c.command));
+        asked.clear();
+        pane->RunCommand(c.command);
+        EXPECT_TRUE(ReadWholeFile(path) == before) << "the recording was rewritten";
+        ASSERT_FALSE(refused.empty());
+        EXPECT_EQ(refused.back().first, c.right);
+        EXPECT_NE(refused.back().second.find(path), std::string::npos);
+        EXPECT_TRUE(asked.isEmpty());  // refused before the question
+    }
+    EXPECT_EQ(Wave().Bookmarks().size(), 1u);
+}
+
 }  // namespace

@@ -298,6 +298,31 @@ TEST_F(BookmarksPaneTest, DeleteAndRenameNeedTheModifyRightASelectionAndAnActive
     EXPECT_EQ(Stored(), initial);
 }
 
+// Rename and Delete ask once more where the recording is written: a refusal there (the
+// right taken away while the commands were enabled) leaves the file and the list as they were.
+TEST_F(BookmarksPaneTest, ARefusalWhereTheRecordingIsWrittenLeavesItAsItWas) {
+    std::vector<std::string> refused;
+    BookmarksPane::Hooks hooks;
+    hooks.hasRight = [](uint32_t) { return true; };
+    hooks.permitChange = [&refused](uint32_t mask, const std::string& change) {
+        EXPECT_EQ(mask, ZelRight::kModifyCallFiles);
+        refused.push_back(change);
+        return false;
+    };
+    pane = std::make_unique<BookmarksPane>(nullptr, hooks);
+    pane->SetListActive(true);
+    pane->OnCurrentCall(Path());
+    const std::string before = ReadWholeFile(path);
+
+    SelectRows({1});
+    pane->RunCommand(BookmarksPane::kDelete);
+    RenameRow(0, QStringLiteral("renamed"), Qt::Key_Return);
+    EXPECT_TRUE(ReadWholeFile(path) == before) << "the recording was rewritten";
+    EXPECT_EQ(refused.size(), 2u);
+    EXPECT_EQ(pane->Shown(), initial);
+    EXPECT_EQ(Row(0).front(), QStringLiteral("greeting"));
+}
+
 TEST_F(BookmarksPaneTest, ColumnWidthsComeFromAndGoToTheUserConfiguration) {
     EXPECT_EQ(List().columnWidth(0), 80);
     EXPECT_EQ(List().columnWidth(1), 60);

@@ -22,6 +22,7 @@
 #include "security/ZelSecurity.h"
 #include "tests/lists/ListFixtures.h"
 #include "tests/security/ModalDriver.h"
+#include "tests/security/SignedIn.h"
 #include "tests/support/TestApplication.h"
 #include "ui/CommandIds.h"
 
@@ -140,6 +141,7 @@ protected:
 
     QApplication& app = TestApplication();
     ListIndex index;
+    SignedIn signedIn{index.dir.path()};
     XMLAppConfig config;
     std::unique_ptr<ZelDBListView> view;
 };
@@ -224,6 +226,44 @@ TEST_F(ZelDBListViewTest, AnInPlaceCommentIsSavedByEnterAndDroppedByEscape) {
     Model()->CacheCalls(item, item);
     EXPECT_EQ(Model()->index(item, Model()->SectionOf(kComment)).data().toString(),
               QStringLiteral("customer angry"));
+}
+
+// A user without "Modify and save call files" cannot even open the comment cell: a click on
+// the row, a pause, a click on its comment, typing and Enter leave the recording as it was,
+// and neither F2 nor the important mark change it either.
+TEST_F(ZelDBListViewTest, AUserWhoMayNotModifyCallsCannotEditTheComment) {
+    SignedIn listener(index.dir.path(), ZelRight::kListenToCalls | ZelRight::kFullFolderAccess |
+                                            ZelRight::kAccessEncryptedCalls);
+    ASSERT_TRUE(listener.ok);
+    const int item = 2;
+    const std::string path = [&] {
+        Model()->SetCurrentItem(item);
+        return Model()->GetCurrentPath();
+    }();
+    ASSERT_FALSE(path.empty());
+    const std::string before = ReadWholeFile(path);
+    const QModelIndex comment = Model()->index(item, Model()->SectionOf(kComment));
+    EXPECT_FALSE(Model()->flags(comment) & Qt::ItemIsEditable);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kCallerId));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kComment));
+    QApplication::processEvents();
+    EXPECT_EQ(Editor(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), "rewritten by a listener");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(view.get(), Qt::Key_F2);
+    QApplication::processEvents();
+    if (QLineEdit* editor = Editor()) {
+        QTest::keyClicks(editor, "rewritten by a listener");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(view->IsCommandEnabled(Command::MarkImportant));
+    EXPECT_FALSE(view->RunCommand(Command::MarkImportant));
+    EXPECT_TRUE(ReadWholeFile(path) == before) << "the recording was rewritten";
+    EXPECT_FALSE(Model()->setData(comment, QStringLiteral("rewritten"), Qt::EditRole));
+    EXPECT_TRUE(ReadWholeFile(path) == before) << "the recording was rewritten";
 }
 
 // Ending an edit that changed nothing, as the comment would be stored (without surrounding

@@ -11,6 +11,7 @@
 #include "scoring/panes/ScoreCallsSession.h"
 #include "security/ZelRights.h"
 #include "tests/lists/ListFixtures.h"
+#include "tests/security/SignedIn.h"
 #include "tests/support/TestApplication.h"
 
 // A list over the small index, a score form "Quality" in the score forms folder, and the
@@ -30,6 +31,7 @@ protected:
 
     QApplication& app = TestApplication();
     ListIndex index;
+    SignedIn signedIn{index.dir.path()};  // the list's own checks of the user's rights
     XMLAppConfig config;
     std::unique_ptr<CSonnexDoc> document;
     std::unique_ptr<ZelDBListModel> model;
