@@ -1,5 +1,7 @@
 #include "lists/CSonnexDoc.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -380,6 +382,7 @@ bool CSonnexDoc::OnOpenDocument(const std::string& path) {
         m_shared->filter.fileList = std::move(names);
     }
     CreateCallsList(empty);
+    m_savedPath = path;
     MainLog()->Log("ZelList - Done opening file '%s'. %ld calls inported\n", path.c_str(),
                    static_cast<long>(GetCallCount()));
     return true;
@@ -390,7 +393,10 @@ bool CSonnexDoc::SaveList(const std::string& path) {
     std::vector<std::string> paths;
     if (!listTable.empty() && !list_clipboard::ReadCallPaths(*m_index, listTable, paths))
         return false;
-    return SaveFileList(paths, path);
+    if (!SaveFileList(paths, path))
+        return false;
+    m_savedPath = path;
+    return true;
 }
 
 std::string CSonnexDoc::Search(int mode, const std::string& text) {
@@ -736,9 +742,12 @@ void CSonnexDoc::OpenReportFile(const std::string& definition) {
             }
             const std::string path = ".\\|" + result->connectionString + "|" + definition;
             MainLog()->Log("ZelList - Opening Report '%s'\n", path.c_str());
-            emit reportReady(
-                QString::fromStdString(path),
-                m_title + QStringLiteral(" - ") + QString::fromStdString(LoadString(304)));
+            // Named after the list and the report, so that reports over one list tell apart.
+            const QString report = QFileInfo(QString::fromStdString(definition)).completeBaseName();
+            emit reportReady(QString::fromStdString(path),
+                             m_title + QStringLiteral(" - ") +
+                                 QString::fromStdString(LoadString(304)) + QStringLiteral(": ") +
+                                 report);
         });
 }
 

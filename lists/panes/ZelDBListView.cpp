@@ -24,6 +24,7 @@
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelFileList.h"
 #include "lists/ZelListClipboard.h"
+#include "lists/ZelListColumns.h"
 #include "lists/dialogs/CSearchDlg.h"
 #include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
@@ -296,6 +297,7 @@ bool ZelDBListView::IsCommandEnabled(int command) const {
         case Command::EditPaste:
             return !busy && m_document && !m_document->IsBuilding() &&
                    list_clipboard::ClipboardHasListFormat();
+        case Command::FileSave:
         case Command::FileSaveAs:
             return !busy && m_document && !m_document->GetListTable().empty();
         case Command::SelectAll:
@@ -336,6 +338,13 @@ bool ZelDBListView::RunCommand(int command) {
             break;
         case Command::EditPaste:
             m_document->Paste();
+            break;
+        case Command::FileSave:
+            // A list saved before goes back to its file; a new one asks where, as Save As.
+            if (m_document->SavedPath().empty())
+                SaveListAs();
+            else
+                SaveListTo(QString::fromStdString(m_document->SavedPath()));
             break;
         case Command::FileSaveAs:
             SaveListAs();
@@ -384,6 +393,22 @@ bool ZelDBListView::RunCommand(int command) {
     return true;
 }
 
+void ZelDBListView::EditComment() {
+    // The comment is written into the recording, so only for those who may change calls.
+    if (!HasRight(ZelRight::kModifyCallFiles))
+        return;
+    const int section = m_model->SectionOf(list_columns::kComment);
+    const int row =
+        m_model->GetFocusedItem() >= 0 ? m_model->GetFocusedItem() : currentIndex().row();
+    if (section < 0 || row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex cell = m_model->index(row, section);
+    if (!(m_model->flags(cell) & Qt::ItemIsEditable))
+        return;
+    scrollTo(cell);
+    edit(cell);
+}
+
 void ZelDBListView::RunSearch() {
     CSearchDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted || dialog.Text().trimmed().isEmpty() || !m_document)
@@ -418,6 +443,13 @@ void ZelDBListView::keyPressEvent(QKeyEvent* event) {
         command = Command::EditCut;
     else if (control && event->key() == Qt::Key_V)
         command = Command::EditPaste;
+    else if (control && !(event->modifiers() & Qt::ShiftModifier) && event->key() == Qt::Key_S)
+        command = Command::FileSave;  // Ctrl+Shift+S belongs to the score pane
+    if (event->key() == Qt::Key_F2 && !control) {
+        EditComment();
+        event->accept();
+        return;
+    }
     // Ctrl+Shift+O orders by the current cell's column, as a click on its header does.
     if (control && (event->modifiers() & Qt::ShiftModifier) && event->key() == Qt::Key_O) {
         if (currentIndex().isValid())
@@ -617,6 +649,12 @@ void ZelDBListView::SaveListAs() {
         return;
     if (!path.endsWith(QString::fromLatin1(kFileListExtension), Qt::CaseInsensitive))
         path += QString::fromLatin1(kFileListExtension);
+    SaveListTo(path);
+}
+
+void ZelDBListView::SaveListTo(const QString& path) {
+    if (!m_document)
+        return;
     if (!m_document->SaveList(path.toStdString())) {
         QMessageBox::warning(this, QString(),
                              QStringLiteral("The call list could not be saved to '%1'.").arg(path));

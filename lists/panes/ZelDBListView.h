@@ -85,6 +85,9 @@ private:
     void ShowHeaderMenu(const QPoint& position);
     bool CopySelection();
     void SaveListAs();
+    void SaveListTo(const QString& path);
+    // F2: the in-place edit of the current call's comment.
+    void EditComment();
     bool AcceptsDrop(const QDropEvent* event) const;
 
     QPointer<CSonnexDoc> m_document;

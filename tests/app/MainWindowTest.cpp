@@ -319,7 +319,7 @@ TEST_F(MainWindowTest, ReportsOpenFromAListAndFromAReportFile) {
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return frame()->MdiArea()->subWindowList().size() == 2; }, 30000));
     QMdiSubWindow* report = frame()->MdiArea()->subWindowList().last();
-    EXPECT_EQ(report->windowTitle(), QStringLiteral("All Calls - Report"));
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("All Calls - Report: Calls per Day"));
     auto* reportView = qobject_cast<ZelReportView*>(report->widget());
     ASSERT_NE(reportView, nullptr);
     ASSERT_NE(reportView->Control(), nullptr);
@@ -389,7 +389,7 @@ TEST_F(MainWindowTest, AReportFileRunsOverTheCurrentListOrAllCallsWhenAskedTo) {
         << driver.texts.last().toStdString();
     EXPECT_TRUE(all->Control()->Renderer()->Error().isEmpty())
         << all->Control()->Renderer()->Error().toStdString();
-    EXPECT_EQ(all->parentWidget()->windowTitle(), QStringLiteral("All Calls - Report"));
+    EXPECT_EQ(all->parentWidget()->windowTitle(), QStringLiteral("All Calls - Report: Call List"));
     EXPECT_FALSE(all->GetDocument()->GetConnectionString().isEmpty());
 
     // Over the current list, of one call.
@@ -406,7 +406,8 @@ TEST_F(MainWindowTest, AReportFileRunsOverTheCurrentListOrAllCallsWhenAskedTo) {
     ASSERT_NE(morning, nullptr);
     EXPECT_TRUE(driver.texts.last().contains(QStringLiteral("of the list \"Morning\"?")))
         << driver.texts.last().toStdString();
-    EXPECT_EQ(morning->parentWidget()->windowTitle(), QStringLiteral("Morning - Report"));
+    EXPECT_EQ(morning->parentWidget()->windowTitle(),
+              QStringLiteral("Morning - Report: Call List"));
     EXPECT_TRUE(morning->Control()->Renderer()->Error().isEmpty())
         << morning->Control()->Renderer()->Error().toStdString();
     EXPECT_NE(morning->GetDocument()->GetConnectionString(),
