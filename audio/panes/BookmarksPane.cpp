@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -56,6 +57,11 @@ std::vector<int> ParseWidths(const std::string& text) {
 BookmarksPane::Hooks BookmarksPane::DefaultHooks() {
     Hooks hooks;
     hooks.hasRight = [](uint32_t mask) { return ZelSecurity::Instance()->HasRight(mask); };
+    hooks.confirm = [](const QString& question) {
+        return QMessageBox::question(nullptr, QStringLiteral("Bookmarks"), question,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     return hooks;
 }
 
@@ -278,7 +284,15 @@ void BookmarksPane::OnItemChanged(QTreeWidgetItem* item, int column) {
 
 void BookmarksPane::DeleteSelected() {
     const std::vector<int> rows = SelectedRows();
-    if (rows.empty())
+    if (rows.empty() || rows.back() >= static_cast<int>(m_shown.size()))
+        return;
+    // A deleted bookmark cannot be brought back: the person says so first.
+    const QString question =
+        rows.size() == 1
+            ? QStringLiteral("Delete bookmark '%1'?")
+                  .arg(QString::fromStdString(m_shown[static_cast<size_t>(rows.front())].name))
+            : QStringLiteral("Delete these %1 bookmarks?").arg(rows.size());
+    if (!m_hooks.confirm || !m_hooks.confirm(question))
         return;
     ZelFile file;
     if (!OpenUnchanged(file, "Bookmarks - *** ERROR ** While saving bookmarks to file: '%s'.\n"))

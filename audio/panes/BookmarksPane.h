@@ -20,7 +20,7 @@ class ZelFile;
 
 // The current call's bookmarks: name, start and end, in the recording's order. A click selects
 // a bookmark's range in the player, a double click also plays it; Rename (in place) and Delete
-// write the recording and its file log.
+// (once the person confirms it) write the recording and its file log.
 //
 // Wiring, all on the user-interface thread: the main window calls OnCurrentCall/OnCallCleared as
 // the current call changes, OnCurrentCall again when the recording changed, SetListActive as
@@ -43,8 +43,9 @@ public:
     // What the pane asks the rest of the program; tests give their own answers.
     struct Hooks {
         std::function<bool(uint32_t mask)> hasRight;
+        std::function<bool(const QString& question)> confirm;  // Yes/No, No default
     };
-    // The logged-in user's rights.
+    // The logged-in user's rights and a question box.
     static Hooks DefaultHooks();
 
     explicit BookmarksPane(QWidget* parent = nullptr, Hooks hooks = DefaultHooks());
