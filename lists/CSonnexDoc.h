@@ -90,6 +90,9 @@ public:
     void SetItemsHeaderField(const std::string& selection, const std::string& field,
                              uint32_t value);
     bool UpdateBookmarks(const std::vector<Bookmark>& bookmarks, const std::string& path);
+    // Tells the list's views what changed elsewhere (a call's values written through another
+    // list).
+    void UpdateAllViews(Hint hint) { emit updateAllViews(hint); }
     bool SaveScore(const std::string& path, const ZelScoreForm& page);
     // Stores the comment as StoredComment gives it, in the recording and the index.
     bool SaveComment(const std::string& path, const std::string& text);
