@@ -449,15 +449,22 @@ void CSonnexApp::InstallCommands() {
 }
 
 void CSonnexApp::OnBookmarksChanged(const QString& path, const std::vector<Bookmark>& bookmarks) {
-    // The list windows show the call's bookmark flag from the index.
+    // The list windows show the call's bookmark flag from the index: it is written once, through
+    // the first list, and every other list reads its rows again, so that each window that
+    // holds the call shows the change.
     if (!m_mainFrame)
         return;
+    std::vector<CSonnexDoc*> lists;
     for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList()) {
-        if (auto* list = qobject_cast<ZelDBListView*>(window->widget())) {
-            list->Document()->UpdateBookmarks(bookmarks, path.toStdString());
-            break;
-        }
+        ZelDBListView* view = ListViewOf(window);
+        if (view && view->Document() &&
+            std::find(lists.begin(), lists.end(), view->Document()) == lists.end())
+            lists.push_back(view->Document());
     }
+    if (lists.empty() || !lists.front()->UpdateBookmarks(bookmarks, path.toStdString()))
+        return;
+    for (size_t i = 1; i < lists.size(); ++i)
+        lists[i]->UpdateAllViews(CSonnexDoc::kHintValuesChanged);
 }
 
 void CSonnexApp::OnManageUsers() {
@@ -600,7 +607,7 @@ bool CSonnexApp::SettleUnsavedWork() {
             continue;
         // A save that did not happen (its file box cancelled, or the file not written) keeps
         // the person where they were.
-        if (answer != QMessageBox::Save || !view->SaveListAs())
+        if (answer != QMessageBox::Save || !view->SaveList())
             return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "lists/CSonnexDoc.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -400,6 +402,7 @@ bool CSonnexDoc::OnOpenDocument(const std::string& path) {
     CreateCallsList(empty);
     // Just opened, the list is as its file holds it: nothing to save.
     SetModified(false);
+    m_savedPath = path;
     MainLog()->Log("ZelList - Done opening file '%s'. %ld calls inported\n", path.c_str(),
                    static_cast<long>(GetCallCount()));
     return true;
@@ -413,6 +416,7 @@ bool CSonnexDoc::SaveList(const std::string& path) {
     if (!SaveFileList(paths, path))
         return false;
     SetModified(false);
+    m_savedPath = path;
     return true;
 }
 
@@ -778,9 +782,12 @@ void CSonnexDoc::OpenReportFile(const std::string& definition) {
             }
             const std::string path = ".\\|" + result->connectionString + "|" + definition;
             MainLog()->Log("ZelList - Opening Report '%s'\n", path.c_str());
-            emit reportReady(
-                QString::fromStdString(path),
-                m_title + QStringLiteral(" - ") + QString::fromStdString(LoadString(304)));
+            // Named after the list and the report, so that reports over one list tell apart.
+            const QString report = QFileInfo(QString::fromStdString(definition)).completeBaseName();
+            emit reportReady(QString::fromStdString(path),
+                             m_title + QStringLiteral(" - ") +
+                                 QString::fromStdString(LoadString(304)) + QStringLiteral(": ") +
+                                 report);
         });
 }
 

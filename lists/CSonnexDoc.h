@@ -88,10 +88,15 @@ public:
     int32_t NamesOpened() const { return m_namesOpened; }
     // Writes the list's recordings as a saved list; false when they cannot be read or written.
     bool SaveList(const std::string& path);
+    // The saved list this list was opened from or last saved to; empty for none.
+    const std::string& SavedPath() const { return m_savedPath; }
     bool MarkImportant(const std::string& selection, bool value);
     void SetItemsHeaderField(const std::string& selection, const std::string& field,
                              uint32_t value);
     bool UpdateBookmarks(const std::vector<Bookmark>& bookmarks, const std::string& path);
+    // Tells the list's views what changed elsewhere (a call's values written through another
+    // list).
+    void UpdateAllViews(Hint hint) { emit updateAllViews(hint); }
     bool SaveScore(const std::string& path, const ZelScoreForm& page);
     // Stores the comment as StoredComment gives it, in the recording and the index.
     bool SaveComment(const std::string& path, const std::string& text);
@@ -142,4 +147,5 @@ private:
     QString m_title;
     int m_building = 0;
     int32_t m_namesOpened = 0;
+    std::string m_savedPath;
 };

@@ -116,7 +116,11 @@ CMainFrame::CMainFrame(QWidget* parent)
     resize(1200, 800);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // Windows still open are hidden as the base class goes, which activates another of them:
+    // the handlers would then reach members that are gone.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+}
 
 QAction* CMainFrame::MakeAction(int command, const QString& text, const QIcon& icon) {
     auto* action = new QAction(icon, text, this);
@@ -154,6 +158,7 @@ void CMainFrame::CreateRibbon() {
     open->setToolTip(tr("Open a recording, a saved call list or a report (Ctrl+O)"));
     QAction* save = MakeAction(Command::FileSave, tr("&Save"));
     save->setIcon(icon(QStyle::SP_DialogSaveButton));
+    SetShortcut(save, QKeySequence(QKeySequence::Save), tr("Save the list"));
     QAction* saveAs = MakeAction(Command::FileSaveAs, tr("Save &As..."));
     QAction* print = MakeAction(Command::FilePrint, tr("Print"));
     QAction* quickPrint = MakeAction(Command::FilePrintDirect, tr("&Quick Print"));
@@ -377,7 +382,9 @@ void CMainFrame::FillWindowsMenu() {
     // The open windows, the active one checked; choosing one brings it forward.
     m_windows->clear();
     for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
-        QAction* entry = m_windows->addAction(child->windowTitle());
+        // Named as on its tab, where a window without a title is "(Untitled)".
+        const QString title = child->windowTitle();
+        QAction* entry = m_windows->addAction(title.isEmpty() ? tr("(Untitled)") : title);
         entry->setCheckable(true);
         entry->setChecked(child == m_mdiArea->activeSubWindow());
         connect(entry, &QAction::triggered, m_mdiArea,

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +25,10 @@ SettingsPropSheet::SettingsPropSheet(XMLSettings& settings, XMLSettings& userCon
         m_pages->addTab(m_library, m_library->windowTitle());
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // Enter on any page confirms the sheet; the pages' own buttons take a click or Space.
+    for (QPushButton* button : m_pages->findChildren<QPushButton*>())
+        button->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsPropSheet::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsPropSheet::reject);
     auto* layout = new QVBoxLayout(this);

@@ -19,6 +19,7 @@
 #include "audio/PlayerTime.h"
 #include "audio/QtSoundOutput.h"
 #include "audio/panes/AudioWaveCtrl.h"
+#include "audio/panes/WaveRulerCtrl.h"
 #include "core/AppLogs.h"
 #include "core/QmLogger.h"
 #include "core/StringTable.h"
@@ -110,12 +111,22 @@ void AudioPlayerPane::BuildLayout() {
     setFocusProxy(m_wave);  // a pane brought forward by the keyboard takes keys in its wave
     m_wave->setMinimumHeight(80);
     layout->addWidget(m_wave, 1);
+    m_ruler = new WaveRulerCtrl(body);
+    layout->addWidget(m_ruler);
     m_scroll = new QScrollBar(Qt::Horizontal, body);
     m_scroll->setVisible(false);  // shown only while zoomed in
     layout->addWidget(m_scroll);
+    // The selection's length stands beside the time, so that a stretch can be measured.
+    auto* times = new QHBoxLayout;
+    times->addStretch(1);
+    m_selection = new QLabel(body);
+    m_selection->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    times->addWidget(m_selection);
+    times->addSpacing(16);
     m_time = new QLabel(body);
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(m_time);
+    times->addWidget(m_time);
+    layout->addLayout(times);
 
     auto* controls = new QHBoxLayout;
     m_toolBar = new QToolBar(body);
@@ -197,6 +208,7 @@ void AudioPlayerPane::Connect() {
     connect(m_wave, &AudioWaveCtrl::CursorChanged, this, &AudioPlayerPane::UpdateTimeText);
     connect(m_wave, &AudioWaveCtrl::PlayRangeChanged, this, &AudioPlayerPane::UpdateTimeText);
     connect(m_wave, &AudioWaveCtrl::SelectionChanged, this, &AudioPlayerPane::UpdateCommands);
+    connect(m_wave, &AudioWaveCtrl::SelectionChanged, this, &AudioPlayerPane::UpdateSelectionText);
     connect(m_wave, &AudioWaveCtrl::ViewChanged, this, &AudioPlayerPane::OnViewChanged);
     connect(m_scroll, &QScrollBar::valueChanged, this,
             [this](int value) { m_wave->SetViewStart(value); });
@@ -204,6 +216,7 @@ void AudioPlayerPane::Connect() {
 }
 
 void AudioPlayerPane::OnViewChanged(qint64 start, qint64 length, qint64 count) {
+    m_ruler->SetView(start, length);
     const QSignalBlocker blocker(m_scroll);
     m_scroll->setRange(0, static_cast<int>(std::max<qint64>(0, count - length)));
     m_scroll->setPageStep(static_cast<int>(std::max<qint64>(1, length)));
@@ -224,6 +237,18 @@ QString AudioPlayerPane::SpeedText() const {
 
 QString AudioPlayerPane::TimeText() const {
     return m_time->text();
+}
+
+QString AudioPlayerPane::SelectionText() const {
+    return m_selection->text();
+}
+
+void AudioPlayerPane::UpdateSelectionText() {
+    m_selection->setText(m_wave->HasSelection()
+                             ? QStringLiteral("Selection ") +
+                                   QString::fromStdString(FormatPlayerTime(
+                                       m_wave->SelectionEnd() - m_wave->SelectionStart()))
+                             : QString());
 }
 
 void AudioPlayerPane::UpdateTimeText() {

@@ -22,6 +22,7 @@ class QMenu;
 class QScrollBar;
 class QSlider;
 class QToolBar;
+class WaveRulerCtrl;
 
 // The player: the current call's waveform, the playback commands, the speed and the time.
 class AudioPlayerPane : public QDockWidget {
@@ -76,6 +77,9 @@ public:
     AudioWaveCtrl* Wave() const { return m_wave; }
     PlaybackEngine* Engine() const { return m_engine.get(); }
     QString TimeText() const;
+    // "Selection <length>" while a stretch is selected, else empty.
+    QString SelectionText() const;
+    WaveRulerCtrl* Ruler() const { return m_ruler; }
     QString SpeedText() const;
     QSlider* SpeedSlider() const { return m_speed; }
     QScrollBar* ScrollBar() const { return m_scroll; }
@@ -103,6 +107,7 @@ private:
     void OnErase();
     void OnAddBookmark();
     void UpdateTimeText();
+    void UpdateSelectionText();
     void OnSpeedChanged(int position);
     void OnViewChanged(qint64 start, qint64 length, qint64 count);
     bool MayPlay() const;
@@ -112,8 +117,10 @@ private:
     CallLoader m_loader;
     bool m_playWhenLoaded = false;
     AudioWaveCtrl* m_wave = nullptr;
+    WaveRulerCtrl* m_ruler = nullptr;
     QScrollBar* m_scroll = nullptr;
     QLabel* m_time = nullptr;
+    QLabel* m_selection = nullptr;
     QSlider* m_speed = nullptr;
     QLabel* m_speedText = nullptr;
     QToolBar* m_toolBar = nullptr;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -58,6 +59,11 @@ BookmarksPane::Hooks BookmarksPane::DefaultHooks() {
     hooks.hasRight = [](uint32_t mask) { return ZelSecurity::Instance()->HasRight(mask); };
     hooks.permitChange = [](uint32_t mask, const std::string& change) {
         return ZelSecurity::Instance()->PermitChange(mask, change);
+    };
+    hooks.confirm = [](const QString& question) {
+        return QMessageBox::question(nullptr, QStringLiteral("Bookmarks"), question,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
     };
     return hooks;
 }
@@ -287,7 +293,18 @@ void BookmarksPane::OnItemChanged(QTreeWidgetItem* item, int column) {
 
 void BookmarksPane::DeleteSelected() {
     const std::vector<int> rows = SelectedRows();
-    if (rows.empty())
+    if (rows.empty() || rows.back() >= static_cast<int>(m_shown.size()))
+        return;
+    // A refused change is refused before anything is asked.
+    if (!PermitModify("change the bookmarks of '" + m_path.toStdString() + "'"))
+        return;
+    // A deleted bookmark cannot be brought back: the person says so first.
+    const QString question =
+        rows.size() == 1
+            ? QStringLiteral("Delete bookmark '%1'?")
+                  .arg(QString::fromStdString(m_shown[static_cast<size_t>(rows.front())].name))
+            : QStringLiteral("Delete these %1 bookmarks?").arg(rows.size());
+    if (!m_hooks.confirm || !m_hooks.confirm(question))
         return;
     ZelFile file;
     if (!OpenUnchanged(file, "Bookmarks - *** ERROR ** While saving bookmarks to file: '%s'.\n"))

@@ -20,7 +20,7 @@ class ZelFile;
 
 // The current call's bookmarks: name, start and end, in the recording's order. A click selects
 // a bookmark's range in the player, a double click also plays it; Rename (in place) and Delete
-// write the recording and its file log.
+// (once the person confirms it) write the recording and its file log.
 //
 // Wiring, all on the user-interface thread: the main window calls OnCurrentCall/OnCallCleared as
 // the current call changes, OnCurrentCall again when the recording changed, SetListActive as
@@ -46,8 +46,9 @@ public:
         // Asked before a change is written; a refusal is logged and shown there. Without it
         // the right alone decides.
         std::function<bool(uint32_t mask, const std::string& change)> permitChange;
+        std::function<bool(const QString& question)> confirm;  // Yes/No, No default
     };
-    // The logged-in user's rights.
+    // The logged-in user's rights and a question box.
     static Hooks DefaultHooks();
 
     explicit BookmarksPane(QWidget* parent = nullptr, Hooks hooks = DefaultHooks());

@@ -26,6 +26,7 @@ namespace {
 constexpr int kDateRangeType = 10;
 constexpr int kSpecificDayType = 13;
 constexpr int kMaxFileNameChars = 260;
+const QString kRecordingExtension = QStringLiteral(".zel");
 
 std::function<std::vector<std::string>()> g_watchedFolders;  // user-interface thread only
 std::function<void(const QString&)> g_querySaved;
@@ -84,7 +85,7 @@ QueryDlg::QueryDlg(const ZelFilterConfig& filter, std::vector<std::string> watch
       m_watchedFolders(std::move(watchedFolders)),
       m_chooseFolder(DefaultFolder),
       m_chooseSavePath(DefaultSavePath) {
-    setWindowTitle(QStringLiteral("Call Direction"));
+    setWindowTitle(QStringLiteral("Query"));
     BuildControls();
     ShowFilter(m_watchedFolders);
 }
@@ -131,7 +132,7 @@ void QueryDlg::BuildControls() {
     m_fileName->setObjectName(QStringLiteral("FileName"));
     auto* fileLayout = new QHBoxLayout(fileGroup);
     fileLayout->addWidget(m_fileName);
-    fileLayout->addWidget(new QLabel(QStringLiteral(".zel"), fileGroup));
+    fileLayout->addWidget(new QLabel(kRecordingExtension, fileGroup));
     auto* callerGroup = new QGroupBox(QStringLiteral("Caller ID"), this);
     m_callerId = new QLineEdit(callerGroup);
     m_callerId->setObjectName(QStringLiteral("CallerId"));
@@ -184,6 +185,10 @@ void QueryDlg::BuildControls() {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_saveAs = buttons->addButton(QStringLiteral("Save As..."), QDialogButtonBox::ActionRole);
     m_saveAs->setObjectName(QStringLiteral("SaveAs"));
+    // Enter anywhere in the dialog confirms it; the other buttons take a click or Space.
+    for (QPushButton* button : {m_add, m_remove, m_saveAs})
+        button->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QueryDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -229,7 +234,11 @@ void QueryDlg::ShowFilter(const std::vector<std::string>& watchedFolders) {
     m_recursive->setChecked(recursive);
     m_remove->setEnabled(false);
 
-    m_fileName->setText(QString::fromStdString(m_filter.fileMask));
+    // The field stands before a fixed ".zel".
+    QString mask = QString::fromStdString(m_filter.fileMask);
+    if (mask.endsWith(kRecordingExtension, Qt::CaseInsensitive))
+        mask.chop(kRecordingExtension.size());
+    m_fileName->setText(mask);
     m_callerId->setText(QString::fromStdString(
         m_filter.callerIdMatch.empty() ? m_filter.callerIdMask : m_filter.callerIdMatch));
     m_extension->setText(QString::fromStdString(m_filter.extensionMask));
@@ -301,7 +310,12 @@ bool QueryDlg::AcceptFields() {
         filter.timeFrameFrom = m_from->date().startOfDay().toSecsSinceEpoch();
         filter.timeFrameTo = m_to->date().startOfDay().toSecsSinceEpoch();
     }
-    filter.fileMask = m_fileName->text().toStdString();
+    // Recordings are named "<name>.zel": a name typed without the extension shown after the
+    // field gets it, one typed with it is kept.
+    QString mask = m_fileName->text().trimmed();
+    if (!mask.isEmpty() && !mask.endsWith(kRecordingExtension, Qt::CaseInsensitive))
+        mask += kRecordingExtension;
+    filter.fileMask = mask.toStdString();
     filter.callerIdMatch = m_callerId->text().toStdString();
     filter.callerIdMask.clear();
     filter.extensionMask = m_extension->text().toStdString();

@@ -23,6 +23,7 @@
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelFileList.h"
 #include "lists/ZelListClipboard.h"
+#include "lists/ZelListColumns.h"
 #include "lists/dialogs/CSearchDlg.h"
 #include "lists/panes/ListIcons.h"
 #include "security/ZelRights.h"
@@ -259,6 +260,7 @@ bool ZelDBListView::IsCommandEnabled(int command) const {
         case Command::EditPaste:
             return !busy && m_document && !m_document->IsBuilding() &&
                    list_clipboard::ClipboardHasListFormat();
+        case Command::FileSave:
         case Command::FileSaveAs:
             return !busy && m_document && !m_document->GetListTable().empty();
         case Command::SelectAll:
@@ -299,6 +301,9 @@ bool ZelDBListView::RunCommand(int command) {
             break;
         case Command::EditPaste:
             m_document->Paste();
+            break;
+        case Command::FileSave:
+            SaveList();
             break;
         case Command::FileSaveAs:
             SaveListAs();
@@ -347,6 +352,22 @@ bool ZelDBListView::RunCommand(int command) {
     return true;
 }
 
+void ZelDBListView::EditComment() {
+    // The comment is written into the recording, so only for those who may change calls.
+    if (!HasRight(ZelRight::kModifyCallFiles))
+        return;
+    const int section = m_model->SectionOf(list_columns::kComment);
+    const int row =
+        m_model->GetFocusedItem() >= 0 ? m_model->GetFocusedItem() : currentIndex().row();
+    if (section < 0 || row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex cell = m_model->index(row, section);
+    if (!(m_model->flags(cell) & Qt::ItemIsEditable))
+        return;
+    scrollTo(cell);
+    edit(cell);
+}
+
 void ZelDBListView::RunSearch() {
     CSearchDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted || dialog.Text().trimmed().isEmpty() || !m_document)
@@ -381,6 +402,13 @@ void ZelDBListView::keyPressEvent(QKeyEvent* event) {
         command = Command::EditCut;
     else if (control && event->key() == Qt::Key_V)
         command = Command::EditPaste;
+    else if (control && !(event->modifiers() & Qt::ShiftModifier) && event->key() == Qt::Key_S)
+        command = Command::FileSave;  // Ctrl+Shift+S belongs to the score pane
+    if (event->key() == Qt::Key_F2 && !control) {
+        EditComment();
+        event->accept();
+        return;
+    }
     // Ctrl+Shift+O orders by the current cell's column, as a click on its header does.
     if (control && (event->modifiers() & Qt::ShiftModifier) && event->key() == Qt::Key_O) {
         if (currentIndex().isValid())
@@ -580,6 +608,19 @@ bool ZelDBListView::SaveListAs() {
         return false;
     if (!path.endsWith(QString::fromLatin1(kFileListExtension), Qt::CaseInsensitive))
         path += QString::fromLatin1(kFileListExtension);
+    return SaveListTo(path);
+}
+
+bool ZelDBListView::SaveList() {
+    // A list saved before goes back to its file; a new one asks where, as Save As.
+    if (!m_document || m_document->SavedPath().empty())
+        return SaveListAs();
+    return SaveListTo(QString::fromStdString(m_document->SavedPath()));
+}
+
+bool ZelDBListView::SaveListTo(const QString& path) {
+    if (!m_document)
+        return false;
     if (!m_document->SaveList(path.toStdString())) {
         QMessageBox::warning(this, QString(),
                              QStringLiteral("The call list could not be saved to '%1'.").arg(path));

@@ -48,6 +48,8 @@ public:
     // "Save List As...": asks where and saves; false when cancelled or the list could not be
     // saved (the person is told).
     bool SaveListAs();
+    // "Save": to the list's own file when it has one, else as SaveListAs.
+    bool SaveList();
 
     // Puts the selection on the clipboard in the list format and returns the data of a drag
     // of it; null when nothing is selected or the copy failed. The caller owns the data.
@@ -89,6 +91,10 @@ private:
     void ShowHeaderMenu(const QPoint& position);
     bool CopySelection();
 
+    // Writes the list to the file; false when it could not be saved (the person is told).
+    bool SaveListTo(const QString& path);
+    // F2: the in-place edit of the current call's comment.
+    void EditComment();
     bool AcceptsDrop(const QDropEvent* event) const;
 
     QPointer<CSonnexDoc> m_document;

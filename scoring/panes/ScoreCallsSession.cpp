@@ -476,6 +476,7 @@ bool ScoreCallsSession::PrintScoreReport() {
     Busy(false);
     const std::string documentPath =
         ".\\|" + connectionString + "|" + GetDataFolder() + "/Reports/Scores.rpt";
-    emit reportReady(QString::fromStdString(documentPath), QString::fromStdString(LoadString(304)));
+    emit reportReady(QString::fromStdString(documentPath),
+                     QString::fromStdString(LoadString(304)) + QStringLiteral(": Scores"));
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -26,6 +27,8 @@
 
 #include "app/SonnexApp.h"
 #include "app/UserGuide.h"
+#include "audio/panes/AudioPlayerPane.h"
+#include "audio/panes/AudioWaveCtrl.h"
 #include "audio/panes/BookmarksPane.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
@@ -34,9 +37,11 @@
 #include "index/ZelDBCache.h"
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelFileList.h"
+#include "lists/ZelListColumns.h"
 #include "lists/dialogs/QueryDlg.h"
 #include "lists/panes/CallListsPane.h"
 #include "lists/panes/ZelDBListView.h"
+#include "recording/ZelFile.h"
 #include "report_module/ZelReportDoc.h"
 #include "report_module/ZelReportFormControl.h"
 #include "report_module/ZelReportRenderer.h"
@@ -384,7 +389,7 @@ TEST_F(MainWindowTest, ReportsOpenFromAListAndFromAReportFile) {
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return frame()->MdiArea()->subWindowList().size() == 2; }, 30000));
     QMdiSubWindow* report = frame()->MdiArea()->subWindowList().last();
-    EXPECT_EQ(report->windowTitle(), QStringLiteral("All Calls - Report"));
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("All Calls - Report: Calls per Day"));
     auto* reportView = qobject_cast<ZelReportView*>(report->widget());
     ASSERT_NE(reportView, nullptr);
     ASSERT_NE(reportView->Control(), nullptr);
@@ -454,7 +459,7 @@ TEST_F(MainWindowTest, AReportFileRunsOverTheCurrentListOrAllCallsWhenAskedTo) {
         << driver.texts.last().toStdString();
     EXPECT_TRUE(all->Control()->Renderer()->Error().isEmpty())
         << all->Control()->Renderer()->Error().toStdString();
-    EXPECT_EQ(all->parentWidget()->windowTitle(), QStringLiteral("All Calls - Report"));
+    EXPECT_EQ(all->parentWidget()->windowTitle(), QStringLiteral("All Calls - Report: Call List"));
     EXPECT_FALSE(all->GetDocument()->GetConnectionString().isEmpty());
 
     // Over the current list, of one call.
@@ -471,7 +476,8 @@ TEST_F(MainWindowTest, AReportFileRunsOverTheCurrentListOrAllCallsWhenAskedTo) {
     ASSERT_NE(morning, nullptr);
     EXPECT_TRUE(driver.texts.last().contains(QStringLiteral("of the list \"Morning\"?")))
         << driver.texts.last().toStdString();
-    EXPECT_EQ(morning->parentWidget()->windowTitle(), QStringLiteral("Morning - Report"));
+    EXPECT_EQ(morning->parentWidget()->windowTitle(),
+              QStringLiteral("Morning - Report: Call List"));
     EXPECT_TRUE(morning->Control()->Renderer()->Error().isEmpty())
         << morning->Control()->Renderer()->Error().toStdString();
     EXPECT_NE(morning->GetDocument()->GetConnectionString(),
@@ -555,6 +561,85 @@ TEST_F(MainWindowTest, NewWindowShowsTheActiveListAgainUntilItsLastWindowCloses)
     again->Document()->Refresh();
     ASSERT_TRUE(QTest::qWaitFor([list] { return !list->IsBuilding(); }, 30000));
     EXPECT_EQ(list->GetCallCount(), 3);
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// A bookmark added in the player shows at once in every list window that holds the call, not
+// only in the first list: two lists over the same call, each in a window of its own.
+TEST_F(MainWindowTest, ABookmarkShowsInEveryListWindowThatHoldsTheCall) {
+    WatchCalls(3);
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+
+    ZelFilterConfig all;
+    all.name = "All Calls";
+    ZelFilterConfig one;
+    one.name = "Second call";
+    one.fileMask = "call2.zel";
+    std::vector<ZelDBListView*> views;
+    for (const ZelFilterConfig& filter : {all, one}) {
+        CSonnexDoc* list = app->OpenCallList(filter);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->IsBuilding(); }, 30000));
+        views.push_back(
+            qobject_cast<ZelDBListView*>(frame()->MdiArea()->subWindowList().last()->widget()));
+        ASSERT_NE(views.back(), nullptr);
+        ZelDBListModel* model = views.back()->Model();
+        ASSERT_TRUE(QTest::qWaitFor([model] { return !model->IsBusy(); }, 30000));
+    }
+    ASSERT_EQ(views[0]->Model()->rowCount(), 3);
+    ASSERT_EQ(views[1]->Model()->rowCount(), 1);
+    // The call's row in a list, and the icon its Bookmarks cell shows (read as painted).
+    const auto rowOf = [](ZelDBListView* view) {
+        ZelDBListModel* model = view->Model();
+        model->CacheCalls(0, model->rowCount() - 1);  // the rows a window paints, kept as read
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->GetItemText(row, list_columns::kFileName) == "call2.zel")
+                return row;
+        return -1;
+    };
+    const auto icon = [&rowOf](ZelDBListView* view) {
+        ZelDBListModel* model = view->Model();
+        return model->index(rowOf(view), model->SectionOf(list_columns::kBookmarks))
+            .data(ZelDBListModel::ImageRole)
+            .toInt();
+    };
+    for (ZelDBListView* view : views) {
+        ASSERT_GE(rowOf(view), 0);
+        EXPECT_NE(icon(view), ZelDBListModel::kBookmarksImage);
+    }
+
+    // The call becomes current in the second list; the player loads it and bookmarks a stretch.
+    auto* player = qobject_cast<AudioPlayerPane*>(frame()->Pane(CMainFrame::kPlayerPane));
+    ASSERT_NE(player, nullptr);
+    QSignalSpy loaded(player, &AudioPlayerPane::CallLoaded);
+    views[1]->Model()->SetCurrentItem(rowOf(views[1]));
+    const std::string path = views[1]->Model()->GetCurrentPath();
+    frame()->OnListCurrentCall(QString::fromStdString(path));
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    ASSERT_TRUE(loaded.last().at(1).toBool());
+    player->Wave()->SetSelection(800, 4000);
+    driver.Then([](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue(QStringLiteral("call back"));
+        input->accept();
+    });
+    player->RunCommand(AudioPlayerPane::kAddBookmark);
+    {
+        ZelFile recording;
+        std::vector<Bookmark> stored;
+        ASSERT_TRUE(recording.Open(path));
+        ASSERT_TRUE(recording.GetBookmarks(stored));
+        ASSERT_EQ(stored.size(), 1u);
+    }
+    for (ZelDBListView* view : views)
+        EXPECT_EQ(icon(view), ZelDBListModel::kBookmarksImage)
+            << view->Document()->GetTitle().toStdString();
     frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
 }

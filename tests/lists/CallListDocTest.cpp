@@ -440,7 +440,7 @@ TEST_P(CallListDocTest, AReportIsBuiltForTheListAndHandedToTheReportWindow) {
     ASSERT_TRUE(opened.wait(20000));
     unsetenv("TMPDIR");
     const QString path = opened.front().at(0).toString();
-    EXPECT_EQ(opened.front().at(1).toString(), QStringLiteral("Main folder - Report"));
+    EXPECT_EQ(opened.front().at(1).toString(), QStringLiteral("Main folder - Report: Durations"));
     ASSERT_TRUE(
         path.startsWith(QStringLiteral(".\\|driver={SQLite3 ODBC Driver};database=file://") +
                         QString::fromStdString(temp.path()) + QStringLiteral("/db")));

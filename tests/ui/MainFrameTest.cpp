@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <map>
 #include <set>
 
@@ -254,6 +255,42 @@ TEST_F(MainFrameTest, ListCommandsGoToTheActiveListWindowOnly) {
     frame.Action(Command::FileClose)->trigger();
     EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
     EXPECT_FALSE(EnabledCommands().count(Command::EditCopy));
+}
+
+// Ctrl+S is the Save command, which goes to the active list; the Windows menu names each
+// window as its tab does, a window without a title "(Untitled)".
+TEST_F(MainFrameTest, CtrlSSavesTheActiveListAndTheWindowsMenuNamesEveryWindow) {
+    ASSERT_TRUE(security()->Login("Sonnex", kAdminPassword));
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    auto* untitled = new FakeList({Command::FileSave});
+    QMdiSubWindow* first = frame.MdiArea()->addSubWindow(untitled);
+    first->show();
+    auto* named = new FakeList({});
+    QMdiSubWindow* second = frame.MdiArea()->addSubWindow(named);
+    second->setWindowTitle(QStringLiteral("Night shift"));
+    second->show();
+
+    frame.MdiArea()->setActiveSubWindow(first);
+    frame.UpdateCommands();
+    EXPECT_EQ(frame.Action(Command::FileSave)->shortcut(), QKeySequence(QKeySequence::Save));
+    untitled->setFocus();
+    QTest::keyClick(untitled, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(untitled->ran, std::vector<int>{Command::FileSave});
+    frame.MdiArea()->setActiveSubWindow(second);  // this one has nothing to save
+    named->setFocus();
+    QTest::keyClick(named, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(named->ran.empty());
+
+    auto* windows = frame.findChild<QMenu*>(QStringLiteral("WindowsMenu"));
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    QStringList entries;
+    for (const QAction* entry : windows->actions())
+        if (!entry->isSeparator() && entry->data().toInt() != Command::WindowNew)
+            entries << entry->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("(Untitled)"), QStringLiteral("Night shift")}));
 }
 
 TEST_F(MainFrameTest, PanesHearOfANewCurrentCallOnceAndNothingWhileClosing) {

@@ -38,7 +38,10 @@ protected:
     std::unique_ptr<SettingsPropSheet> Sheet(bool manageFolders = true) {
         SettingsPropSheet::Options options;
         options.manageFolders = manageFolders;
-        options.folderPicker = [this](QWidget*) { return picked; };
+        options.folderPicker = [this](QWidget*) {
+            ++picks;
+            return picked;
+        };
         auto sheet = std::make_unique<SettingsPropSheet>(settings, userConfig, options);
         sheet->show();
         return sheet;
@@ -58,6 +61,7 @@ protected:
     std::string configPath;
     XMLSettings userConfig;
     QString picked;
+    int picks = 0;  // times the folder picker was shown
 };
 
 TEST_F(SettingsSheetTest, TheLibraryPageIsOfferedOnlyToThoseWhoManageFolders) {
@@ -120,6 +124,30 @@ TEST_F(SettingsSheetTest, FoldersAreAddedOnceRemovedAndWrittenInListOrderOnOk) {
     EXPECT_TRUE(reread.GetBool("Cache.PollingScan", false));
     EXPECT_EQ(reread.GetInt("Cache.PollingDelay", 0), 3600);
     EXPECT_EQ(reread.GetString("Other"), "kept");
+}
+
+// Enter confirms the sheet wherever the focus is, also on the button just used to add a folder:
+// it must not open the folder picker once more.
+TEST_F(SettingsSheetTest, EnterConfirmsTheSheetEvenRightAfterAdd) {
+    auto sheet = Sheet();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    sheet->Pages()->setCurrentWidget(sheet->LibraryPage());
+    SettingsLibraryPPage& page = *sheet->LibraryPage();
+    picked = "/rec/c";
+    QTest::mouseClick(page.AddButton(), Qt::LeftButton);
+    ASSERT_EQ(picks, 1);
+    page.AddButton()->setFocus(Qt::MouseFocusReason);  // where the click leaves it
+    ASSERT_EQ(QApplication::focusWidget(), page.AddButton());
+    QTest::keyClick(page.AddButton(), Qt::Key_Return);
+    EXPECT_EQ(picks, 1) << "Enter pressed Add... again";
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(sheet->Saved());
+    XMLSettings reread;
+    reread.Load(path);
+    EXPECT_EQ(reread.GetList("Cache.Folders", "Folder"),
+              (std::vector<std::string>{"/rec/a", "/rec/b", "/rec/c"}));
 }
 
 TEST_F(SettingsSheetTest, CancelWritesNothingAndUnreadableValuesShowTheirDefaults) {

@@ -10,6 +10,7 @@
 #include "audio/NullSoundOutput.h"
 #include "audio/panes/AudioPlayerPane.h"
 #include "audio/panes/AudioWaveCtrl.h"
+#include "audio/panes/WaveRulerCtrl.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
 #include "recording/ZelFile.h"
@@ -243,6 +244,70 @@ TEST_F(AudioPlayerPaneTest, ASelectionIsPlayedAloneAndTheTimeFollowsPlayback) {
     const std::vector<int16_t>& decoded = Wave().Samples();
     EXPECT_EQ(played, std::vector<int16_t>(decoded.begin() + 8000, decoded.begin() + 10400));
     EXPECT_EQ(Wave().PlayPosition(), 10400);
+}
+
+// Beside the time the pane shows how long the stretch dragged over the waveform lasts; a click
+// that selects nothing empties it.
+TEST_F(AudioPlayerPaneTest, TheSelectionsLengthFollowsAMouseDrag) {
+    ASSERT_TRUE(Select(path));
+    Wave().resize(400, 80);  // 40 samples a pixel
+    EXPECT_EQ(pane->SelectionText(), QString());
+    const struct {
+        int from, to;
+        const char* shown;
+    } drags[] = {
+        {100, 300, "Selection 00:01.0"},
+        {390, 0, "Selection 00:01.9"},
+        {200, 201, ""},  // a click: no selection
+        {0, 400, "Selection 00:02.0"},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.shown);
+        QTest::mousePress(&Wave(), Qt::LeftButton, {}, QPoint(d.from, 40));
+        QTest::mouseMove(&Wave(), QPoint((d.from + d.to) / 2, 40));
+        QTest::mouseMove(&Wave(), QPoint(d.to, 40));
+        // The text follows the drag before the button is let go.
+        EXPECT_EQ(pane->SelectionText(), QString::fromLatin1(d.shown));
+        QTest::mouseRelease(&Wave(), Qt::LeftButton, {}, QPoint(d.to, 40));
+        EXPECT_EQ(pane->SelectionText(), QString::fromLatin1(d.shown));
+    }
+    pane->OnCallCleared();
+    EXPECT_EQ(pane->SelectionText(), QString());
+}
+
+// The time ruler stands under the waveform, as wide as it, with a label at each second of the
+// two-second call; zoomed in, it labels the seconds of the stretch shown.
+TEST_F(AudioPlayerPaneTest, TheTimeRulerFollowsTheWaveformsWidthAndZoom) {
+    pane->resize(700, 250);
+    pane->show();
+    ASSERT_TRUE(Select(path));
+    QApplication::processEvents();
+    WaveRulerCtrl* ruler = pane->Ruler();
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_TRUE(ruler->isVisible());
+    EXPECT_EQ(ruler->width(), Wave().width());
+    EXPECT_EQ(ruler->x(), Wave().x());
+    EXPECT_GT(ruler->y(), Wave().y());
+    auto labels = [ruler] {
+        std::vector<std::pair<int, std::string>> shown;
+        for (const RulerTick& tick : ruler->Ticks())
+            if (tick.labelled)
+                shown.emplace_back(tick.x, tick.label);
+        return shown;
+    };
+    const int width = Wave().width();
+    EXPECT_EQ(labels(), (std::vector<std::pair<int, std::string>>{
+                            {0, "00:00"}, {(width + 1) / 2, "00:01"}, {width, "00:02"}}));
+    EXPECT_GT(ruler->Ticks().size(), 3u);  // small marks between the seconds
+
+    Wave().SetViewStart(0);
+    Wave().ZoomAt(0, 0.25);  // half a second from the start
+    ASSERT_EQ(Wave().View().length, kCount / 4);
+    const auto zoomed = labels();
+    ASSERT_EQ(zoomed.size(), 1u);
+    EXPECT_EQ(zoomed.front(), (std::pair<int, std::string>{0, "00:00"}));
+    Wave().SetViewStart(kCount / 2 - kCount / 8);  // 0.75 s to 1.25 s
+    EXPECT_EQ(labels(), (std::vector<std::pair<int, std::string>>{{(width + 1) / 2, "00:01"}}));
 }
 
 TEST_F(AudioPlayerPaneTest, AClickWhilePlayingSeeksAndTheRangeBecomesTheWholeCall) {

@@ -40,6 +40,10 @@ protected:
         audio_fixture::WriteRecording(path, audio_fixture::Ramp(16000, 13), initial);
         BookmarksPane::Hooks hooks;
         hooks.hasRight = [this](uint32_t mask) { return ZelRight::Holds(rights, mask); };
+        hooks.confirm = [this](const QString& question) {
+            questions << question;
+            return answerYes;
+        };
         pane = std::make_unique<BookmarksPane>(nullptr, hooks);
         pane->resize(400, 300);
         pane->SetListActive(true);
@@ -95,6 +99,8 @@ protected:
     std::string path;
     Bookmarks initial = {{"greeting", 800, 4000}, {"promise", 8000, 12000}, {"end", 14000, 15999}};
     uint32_t rights = ZelRight::kFullAccess;
+    QStringList questions;  // asked before deleting
+    bool answerYes = true;
     std::unique_ptr<BookmarksPane> pane;
 };
 
@@ -236,6 +242,38 @@ TEST_F(BookmarksPaneTest, DeleteRemovesExactlyTheSelectedRows) {
             "User 'anna': Saving Bookmarks, " + std::to_string(c.after.size()) + " entries.\n";
         EXPECT_NE(audio_fixture::FileLog(path).find(entry), std::string::npos) << c.what;
     }
+}
+
+// Delete (the key, as a person presses it) asks first; No leaves the recording as it was.
+TEST_F(BookmarksPaneTest, DeleteAsksFirstAndNoKeepsTheBookmarks) {
+    pane->show();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    pane->OnCurrentCall(Path());
+    QSignalSpy changed(pane.get(), &BookmarksPane::bookmarksChanged);
+    const struct {
+        std::initializer_list<int> rows;
+        bool yes;
+        const char* question;
+        Bookmarks after;
+    } cases[] = {
+        {{1}, false, "Delete bookmark 'promise'?", initial},
+        {{0, 2}, false, "Delete these 2 bookmarks?", initial},
+        {{1}, true, "Delete bookmark 'promise'?", {initial[0], initial[2]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        questions.clear();
+        answerYes = c.yes;
+        SelectRows(c.rows);
+        List().setFocus();
+        QTest::keyClick(&List(), Qt::Key_Delete);
+        EXPECT_EQ(questions, QStringList{QString::fromLatin1(c.question)});
+        EXPECT_EQ(Stored(), c.after);
+        EXPECT_EQ(pane->Shown(), c.after);
+    }
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(audio_fixture::FileLog(path).find("Saving Bookmarks, 3 entries"), std::string::npos);
 }
 
 TEST_F(BookmarksPaneTest, ARecordingChangedSinceTheListWasReadIsLeftAlone) {

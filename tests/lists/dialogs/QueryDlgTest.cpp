@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 
 #include "core/AppFolders.h"
@@ -184,7 +185,7 @@ TEST_F(QueryDlgTest, ControlsBecomeTheFilter) {
     const ZelFilterConfig& result = dialog.Filter();
     EXPECT_EQ(result.folders, std::vector<std::string>{dir.File("rec")});
     EXPECT_TRUE(result.recursive);
-    EXPECT_EQ(result.fileMask, "call*");
+    EXPECT_EQ(result.fileMask, "call*.zel");
     EXPECT_EQ(result.callerIdMatch, "212*");
     EXPECT_EQ(result.callerIdMask, "");
     EXPECT_EQ(result.extensionMask, "2?1");
@@ -196,6 +197,65 @@ TEST_F(QueryDlgTest, ControlsBecomeTheFilter) {
     EXPECT_EQ(result.encrypted, 1);
     EXPECT_EQ(result.silenced, 0);
     EXPECT_EQ(result.hasComment, 1);
+}
+
+// The field stands before a fixed ".zel": a name is found typed with it or without it, and a
+// saved mask shows without it.
+TEST_F(QueryDlgTest, TheFileNameMatchesWithOrWithoutItsZelExtension) {
+    const struct {
+        const char* typed;
+        std::string mask;   // what the filter looks for
+        const char* shown;  // what the field shows when the query is opened again
+    } cases[] = {
+        {"call1", "call1.zel", "call1"},
+        {"call1.zel", "call1.zel", "call1"},
+        {"Call1.ZEL", "Call1.ZEL", "Call1"},
+        {"call*", "call*.zel", "call*"},
+        {" call2 ", "call2.zel", "call2"},
+        {"", "", ""},
+        {"call.zel.bak", "call.zel.bak.zel", "call.zel.bak"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QueryDlg dialog(filter, {});
+        Child<QLineEdit>(dialog, "FileName")->setText(QString::fromUtf8(c.typed));
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Filter().fileMask, c.mask);
+        QueryDlg again(dialog.Filter(), {});
+        EXPECT_EQ(Child<QLineEdit>(again, "FileName")->text(), QString::fromUtf8(c.shown));
+    }
+}
+
+// The dialog is titled for what it does, and Enter confirms it wherever the focus is, also on
+// a button just clicked: Add... and Save As... do not run again.
+TEST_F(QueryDlgTest, IsTitledQueryAndEnterConfirmsIt) {
+    for (const char* used : {"Add", "SaveAs"}) {
+        SCOPED_TRACE(used);
+        QueryDlg dialog(filter, {});
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Query"));
+        int asked = 0;
+        dialog.SetFolderChooser([&asked](const std::vector<std::string>&, QWidget*) {
+            ++asked;
+            return QString();
+        });
+        dialog.SetSavePathChooser([&asked](const QString&, QWidget*) {
+            ++asked;
+            return QString();
+        });
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        auto* button = Child<QPushButton>(dialog, used);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(asked, 1);
+        button->setFocus(Qt::MouseFocusReason);  // where the click leaves it
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(asked, 1) << "Enter pressed the button again";
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.isVisible());
+    }
 }
 
 // "Save As..." writes the query into the "Shortcuts" folder (made when missing), says where,

@@ -16,6 +16,7 @@
 
 #include "core/QmLogger.h"
 #include "lists/ZelDBListModel.h"
+#include "lists/ZelFileList.h"
 #include "lists/ZelListColumns.h"
 #include "lists/panes/ZelDBListView.h"
 #include "recording/ZelFile.h"
@@ -322,6 +323,98 @@ TEST_F(ZelDBListViewTest, AnInPlaceEditThatChangesNothingSavesNothing) {
         EXPECT_EQ(ReadWholeFile(MainLog()->GetCurrentPath()).find("Saving comment", mainLog.size()),
                   std::string::npos);
     }
+}
+
+// F2 opens the in-place edit of the current call's comment, from whichever cell is current,
+// for a user who may change call files only: the comment is written into the recording.
+TEST_F(ZelDBListViewTest, F2EditsTheCurrentCallsCommentForThoseWhoMayChangeCalls) {
+    ZelSecurity::Configure({"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", "Adm1n-initial", "0p-initial",
+                            index.dir.path()});
+    const struct {
+        const char* user;  // null: nobody logged in
+        const char* password;
+        bool edits;
+    } cases[] = {
+        {"Sonnex", "Adm1n-initial", true},
+        {"operator", "0p-initial", false},  // sees every call, may change none
+        {nullptr, nullptr, false},
+    };
+    const int item = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user ? c.user : "nobody");
+        if (c.user) {
+            ASSERT_TRUE(ZelSecurity::Instance()->Login(c.user, c.password));
+        }
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(item, kCallerId));
+        ASSERT_EQ(Model()->GetFocusedItem(), item);
+        ASSERT_EQ(Editor(), nullptr);
+        QTest::keyClick(view.get(), Qt::Key_F2);
+        QLineEdit* editor = Editor();
+        EXPECT_EQ(editor != nullptr, c.edits);
+        if (editor) {
+            const QRect cell = view->visualRect(Model()->index(item, Model()->SectionOf(kComment)));
+            EXPECT_TRUE(editor->geometry().intersects(cell));
+            const std::string path = Model()->GetCurrentPath();
+            editor->selectAll();
+            QTest::keyClicks(editor, "call back Monday");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            ZelFile recording;
+            ASSERT_TRUE(recording.Open(path));
+            EXPECT_EQ(recording.GetComment(), "call back Monday");
+        }
+        ZelSecurity::Instance()->LogOff();
+    }
+}
+
+// Ctrl+S saves the list: a list never saved asks where, as Save List As does; from then on
+// (and for a list opened from a saved list) it goes back to its file without asking.
+TEST_F(ZelDBListViewTest, CtrlSSavesTheListToItsFileAskingOnlyTheFirstTime) {
+    const std::string file = index.dir.File("Morning.zll");
+    int asked = 0;
+    view->SetSaveListChooser([&] {
+        ++asked;
+        return QString::fromStdString(index.dir.File("Morning"));
+    });
+    QSignalSpy saved(view.get(), &ZelDBListView::listSaved);
+    QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.front().front().toString().toStdString(), file);
+    std::vector<std::string> names;
+    ASSERT_TRUE(LoadFileList(file, names));
+    EXPECT_EQ(names.size(), 28u);
+
+    // Two calls fewer, saved again to the same file.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellPoint(0, kCallerId));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, CellPoint(1, kCallerId));
+    ASSERT_TRUE(view->RunCommand(Command::EditClear));
+    ASSERT_TRUE(WaitForView(*Model()));
+    QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(saved.count(), 2);
+    ASSERT_TRUE(LoadFileList(file, names));
+    EXPECT_EQ(names.size(), 26u);
+
+    // A list opened from the saved list saves back into it.
+    auto reopened = std::make_unique<CSonnexDoc>(index.cache);
+    ASSERT_TRUE(reopened->OnOpenDocument(file));
+    ZelDBListView other(reopened.release(), &config);
+    other.Setup("United States", "89");
+    ASSERT_TRUE(WaitForView(*other.Model()));
+    other.SetSaveListChooser([&] {
+        ++asked;
+        return QString();
+    });
+    other.show();
+    QTest::mouseClick(other.viewport(), Qt::LeftButton, {},
+                      other.visualRect(other.Model()->index(0, 0)).center());
+    ASSERT_TRUE(other.RunCommand(Command::EditClear));
+    ASSERT_TRUE(WaitForView(*other.Model()));
+    QTest::keyClick(&other, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(LoadFileList(file, names));
+    EXPECT_EQ(names.size(), 25u);
 }
 
 // "Open Containing Folder" asks the desktop's file manager to show the call's recording, so

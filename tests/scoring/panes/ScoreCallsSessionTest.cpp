@@ -438,7 +438,7 @@ TEST_F(ScoreCallsSessionTest, PrintBuildsAOneCallReportAndAsksForTheScoresReport
     ASSERT_TRUE(session->Run(S::kPrint));
     ASSERT_EQ(ready.size(), 1);
     const QString documentPath = ready.first().at(0).toString();
-    EXPECT_EQ(ready.first().at(1).toString(), QStringLiteral("Report"));
+    EXPECT_EQ(ready.first().at(1).toString(), QStringLiteral("Report: Scores"));
     const QStringList fields = documentPath.split(QLatin1Char('|'));
     ASSERT_EQ(fields.size(), 3);
     EXPECT_EQ(fields[0], QStringLiteral(".\\"));
