@@ -66,6 +66,9 @@ public:
     static DocumentKind DocumentKindForPath(const QString& path, bool haveReportTemplate);
     void OpenDocumentByType(const QString& path);
     void OnFileNew();
+    // Ctrl+Space, wherever the focus is: plays or stops the call the player holds; with none,
+    // plays the active list's current call.
+    void OnPlayKey();
     // The query dialog, then a list window of its filter.
     void OnQuery();
     // A new list window of the calls the filter selects (those the user may see); an empty

@@ -77,6 +77,9 @@ void InstallFrameCommands(CMainFrame& frame, const FrameCommandHooks& hooks) {
     offer(Command::EncryptionOptions, hooks.encryptionOptions,
           [] { return Holds(ZelRight::kManageEncryption); });
     offer(Command::AppAbout, hooks.about, {});
+    offer(Command::Play, hooks.play, [&frame] {
+        return frame.Pane(CMainFrame::kPlayerPane) && Holds(ZelRight::kListenToCalls);
+    });
     frame.UpdateCommands();
 }
 

@@ -17,6 +17,8 @@ struct FrameCommandHooks {
     std::function<void()> manageUsers;
     std::function<void()> encryptionOptions;
     std::function<void()> about;
+    // Ctrl+Space: plays or stops the player's call (offered while the player may play).
+    std::function<void()> play;
 };
 
 // Handlers and enabling rules (the logged-in user's rights, the panes) of the main window's
