@@ -93,6 +93,12 @@ protected:
 
     // A key as a person presses it: to whatever has the keyboard focus in the window.
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        // A key that no shortcut takes may open a menu (Space on a button): it is closed again,
+        // so that the test goes on to fail instead of waiting in it.
+        QTimer::singleShot(1000, frame(), [] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : frame(), key, modifiers);
     }
@@ -474,14 +480,17 @@ TEST_F(MainWindowOpenedCallTest, CtrlSpacePlaysACallOpenedWithoutAList) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return player()->CurrentPath().toStdString() == opened; }, 10000));
     EXPECT_TRUE(frame()->MdiArea()->subWindowList().isEmpty());
-    ASSERT_FALSE(FocusInPlayer());
 
-    Press(Qt::Key_Space, Qt::ControlModifier);
-    EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Playing));
-    Press(Qt::Key_4, Qt::ControlModifier);
-    ASSERT_TRUE(FocusInPlayer());
-    Press(Qt::Key_Space, Qt::ControlModifier);
-    EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Stopped));
+    // Played and stopped with the focus where the login left it, then from inside the player.
+    for (const bool inPlayer : {false, true}) {
+        if (inPlayer)
+            Press(Qt::Key_4, Qt::ControlModifier);
+        ASSERT_EQ(FocusInPlayer(), inPlayer);
+        Press(Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Playing)) << inPlayer;
+        Press(Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Stopped)) << inPlayer;
+    }
     // The pause key keeps its meaning: it pauses, and Ctrl+Space goes on from there.
     Press(Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(PlayerIs(PlaybackEngine::State::Playing));
