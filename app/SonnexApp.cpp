@@ -62,6 +62,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/CommandIds.h"
 #include "ui/DesktopTheme.h"
+#include "ui/CommandTarget.h"
 #include "ui/FileView.h"
 #include "ui/MainFrame.h"
 #include "ui/MainFrameCommands.h"
@@ -445,7 +446,23 @@ void CSonnexApp::InstallCommands() {
     hooks.hasActiveList = [this] {
         return m_mainFrame && ListViewOf(m_mainFrame->MdiArea()->activeSubWindow()) != nullptr;
     };
+    hooks.play = [this] { OnPlayKey(); };
     InstallFrameCommands(*m_mainFrame, hooks);
+}
+
+void CSonnexApp::OnPlayKey() {
+    if (!m_playerPane || !m_mainFrame)
+        return;
+    if (m_playerPane->HoldsCall()) {
+        // The player comes forward, the focus stays where it is.
+        m_playerPane->show();
+        m_playerPane->raise();
+        m_playerPane->RunCommand(AudioPlayerPane::kPlay);
+        return;
+    }
+    CommandTarget* list = m_mainFrame->ActiveTarget();
+    if (list && list->IsCommandEnabled(Command::Play))
+        list->RunCommand(Command::Play);
 }
 
 void CSonnexApp::OnBookmarksChanged(const QString& path, const std::vector<Bookmark>& bookmarks) {
@@ -953,10 +970,14 @@ ZelDBListView* CSonnexApp::OpenListWindow(CSonnexDoc* document) {
         if (m_mainFrame && !path.isEmpty())
             m_mainFrame->OnListCurrentCall(path);
     });
-    connect(view, &ZelDBListView::playRequested, this, [this] {
+    connect(view, &ZelDBListView::playRequested, this, [this, view] {
         if (!m_playerPane || !m_mainFrame)
             return;
         m_mainFrame->ActivatePane(CMainFrame::kPlayerPane);
+        // An empty player (its last call was cleared) takes the list's current call first.
+        const QString path = QString::fromStdString(view->Model()->GetCurrentPath());
+        if (!m_playerPane->HoldsCall() && !path.isEmpty())
+            m_playerPane->OnCallSelected(path);
         m_playerPane->RunCommand(AudioPlayerPane::kPlay);
     });
     connect(view, &ZelDBListView::stopRequested, this, [this] {

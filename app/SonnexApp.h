@@ -69,6 +69,9 @@ public:
     void OnFileNew();
     // "New Window": another window on the list of the active list window.
     void OnNewWindow();
+    // Ctrl+Space, wherever the focus is: plays or stops the call the player holds; with none,
+    // plays the active list's current call.
+    void OnPlayKey();
     // The query dialog, then a list window of its filter.
     void OnQuery();
     // A new list window of the calls the filter selects (those the user may see); an empty

@@ -279,6 +279,9 @@ void CMainFrame::CreateRibbon() {
     SetShortcut(logOff, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), tr("Log Off"));
     user.AddButton(logOff, true);
     MakeAction(Command::LogIn, tr("Log In"));  // run by the program, not offered on the ribbon
+    // Ctrl+Space plays or stops the player's call from anywhere in the window; not on the ribbon.
+    SetShortcut(MakeAction(Command::Play, tr("Play")), QKeySequence(Qt::CTRL | Qt::Key_Space),
+                tr("Play or stop the player's call"));
 
     const int settings = m_ribbon->AddCategory(tr("&Settings"));
     CRibbonBar::Panel security = m_ribbon->AddPanel(settings, tr("Security"));

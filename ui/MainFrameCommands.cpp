@@ -84,6 +84,9 @@ void InstallFrameCommands(CMainFrame& frame, const FrameCommandHooks& hooks) {
     // The page set-up holds for whatever is printed next in this session.
     frame.SetCommand(
         Command::FilePrintSetup, [&frame] { frame.RunPageSetup(); }, LoggedIn);
+    offer(Command::Play, hooks.play, [&frame] {
+        return frame.Pane(CMainFrame::kPlayerPane) && Holds(ZelRight::kListenToCalls);
+    });
     frame.UpdateCommands();
 }
 

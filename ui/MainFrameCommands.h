@@ -22,6 +22,8 @@ struct FrameCommandHooks {
     // Another window on the active list; offered while `hasActiveList` holds.
     std::function<void()> newWindow;
     std::function<bool()> hasActiveList;
+    // Ctrl+Space: plays or stops the player's call (offered while the player may play).
+    std::function<void()> play;
 };
 
 // Handlers and enabling rules (the logged-in user's rights, the panes) of the main window's

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 #include "audio/NullSoundOutput.h"
@@ -139,16 +140,20 @@ void AudioPlayerPane::BuildLayout() {
     m_toolBar->addSeparator();
     m_toolBar->addAction(
         AddCommand(kAddBookmark, QStringLiteral("Add Bookmark"), QStyle::SP_FileDialogNewFolder));
-    // Play, pause and bookmark from the keyboard wherever the focus is in the main window.
-    const std::pair<int, QKeySequence> keys[] = {
-        {kPlay, QKeySequence(Qt::CTRL | Qt::Key_Space)},
-        {kPause, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space)},
-        {kAddBookmark, QKeySequence(Qt::CTRL | Qt::Key_B)},
+    // Pause and bookmark from the keyboard wherever the focus is in the main window. Ctrl+Space
+    // is the main window's own key: it plays or stops the player's call even while Play is
+    // disabled (during playback), so Play only names it (one key bound twice would be dropped).
+    const std::tuple<int, QKeySequence, bool> keys[] = {
+        {kPlay, QKeySequence(Qt::CTRL | Qt::Key_Space), false},
+        {kPause, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), true},
+        {kAddBookmark, QKeySequence(Qt::CTRL | Qt::Key_B), true},
     };
-    for (const auto& [command, key] : keys) {
+    for (const auto& [command, key, bound] : keys) {
         QAction* action = Action(command);
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
+        if (bound) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
         action->setToolTip(action->text() + QStringLiteral(" (") +
                            key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
     }

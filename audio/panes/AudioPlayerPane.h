@@ -84,6 +84,8 @@ public:
     QSlider* SpeedSlider() const { return m_speed; }
     QScrollBar* ScrollBar() const { return m_scroll; }
     const QString& CurrentPath() const { return m_path; }
+    // Whether the pane has a call to play: loaded, or still loading.
+    bool HoldsCall() const { return !m_path.isEmpty() || m_loader.Busy(); }
 
 signals:
     // The recording's bookmarks or audio were changed and saved.

@@ -70,14 +70,22 @@ namespace {
 // the login box and the offer of a new password are answered as a person would.
 class MainWindowTest : public ::testing::Test {
 protected:
-    MainWindowTest() {
+    MainWindowTest() : MainWindowTest(std::string()) {}
+    // `opened`: a file named on the command line, in the test's folder.
+    explicit MainWindowTest(const std::string& opened) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("SONNEX_DATA_ROOT", root.path().c_str(), 1);
         const std::string runtime = root.path() + "/run";
         mkdir(runtime.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("SONNEX_SOUND_OUTPUT", "null", 1);
-        app = std::make_unique<CSonnexApp>(argc, argv);
+        if (!opened.empty())
+            arguments.push_back(root.path() + "/" + opened);
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        argc = static_cast<int>(arguments.size());
+        app = std::make_unique<CSonnexApp>(argc, argv.data());
     }
 
     // The next login box is answered with the user's initial password.
@@ -111,10 +119,31 @@ protected:
     bool Visible(int pane) const { return !frame()->Pane(pane)->isHidden(); }
     CMainFrame* frame() const { return app->MainFrame(); }
 
+    // A key as a person presses it: to whatever has the keyboard focus in the window.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        // A key that no shortcut takes may open a menu (Space on a button): it is closed again,
+        // so that the test goes on to fail instead of waiting in it.
+        QTimer::singleShot(1000, frame(), [] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : frame(), key, modifiers);
+    }
+    AudioPlayerPane* player() const {
+        return static_cast<AudioPlayerPane*>(frame()->Pane(CMainFrame::kPlayerPane));
+    }
+    bool PlayerIs(PlaybackEngine::State state) const {
+        return QTest::qWaitFor([&] { return player()->Engine()->GetState() == state; }, 10000);
+    }
+    bool FocusInPlayer() const {
+        return QApplication::focusWidget() && player()->isAncestorOf(QApplication::focusWidget());
+    }
+
     TempDir root;
-    int argc = 1;
-    char name[7] = "sonnex";
-    char* argv[2] = {name, nullptr};
+    std::vector<std::string> arguments{"sonnex"};
+    std::vector<char*> argv;
+    int argc = 0;
     std::unique_ptr<CSonnexApp> app;
 };
 
@@ -846,6 +875,105 @@ TEST_F(MainWindowTest, EncryptionAndTheNumberingPlanAreSetThroughTheWindow) {
         EXPECT_EQ(ReadWholeFile(file).find(passPhrase), std::string::npos) << file;
     EXPECT_NE(ReadWholeFile(log).find("Dialing plan: country: United Kingdom\n"),
               std::string::npos);
+}
+
+// Ctrl+Space plays or stops the player's call from anywhere in the window. A double click in a
+// list starts the call and puts the focus into the player, where the key stops it again.
+TEST_F(MainWindowTest, CtrlSpaceStopsAndPlaysTheCallADoubleClickStarted) {
+    const std::string calls = root.path() + "/calls";
+    CreateFolderChain(calls);
+    TestCall recorded;
+    recorded.audioSeconds = 30;
+    WriteRecording(calls + "/long.zel", recorded);
+    CreateFolderChain(root.path() + "/Quillmoor/Sonnex/Configuration");
+    WriteWholeFile(root.path() + "/Quillmoor/Sonnex/Configuration/global.xml",
+                   "<Cache><Folders><Folder>" + calls + "</Folder></Folders></Cache>");
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+
+    ZelFilterConfig all;
+    all.name = "All Calls";
+    CSonnexDoc* list = app->OpenCallList(all);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->IsBuilding(); }, 30000));
+    ASSERT_EQ(list->GetCallCount(), 1);
+    auto* view =
+        qobject_cast<ZelDBListView*>(frame()->MdiArea()->subWindowList().first()->widget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->Model()->rowCount() == 1; }, 10000));
+    const QPoint cell = view->visualRect(view->Model()->index(0, 0)).center();
+    // A double click as a person makes it: a click, then the second press.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_TRUE(PlayerIs(PlaybackEngine::State::Playing));
+    EXPECT_EQ(player()->CurrentPath().toStdString(), calls + "/long.zel");
+    ASSERT_TRUE(FocusInPlayer());
+
+    Press(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Stopped));
+    Press(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Playing));
+
+    // From the list, with the player emptied meanwhile: the list's current call plays.
+    Press(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(PlayerIs(PlaybackEngine::State::Stopped));
+    player()->OnCallCleared();
+    Press(Qt::Key_0, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    Press(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Playing));
+    EXPECT_EQ(player()->CurrentPath().toStdString(), calls + "/long.zel");
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// A recording named on the command line (or handed over by the file manager) is the player's
+// call, with no list open: Ctrl+Space plays it, and stops it with the focus in the player.
+class MainWindowOpenedCallTest : public MainWindowTest {
+protected:
+    MainWindowOpenedCallTest() : MainWindowTest("opened.zel") {}
+};
+
+TEST_F(MainWindowOpenedCallTest, CtrlSpacePlaysACallOpenedWithoutAList) {
+    const std::string opened = root.path() + "/opened.zel";
+    TestCall recorded;
+    recorded.audioSeconds = 30;
+    WriteRecording(opened, recorded);
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return player()->CurrentPath().toStdString() == opened; }, 10000));
+    EXPECT_TRUE(frame()->MdiArea()->subWindowList().isEmpty());
+
+    // Played and stopped with the focus where the login left it, then from inside the player.
+    for (const bool inPlayer : {false, true}) {
+        if (inPlayer)
+            Press(Qt::Key_4, Qt::ControlModifier);
+        ASSERT_EQ(FocusInPlayer(), inPlayer);
+        Press(Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Playing)) << inPlayer;
+        Press(Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Stopped)) << inPlayer;
+    }
+    // The pause key keeps its meaning: it pauses, and Ctrl+Space goes on from there.
+    Press(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(PlayerIs(PlaybackEngine::State::Playing));
+    Press(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Paused));
+    Press(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Playing));
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
 }
 
 }  // namespace

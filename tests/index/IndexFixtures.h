@@ -23,9 +23,10 @@ struct TestCall {
     std::vector<Bookmark> bookmarks;
     std::vector<ZelScoreFormPtr> scorePages;
     std::string passPhrase;  // encrypted with it when not empty
+    int audioSeconds = 1;    // of the tone
 };
 
-// Writes a small generation-6 mu-law recording (one second of a tone).
+// Writes a small generation-6 mu-law recording (a tone, one second unless asked otherwise).
 void WriteRecording(const std::string& path, const TestCall& call = {});
 
 // A score page whose Yes/No questions of weight 1 are answered: `yes` times Yes, `no` times No,
