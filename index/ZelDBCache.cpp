@@ -189,6 +189,16 @@ void ZelDBCache::SetStatus(const std::string& text, uint32_t counter, int64_t to
     m_status.total = total;
 }
 
+void ZelDBCache::BeginStatus(const std::string& text) {
+    std::lock_guard lock(m_statusLock);
+    m_status = Status{text, 0, -1, 0};
+}
+
+void ZelDBCache::CountIndexed() {
+    std::lock_guard lock(m_statusLock);
+    ++m_status.indexed;
+}
+
 void ZelDBCache::StepStatus(const std::string& text) {
     std::lock_guard lock(m_statusLock);
     ++m_status.counter;
@@ -337,6 +347,7 @@ bool ZelDBCache::ApplyWatchListChange() {
                 added.push_back(path);
         ApplyWatchList();
     }
+    BeginStatus("Scanning watch folders");
     bool ok = RecreateScannerTable();
     if (!added.empty() && KeepsIndex()) {
         Notify(kGatheringStarts);
@@ -356,6 +367,7 @@ bool ZelDBCache::ApplyWatchListChange() {
 bool ZelDBCache::HandleFolderChange(size_t rootIndex) {
     MainLog()->Log("ZelDBCache - Detected file change.\n");
     TakeChanged();
+    BeginStatus("Scanning changed folders");
     std::shared_ptr<FolderWatchInfo> root;
     {
         std::lock_guard lock(m_folderListLock);
@@ -371,6 +383,8 @@ bool ZelDBCache::HandleFolderChange(size_t rootIndex) {
     bool ok = true;
     for (const std::string& folder : changed)
         ok = ScanFolder(folder) && ok;
+    if (ReadStatus().counter > 0)
+        Notify(kScanEnd);
     if (TakeChanged())
         Notify(kCallsChanged);
     return ok;
@@ -423,6 +437,8 @@ bool ZelDBCache::PollFolders() {
     const auto started = std::chrono::steady_clock::now();
     RecreateScannerTable();
     TakeChanged();
+    // Counted from 0 at each poll: the count says what this poll found, not all polls so far.
+    BeginStatus("Scanning watch folders");
     std::vector<std::shared_ptr<FolderWatchInfo>> roots;
     {
         std::lock_guard lock(m_folderListLock);
@@ -434,7 +450,8 @@ bool ZelDBCache::PollFolders() {
         root->CollectFolders(folders);
         root->ResetChanges();
         for (const std::string& folder : folders) {
-            if (!ShouldRun())
+            // Run directly by a caller, a poll always completes.
+            if (StopRequested())
                 return false;
             ok = ScanFolder(folder) && ok;
         }
@@ -444,6 +461,8 @@ bool ZelDBCache::PollFolders() {
             .count();
     MainLog()->Log("ZelDBCache - Watch folders polling complete, duration: %lld s.\n",
                    static_cast<long long>(seconds));
+    if (ReadStatus().counter > 0)
+        Notify(kScanEnd);
     if (TakeChanged())
         Notify(kCallsChanged);
     return ok;

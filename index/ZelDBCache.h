@@ -37,6 +37,9 @@ public:
         kGatheringStarts = 10,
         kGatheringEnds = 11,
         kScanComplete = 12,
+        // A poll or the scan of a changed folder that read recordings has ended; the status
+        // holds what it did. Quiet scans send nothing.
+        kScanEnd = 13,
         // The database could not be opened: the service has ended (GetFatalError).
         kServiceFailed = -1,
     };
@@ -49,10 +52,12 @@ public:
         uint32_t leaseRetry = 15;
     };
 
+    // What the scan running (or the last one) has done; each scan starts its own count.
     struct Status {
         std::string text;
-        uint32_t counter = 0;
-        int64_t total = -1;  // -1: unknown
+        uint32_t counter = 0;  // recordings read
+        int64_t total = -1;    // -1: unknown
+        uint32_t indexed = 0;  // calls written: new ones and ones read again
     };
 
     using Notifier = std::function<void(int code)>;
@@ -149,6 +154,9 @@ private:
     void Notify(int code);
     void NotifyProgress();
     void SetStatus(const std::string& text, uint32_t counter, int64_t total);
+    // A scan's own count begins.
+    void BeginStatus(const std::string& text);
+    void CountIndexed();
     void StepStatus(const std::string& text);
     void MarkChanged();
     bool TakeChanged();

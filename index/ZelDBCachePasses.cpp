@@ -170,6 +170,7 @@ bool ZelDBCache::FullScan() {
         }
     }
 
+    BeginStatus("Scanning watch folders");
     if (!KeepsIndex()) {
         // Another instance scans the shared index; this one reads what it writes.
         FollowChanges();
@@ -180,7 +181,6 @@ bool ZelDBCache::FullScan() {
     Notify(kGatheringStarts);
     ResetScanCounts();
     RecreateScannerTable();
-    SetStatus("Scanning watch folders", 0, ReadStatus().total);
     NotifyProgress();
 
     // A root whose files could not be gathered leaves the others to be indexed; the scan then
@@ -317,6 +317,8 @@ bool ZelDBCache::UpdatePass() {
         const bool updated = WriteUpdate(
             facts, row.id, row.modified,
             [&](const std::vector<std::string>& values) { return update->Run(values); });
+        if (updated)
+            CountIndexed();
         Count([updated](ScanCounts& counts) { ++(updated ? counts.updated : counts.unreadable); });
     }
     rows.Close();
@@ -397,6 +399,8 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
         StepStatus(Format("[%u] Inserting call ", ReadStatus().counter + 1, facts.path));
         NotifyProgress();
         const bool added = WriteNewCall(facts);
+        if (added)
+            CountIndexed();
         Count([added](ScanCounts& counts) { ++(added ? counts.indexed : counts.unreadable); });
     }
     rows.Close();

@@ -35,8 +35,10 @@ protected:
             WriteRecording(rec + "/" + name);
         WriteRecording(other + "/d.zel");
         cache.SetNotifier([this](int code) {
+            const ZelDBCache::Status status = cache.ReadStatus();
             std::lock_guard lock(m_lock);
             m_codes.push_back(code);
+            m_statuses.push_back(status);
             m_arrived.notify_all();
         });
         ASSERT_TRUE(
@@ -76,6 +78,15 @@ protected:
                 codes.push_back(m_codes[i]);
         return codes;
     }
+    // The notices after the first `after`, progress notices too, each with the status as it
+    // was read when the notice came.
+    std::vector<std::pair<int, ZelDBCache::Status>> Notices(size_t after) {
+        std::lock_guard lock(m_lock);
+        std::vector<std::pair<int, ZelDBCache::Status>> notices;
+        for (size_t i = after; i < m_codes.size(); ++i)
+            notices.emplace_back(m_codes[i], m_statuses[i]);
+        return notices;
+    }
     bool Logged(const std::string& text) {
         return ReadWholeFile(MainLog()->GetCurrentPath()).find(text) != std::string::npos;
     }
@@ -87,6 +98,7 @@ protected:
     std::mutex m_lock;
     std::condition_variable m_arrived;
     std::vector<int> m_codes;
+    std::vector<ZelDBCache::Status> m_statuses;
 };
 
 TEST_P(IndexServiceTest, FullScanIndexesEveryReadableRecordingAndSkipsTheRest) {
@@ -243,6 +255,50 @@ TEST_P(IndexServiceTest, PollingPicksUpEditsInPlaceOnlyWhenEnabled) {
     EXPECT_TRUE(Logged("ZelDBCache - Watch folders list polling.\n"));
     EXPECT_TRUE(Logged("ZelDBCache - Watch folders polling complete, duration: "));
     EXPECT_EQ(One("SELECT [comment] FROM [calls] WHERE [file_name]='a.zel'"), "edited in place");
+}
+
+// Each poll counts what it reads itself: a recording that cannot be read is read again at every
+// poll, and every poll tells the same count, ending with a notice of its end that says how many
+// calls it wrote. A poll that reads nothing sends no notice.
+TEST_P(IndexServiceTest, EachPollCountsItsOwnRecordingsAndTellsWhenItEnds) {
+    WriteWholeFile(rec + "/broken.zel", "not a recording");
+    cache.SetWatchFolders({rec});
+    ASSERT_TRUE(cache.FullScan());
+    EXPECT_EQ(cache.ReadStatus().indexed, 3u);
+
+    const struct {
+        const char* added;  // a new recording before the poll
+        uint32_t read;
+        uint32_t indexed;
+    } polls[] = {{nullptr, 1, 0}, {nullptr, 1, 0}, {"new.zel", 2, 1}, {nullptr, 1, 0}};
+    for (const auto& poll : polls) {
+        if (poll.added)
+            WriteRecording(rec + "/" + poll.added);
+        std::this_thread::sleep_for(3 * 1ms * ZelDBCache::kProgressIntervalMs);
+        const size_t seen = CodeCount();
+        ASSERT_TRUE(cache.PollFolders());
+        const auto notices = Notices(seen);
+        ASSERT_FALSE(notices.empty());
+        for (const auto& [code, status] : notices) {
+            if (code == ZelDBCache::kProgress) {
+                EXPECT_LE(status.counter, poll.read) << status.text;
+            }
+        }
+        EXPECT_EQ(notices.front().first, ZelDBCache::kProgress);
+        EXPECT_EQ(notices.front().second.counter, 1u);
+        const auto end = std::find_if(notices.begin(), notices.end(), [](const auto& notice) {
+            return notice.first == ZelDBCache::kScanEnd;
+        });
+        ASSERT_NE(end, notices.end());
+        EXPECT_EQ(end->second.counter, poll.read);
+        EXPECT_EQ(end->second.indexed, poll.indexed);
+    }
+
+    fs::remove(rec + "/broken.zel");
+    ASSERT_TRUE(cache.FullScan());
+    const size_t seen = CodeCount();
+    ASSERT_TRUE(cache.PollFolders());
+    EXPECT_TRUE(Notices(seen).empty());
 }
 
 TEST_P(IndexServiceTest, StopDuringAScanEndsPromptly) {
