@@ -175,6 +175,12 @@ bool CSonnexApp::InitInstance() {
 
     if (!LoadGlobalSettings())
         return false;
+    // A day of a busy program's log spans several files: how many old ones each log keeps.
+    const int oldFiles =
+        m_globalSettings.GetInt("Log.OldFiles", static_cast<int>(CQmLogger::kDefaultOldFiles));
+    const unsigned kept = static_cast<unsigned>(std::max(1, oldFiles));
+    mainLog->SetOldFiles(kept);
+    securityLog.SetOldFiles(kept);
     InstallEncryptionKeys();
     LoadDialingPlan();
     InstallDefaultReports();
