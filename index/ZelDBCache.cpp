@@ -435,7 +435,13 @@ bool ZelDBCache::PollFolders() {
     }
     MainLog()->Log("ZelDBCache - Watch folders list polling.\n");
     const auto started = std::chrono::steady_clock::now();
-    RecreateScannerTable();
+    // Every watched folder is looked at every few seconds: the statements of a look that changes
+    // nothing and fails nowhere are kept out of the log, which they would fill in minutes.
+    {
+        CQmLogger::Hold quiet(*MainLog());
+        if (RecreateScannerTable())
+            quiet.Discard();
+    }
     TakeChanged();
     // Counted from 0 at each poll: the count says what this poll found, not all polls so far.
     BeginStatus("Scanning watch folders");
@@ -453,7 +459,14 @@ bool ZelDBCache::PollFolders() {
             // Run directly by a caller, a poll always completes.
             if (StopRequested())
                 return false;
-            ok = ScanFolder(folder) && ok;
+            const ScanCounts before = GetScanCounts();
+            CQmLogger::Hold quiet(*MainLog());
+            const bool scanned = ScanFolder(folder);
+            const ScanCounts after = GetScanCounts();
+            if (scanned && after.indexed == before.indexed && after.updated == before.updated &&
+                after.removed == before.removed && after.unreadable == before.unreadable)
+                quiet.Discard();
+            ok = scanned && ok;
         }
     }
     const auto seconds =

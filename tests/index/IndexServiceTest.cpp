@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -299,6 +301,45 @@ TEST_P(IndexServiceTest, EachPollCountsItsOwnRecordingsAndTellsWhenItEnds) {
     const size_t seen = CodeCount();
     ASSERT_TRUE(cache.PollFolders());
     EXPECT_TRUE(Notices(seen).empty());
+}
+
+// A poll that changes nothing leaves only its two lines in the log; the statements of a folder
+// whose look changed something, or could not read a recording, are all written, in order.
+TEST_P(IndexServiceTest, AQuietPollWritesNoStatementsToTheLog) {
+    cache.SetWatchFolders({rec});
+    ASSERT_TRUE(cache.FullScan());
+    const struct {
+        const char* name;
+        std::function<void()> change;  // before the poll
+        bool sql;
+    } polls[] = {
+        {"nothing changed", [] {}, false},
+        {"a new call", [&] { WriteRecording(rec + "/sub/new.zel"); }, true},
+        {"nothing changed again", [] {}, false},
+        {"a call gone", [&] { fs::remove(rec + "/a.zel"); }, true},
+        {"an unreadable recording", [&] { WriteWholeFile(rec + "/broken.zel", "not one"); }, true},
+    };
+    for (const auto& poll : polls) {
+        poll.change();
+        const std::string path = MainLog()->GetCurrentPath();
+        const size_t before = fs::exists(path) ? fs::file_size(path) : 0;
+        ASSERT_TRUE(cache.PollFolders()) << poll.name;
+        const std::string logged = ReadWholeFile(path).substr(before);
+        std::istringstream lines(logged);
+        std::vector<std::string> sql;
+        for (std::string line; std::getline(lines, line);)
+            if (IsSqlLogLine(line))
+                sql.push_back(line);
+        EXPECT_EQ(!sql.empty(), poll.sql) << poll.name << "\n" << logged;
+        EXPECT_NE(logged.find("ZelDBCache - Watch folders list polling.\n"), std::string::npos);
+        EXPECT_NE(logged.find("ZelDBCache - Watch folders polling complete"), std::string::npos);
+        if (!poll.sql)
+            EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
+        else
+            EXPECT_NE(logged.find("Change detected in folder '"), std::string::npos) << logged;
+    }
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{rec + "/b.zel", rec + "/sub/c.zel", rec + "/sub/new.zel"}));
 }
 
 TEST_P(IndexServiceTest, StopDuringAScanEndsPromptly) {
