@@ -204,12 +204,14 @@ void CQmLogger::WriteEntry(const std::string& entry, const std::string& message)
         if (&hold->m_logger != this || !hold->m_holding)
             continue;
         hold->m_bytes += entry.size();
+        hold->m_onlySql = hold->m_onlySql && IsSqlLogLine(message);
         hold->m_entries.emplace_back(entry, message);
         if (hold->m_bytes > Hold::kLimitBytes) {
             // Too much to keep back: written now, and the rest as it comes.
             std::vector<std::pair<std::string, std::string>> entries;
             entries.swap(hold->m_entries);
             hold->m_holding = false;
+            hold->m_onlySql = false;
             for (auto& [held, heldMessage] : entries)
                 WriteEntry(held, heldMessage);
         }

@@ -43,6 +43,9 @@ public:
 
         void Release();
         void Discard();
+        // Whether everything held is SQL lines (IsSqlLogLine): routine statements, no word of
+        // what happened.
+        bool HoldsOnlySql() const { return m_onlySql; }
 
     private:
         friend class CQmLogger;
@@ -52,6 +55,7 @@ public:
         Hold* m_outer;
         bool m_holding = true;
         bool m_ended = false;
+        bool m_onlySql = true;
         size_t m_bytes = 0;
         std::vector<std::pair<std::string, std::string>> m_entries;  // entry, message
     };

@@ -266,10 +266,8 @@ int32_t ZelDBCache::Run() {
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0 && following) {
-            if (KeepsIndex())
+            if (KeepsIndexQuietly())
                 FullScan();
-            else
-                FollowChanges();
             if (!GetFatalError().empty())
                 break;
             continue;
@@ -428,11 +426,21 @@ void ZelDBCache::FollowChanges() {
         Notify(kCallsChanged);
 }
 
-bool ZelDBCache::PollFolders() {
-    if (!KeepsIndex()) {
+bool ZelDBCache::KeepsIndexQuietly() {
+    // Asked at every poll and lease retry: the statements of the look are logged only along
+    // with a word of something that happened (a takeover, a lost lease, an error).
+    CQmLogger::Hold quiet(*MainLog());
+    const bool keeps = KeepsIndex();
+    if (!keeps)
         FollowChanges();
+    if (quiet.HoldsOnlySql())
+        quiet.Discard();
+    return keeps;
+}
+
+bool ZelDBCache::PollFolders() {
+    if (!KeepsIndexQuietly())
         return true;
-    }
     MainLog()->Log("ZelDBCache - Watch folders list polling.\n");
     const auto started = std::chrono::steady_clock::now();
     // Every watched folder is looked at every few seconds: the statements of a look that changes

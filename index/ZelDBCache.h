@@ -130,6 +130,9 @@ public:
     // A shared index is scanned by the one instance that holds its lease; the others only read
     // it and tell of the changes they see. An index of this machine is always kept here.
     bool KeepsIndex();
+    // KeepsIndex, and FollowChanges for an instance that follows, with their routine statements
+    // left out of the log.
+    bool KeepsIndexQuietly();
     // For an instance that follows: kCallsChanged once the index differs from when it looked
     // last.
     void FollowChanges();

@@ -166,6 +166,17 @@ TEST_F(LoggerTest, AHoldWritesItsEntriesOnlyWhenReleased) {
               (std::vector<std::string>{"Other - at once\n", "After - at once\n", "Kept - first\n",
                                         "Kept - inner\n", "Kept - last\n"}));
 
+    // Whether a hold has more than statements to tell.
+    for (const bool withWord : {false, true}) {
+        CQmLogger::Hold lease(logger);
+        logger.Log("SQL - Execute (0000ABCD: SELECT 1)\n");
+        logger.Log("ODBC: driver message [08S01] (0) 'gone'\n");
+        if (withWord)
+            logger.Log("ZelDBCache - This instance keeps the shared index.\n");
+        EXPECT_EQ(lease.HoldsOnlySql(), !withWord);
+        lease.Discard();
+    }
+
     CQmLogger::Hold big(logger);
     const std::string line(1000, 'b');
     for (size_t i = 0; i * line.size() <= CQmLogger::Hold::kLimitBytes; ++i)
