@@ -194,9 +194,10 @@ void ZelDBCache::BeginStatus(const std::string& text) {
     m_status = Status{text, 0, -1, 0};
 }
 
-void ZelDBCache::CountIndexed() {
+void ZelDBCache::CallWritten() {
     std::lock_guard lock(m_statusLock);
     ++m_status.indexed;
+    m_changed = true;
 }
 
 void ZelDBCache::StepStatus(const std::string& text) {
@@ -471,8 +472,10 @@ bool ZelDBCache::PollFolders() {
             CQmLogger::Hold quiet(*MainLog());
             const bool scanned = ScanFolder(folder);
             const ScanCounts after = GetScanCounts();
+            // A recording that cannot be read is read again at every poll, and says so itself
+            // (on the reading thread): it changes nothing.
             if (scanned && after.indexed == before.indexed && after.updated == before.updated &&
-                after.removed == before.removed && after.unreadable == before.unreadable)
+                after.removed == before.removed)
                 quiet.Discard();
             ok = scanned && ok;
         }

@@ -159,7 +159,8 @@ private:
     void SetStatus(const std::string& text, uint32_t counter, int64_t total);
     // A scan's own count begins.
     void BeginStatus(const std::string& text);
-    void CountIndexed();
+    // A call row was inserted or updated.
+    void CallWritten();
     void StepStatus(const std::string& text);
     void MarkChanged();
     bool TakeChanged();
@@ -182,7 +183,7 @@ private:
     mutable std::mutex m_statusLock;
     Status m_status;
     int64_t m_lastProgressMs = 0;
-    bool m_changed = false;
+    bool m_changed = false;  // calls written or removed since it was taken
 
     mutable std::recursive_mutex m_connectionLock;
     mutable std::mutex m_callbackLock;

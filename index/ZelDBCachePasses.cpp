@@ -308,7 +308,6 @@ bool ZelDBCache::UpdatePass() {
         const RecordingFacts facts = ahead.Take();
         const Changed row = changed.front();
         changed.pop_front();
-        MarkChanged();
         StepStatus(facts.path);
         NotifyProgress();
         // Prepared once for the pass, on the first row that needs it.
@@ -318,7 +317,7 @@ bool ZelDBCache::UpdatePass() {
             facts, row.id, row.modified,
             [&](const std::vector<std::string>& values) { return update->Run(values); });
         if (updated)
-            CountIndexed();
+            CallWritten();
         Count([updated](ScanCounts& counts) { ++(updated ? counts.updated : counts.unreadable); });
     }
     rows.Close();
@@ -395,12 +394,11 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
         if (++taken == kPassBlockRows && !server)
             cache.emplace(GetConnection());
         const RecordingFacts facts = ahead.Take();
-        MarkChanged();
         StepStatus(Format("[%u] Inserting call ", ReadStatus().counter + 1, facts.path));
         NotifyProgress();
         const bool added = WriteNewCall(facts);
         if (added)
-            CountIndexed();
+            CallWritten();
         Count([added](ScanCounts& counts) { ++(added ? counts.indexed : counts.unreadable); });
     }
     rows.Close();
@@ -467,6 +465,8 @@ bool ZelDBCache::DeletePass(const char* savepoint) {
             savepoint);
         return false;
     }
+    if (removed > 0)
+        MarkChanged();
     Count([removed](ScanCounts& counts) { counts.removed += removed; });
     return true;
 }
@@ -532,8 +532,11 @@ bool ZelDBCache::DeleteFoldersPass() {
     if (!Exec(*statement, deleteFolders))
         return fail(deleteFolders);
 
-    if (savepoint->Commit())
+    if (savepoint->Commit()) {
+        if (removed > 0)
+            MarkChanged();
         Count([removed](ScanCounts& counts) { counts.removed += removed; });
+    }
     Exec(*statement, "DROP TABLE IF EXISTS [" + name + "]");
     ForgetCachedIds();
     return true;

@@ -261,21 +261,31 @@ TEST_P(IndexServiceTest, PollingPicksUpEditsInPlaceOnlyWhenEnabled) {
 
 // Each poll counts what it reads itself: a recording that cannot be read is read again at every
 // poll, and every poll tells the same count, ending with a notice of its end that says how many
-// calls it wrote. A poll that reads nothing sends no notice.
+// calls it wrote. Calls are changed only by calls written or removed, not by a recording that
+// could not be read.
 TEST_P(IndexServiceTest, EachPollCountsItsOwnRecordingsAndTellsWhenItEnds) {
     WriteWholeFile(rec + "/broken.zel", "not a recording");
+    WriteRecording(rec + "/sub/d.zel");
     cache.SetWatchFolders({rec});
     ASSERT_TRUE(cache.FullScan());
-    EXPECT_EQ(cache.ReadStatus().indexed, 3u);
+    EXPECT_EQ(cache.ReadStatus().indexed, 4u);
 
     const struct {
-        const char* added;  // a new recording before the poll
+        const char* added;    // a new recording before the poll
+        const char* removed;  // a recording gone before the poll
         uint32_t read;
         uint32_t indexed;
-    } polls[] = {{nullptr, 1, 0}, {nullptr, 1, 0}, {"new.zel", 2, 1}, {nullptr, 1, 0}};
+        bool callsChanged;
+    } polls[] = {
+        {nullptr, nullptr, 1, 0, false},    {nullptr, nullptr, 1, 0, false},
+        {"new.zel", nullptr, 2, 1, true},   {nullptr, nullptr, 1, 0, false},
+        {nullptr, "sub/c.zel", 1, 0, true}, {nullptr, nullptr, 1, 0, false},
+    };
     for (const auto& poll : polls) {
         if (poll.added)
             WriteRecording(rec + "/" + poll.added);
+        if (poll.removed)
+            fs::remove(rec + "/" + poll.removed);
         std::this_thread::sleep_for(3 * 1ms * ZelDBCache::kProgressIntervalMs);
         const size_t seen = CodeCount();
         ASSERT_TRUE(cache.PollFolders());
@@ -294,6 +304,9 @@ TEST_P(IndexServiceTest, EachPollCountsItsOwnRecordingsAndTellsWhenItEnds) {
         ASSERT_NE(end, notices.end());
         EXPECT_EQ(end->second.counter, poll.read);
         EXPECT_EQ(end->second.indexed, poll.indexed);
+        const std::vector<int> codes = Codes(seen);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), ZelDBCache::kCallsChanged),
+                  poll.callsChanged ? 1 : 0);
     }
 
     fs::remove(rec + "/broken.zel");
@@ -304,7 +317,7 @@ TEST_P(IndexServiceTest, EachPollCountsItsOwnRecordingsAndTellsWhenItEnds) {
 }
 
 // A poll that changes nothing leaves only its two lines in the log; the statements of a folder
-// whose look changed something, or could not read a recording, are all written, in order.
+// whose look changed calls are all written, in order.
 TEST_P(IndexServiceTest, AQuietPollWritesNoStatementsToTheLog) {
     cache.SetWatchFolders({rec});
     ASSERT_TRUE(cache.FullScan());
@@ -317,7 +330,8 @@ TEST_P(IndexServiceTest, AQuietPollWritesNoStatementsToTheLog) {
         {"a new call", [&] { WriteRecording(rec + "/sub/new.zel"); }, true},
         {"nothing changed again", [] {}, false},
         {"a call gone", [&] { fs::remove(rec + "/a.zel"); }, true},
-        {"an unreadable recording", [&] { WriteWholeFile(rec + "/broken.zel", "not one"); }, true},
+        // Read again at every poll: it says so itself, on the reading thread.
+        {"an unreadable recording", [&] { WriteWholeFile(rec + "/broken.zel", "not one"); }, false},
     };
     for (const auto& poll : polls) {
         poll.change();
