@@ -178,6 +178,12 @@ bool CSonnexApp::InitInstance() {
 
     if (!LoadGlobalSettings())
         return false;
+    // A day of a busy program's log spans several files: how many old ones each log keeps.
+    const int oldFiles =
+        m_globalSettings.GetInt("Log.OldFiles", static_cast<int>(CQmLogger::kDefaultOldFiles));
+    const unsigned kept = static_cast<unsigned>(std::max(1, oldFiles));
+    mainLog->SetOldFiles(kept);
+    securityLog.SetOldFiles(kept);
     InstallEncryptionKeys();
     LoadDialingPlan();
     InstallDefaultReports();
@@ -573,16 +579,29 @@ void CSonnexApp::OnIndexNotification(int code) {
         OnCacheReady();
 }
 
-void CSonnexApp::ShowScanProgress(int code) {
-    // A scan after the first one runs while people work: the status bar says how far it is.
-    if (code == ZelDBCache::kProgress) {
-        const ZelDBCache::Status status = ZelDBCache::Instance()->ReadStatus();
-        m_mainFrame->SetStatusText(
-            status.total >= 0 ? tr("Indexing calls: %1 of %2").arg(status.counter).arg(status.total)
-                              : tr("Looking for calls: %1 found").arg(status.counter));
-    } else if (code == ZelDBCache::kFullScanEnd || code == ZelDBCache::kScanComplete) {
-        m_mainFrame->SetStatusText(QString());
+std::optional<QString> CSonnexApp::ScanStatusText(int code, const ZelDBCache::Status& status) {
+    switch (code) {
+        case ZelDBCache::kProgress:
+            return status.total >= 0
+                       ? tr("Indexing calls: %L1 of %L2").arg(status.counter).arg(status.total)
+                       : tr("Looking for calls: %L1 found").arg(status.counter);
+        case ZelDBCache::kFullScanEnd:
+        case ZelDBCache::kScanComplete:
+        case ZelDBCache::kScanEnd:
+            if (status.indexed == 0)
+                return QString();
+            return status.indexed == 1 ? tr("1 call indexed")
+                                       : tr("%L1 calls indexed").arg(status.indexed);
+        default:
+            return std::nullopt;
     }
+}
+
+void CSonnexApp::ShowScanProgress(int code) {
+    // A scan after the first one runs while people work: the status bar says how far it is,
+    // and what it did once it has ended.
+    if (const auto text = ScanStatusText(code, ZelDBCache::Instance()->ReadStatus()))
+        m_mainFrame->SetStatusText(*text);
 }
 
 void CSonnexApp::OnCacheReady() {
@@ -1213,11 +1232,10 @@ void CSonnexApp::ApplyLibrarySettings() {
         cache->SetWatchFolders(m_globalSettings.GetList("Cache.Folders", "Folder"));
         cache->Wake();  // a new scan delay takes effect now, not after the old one ran out
     }
-    // Watched folders added or removed in the settings show at once.
-    if (m_fileView && IsUserLoggedIn()) {
-        m_fileView->Clear();
-        m_fileView->FillFolderTree();
-    }
+    // Watched folders added or removed in the settings show at once; their subfolders follow
+    // as they are indexed.
+    if (m_fileView && IsUserLoggedIn())
+        m_fileView->RefreshFolderTree();
 }
 
 void CSonnexApp::OnEditSettings() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/LoadingDlg.h"
 #include "core/CommandLine.h"
 #include "core/WinApp.h"
+#include "index/ZelDBCache.h"
 #include "index/ZelFilterConfig.h"
 #include "settings/InstallSettings.h"
 #include "settings/XMLAppConfig.h"
@@ -89,6 +91,9 @@ public:
     // A notice from the index service, on this thread.
     void OnIndexNotification(int code);
     static int CommandForNotice(int code);
+    // The status bar's text after an index notice: how far a scan is, or what it did once it
+    // ended (empty when it wrote nothing). Other notices leave the text as it is (nullopt).
+    static std::optional<QString> ScanStatusText(int code, const ZelDBCache::Status& status);
 
     bool IsUserLoggedIn() const;
     bool IsCacheReady() const { return m_cacheReady; }

@@ -189,6 +189,17 @@ void ZelDBCache::SetStatus(const std::string& text, uint32_t counter, int64_t to
     m_status.total = total;
 }
 
+void ZelDBCache::BeginStatus(const std::string& text) {
+    std::lock_guard lock(m_statusLock);
+    m_status = Status{text, 0, -1, 0};
+}
+
+void ZelDBCache::CallWritten() {
+    std::lock_guard lock(m_statusLock);
+    ++m_status.indexed;
+    m_changed = true;
+}
+
 void ZelDBCache::StepStatus(const std::string& text) {
     std::lock_guard lock(m_statusLock);
     ++m_status.counter;
@@ -256,10 +267,8 @@ int32_t ZelDBCache::Run() {
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0 && following) {
-            if (KeepsIndex())
+            if (KeepsIndexQuietly())
                 FullScan();
-            else
-                FollowChanges();
             if (!GetFatalError().empty())
                 break;
             continue;
@@ -337,6 +346,7 @@ bool ZelDBCache::ApplyWatchListChange() {
                 added.push_back(path);
         ApplyWatchList();
     }
+    BeginStatus("Scanning watch folders");
     bool ok = RecreateScannerTable();
     if (!added.empty() && KeepsIndex()) {
         Notify(kGatheringStarts);
@@ -356,6 +366,7 @@ bool ZelDBCache::ApplyWatchListChange() {
 bool ZelDBCache::HandleFolderChange(size_t rootIndex) {
     MainLog()->Log("ZelDBCache - Detected file change.\n");
     TakeChanged();
+    BeginStatus("Scanning changed folders");
     std::shared_ptr<FolderWatchInfo> root;
     {
         std::lock_guard lock(m_folderListLock);
@@ -371,6 +382,8 @@ bool ZelDBCache::HandleFolderChange(size_t rootIndex) {
     bool ok = true;
     for (const std::string& folder : changed)
         ok = ScanFolder(folder) && ok;
+    if (ReadStatus().counter > 0)
+        Notify(kScanEnd);
     if (TakeChanged())
         Notify(kCallsChanged);
     return ok;
@@ -414,15 +427,33 @@ void ZelDBCache::FollowChanges() {
         Notify(kCallsChanged);
 }
 
-bool ZelDBCache::PollFolders() {
-    if (!KeepsIndex()) {
+bool ZelDBCache::KeepsIndexQuietly() {
+    // Asked at every poll and lease retry: the statements of the look are logged only along
+    // with a word of something that happened (a takeover, a lost lease, an error).
+    CQmLogger::Hold quiet(*MainLog());
+    const bool keeps = KeepsIndex();
+    if (!keeps)
         FollowChanges();
+    if (quiet.HoldsOnlySql())
+        quiet.Discard();
+    return keeps;
+}
+
+bool ZelDBCache::PollFolders() {
+    if (!KeepsIndexQuietly())
         return true;
-    }
     MainLog()->Log("ZelDBCache - Watch folders list polling.\n");
     const auto started = std::chrono::steady_clock::now();
-    RecreateScannerTable();
+    // Every watched folder is looked at every few seconds: the statements of a look that changes
+    // nothing and fails nowhere are kept out of the log, which they would fill in minutes.
+    {
+        CQmLogger::Hold quiet(*MainLog());
+        if (RecreateScannerTable())
+            quiet.Discard();
+    }
     TakeChanged();
+    // Counted from 0 at each poll: the count says what this poll found, not all polls so far.
+    BeginStatus("Scanning watch folders");
     std::vector<std::shared_ptr<FolderWatchInfo>> roots;
     {
         std::lock_guard lock(m_folderListLock);
@@ -434,9 +465,19 @@ bool ZelDBCache::PollFolders() {
         root->CollectFolders(folders);
         root->ResetChanges();
         for (const std::string& folder : folders) {
-            if (!ShouldRun())
+            // Run directly by a caller, a poll always completes.
+            if (StopRequested())
                 return false;
-            ok = ScanFolder(folder) && ok;
+            const ScanCounts before = GetScanCounts();
+            CQmLogger::Hold quiet(*MainLog());
+            const bool scanned = ScanFolder(folder);
+            const ScanCounts after = GetScanCounts();
+            // A recording that cannot be read is read again at every poll, and says so itself
+            // (on the reading thread): it changes nothing.
+            if (scanned && after.indexed == before.indexed && after.updated == before.updated &&
+                after.removed == before.removed)
+                quiet.Discard();
+            ok = scanned && ok;
         }
     }
     const auto seconds =
@@ -444,6 +485,8 @@ bool ZelDBCache::PollFolders() {
             .count();
     MainLog()->Log("ZelDBCache - Watch folders polling complete, duration: %lld s.\n",
                    static_cast<long long>(seconds));
+    if (ReadStatus().counter > 0)
+        Notify(kScanEnd);
     if (TakeChanged())
         Notify(kCallsChanged);
     return ok;

@@ -37,6 +37,9 @@ public:
         kGatheringStarts = 10,
         kGatheringEnds = 11,
         kScanComplete = 12,
+        // A poll or the scan of a changed folder that read recordings has ended; the status
+        // holds what it did. Quiet scans send nothing.
+        kScanEnd = 13,
         // The database could not be opened: the service has ended (GetFatalError).
         kServiceFailed = -1,
     };
@@ -49,10 +52,12 @@ public:
         uint32_t leaseRetry = 15;
     };
 
+    // What the scan running (or the last one) has done; each scan starts its own count.
     struct Status {
         std::string text;
-        uint32_t counter = 0;
-        int64_t total = -1;  // -1: unknown
+        uint32_t counter = 0;  // recordings read
+        int64_t total = -1;    // -1: unknown
+        uint32_t indexed = 0;  // calls written: new ones and ones read again
     };
 
     using Notifier = std::function<void(int code)>;
@@ -125,6 +130,9 @@ public:
     // A shared index is scanned by the one instance that holds its lease; the others only read
     // it and tell of the changes they see. An index of this machine is always kept here.
     bool KeepsIndex();
+    // KeepsIndex, and FollowChanges for an instance that follows, with their routine statements
+    // left out of the log.
+    bool KeepsIndexQuietly();
     // For an instance that follows: kCallsChanged once the index differs from when it looked
     // last.
     void FollowChanges();
@@ -149,6 +157,10 @@ private:
     void Notify(int code);
     void NotifyProgress();
     void SetStatus(const std::string& text, uint32_t counter, int64_t total);
+    // A scan's own count begins.
+    void BeginStatus(const std::string& text);
+    // A call row was inserted or updated.
+    void CallWritten();
     void StepStatus(const std::string& text);
     void MarkChanged();
     bool TakeChanged();
@@ -171,7 +183,7 @@ private:
     mutable std::mutex m_statusLock;
     Status m_status;
     int64_t m_lastProgressMs = 0;
-    bool m_changed = false;
+    bool m_changed = false;  // calls written or removed since it was taken
 
     mutable std::recursive_mutex m_connectionLock;
     mutable std::mutex m_callbackLock;

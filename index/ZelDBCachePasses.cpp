@@ -170,6 +170,7 @@ bool ZelDBCache::FullScan() {
         }
     }
 
+    BeginStatus("Scanning watch folders");
     if (!KeepsIndex()) {
         // Another instance scans the shared index; this one reads what it writes.
         FollowChanges();
@@ -180,7 +181,6 @@ bool ZelDBCache::FullScan() {
     Notify(kGatheringStarts);
     ResetScanCounts();
     RecreateScannerTable();
-    SetStatus("Scanning watch folders", 0, ReadStatus().total);
     NotifyProgress();
 
     // A root whose files could not be gathered leaves the others to be indexed; the scan then
@@ -308,7 +308,6 @@ bool ZelDBCache::UpdatePass() {
         const RecordingFacts facts = ahead.Take();
         const Changed row = changed.front();
         changed.pop_front();
-        MarkChanged();
         StepStatus(facts.path);
         NotifyProgress();
         // Prepared once for the pass, on the first row that needs it.
@@ -317,6 +316,8 @@ bool ZelDBCache::UpdatePass() {
         const bool updated = WriteUpdate(
             facts, row.id, row.modified,
             [&](const std::vector<std::string>& values) { return update->Run(values); });
+        if (updated)
+            CallWritten();
         Count([updated](ScanCounts& counts) { ++(updated ? counts.updated : counts.unreadable); });
     }
     rows.Close();
@@ -393,10 +394,11 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
         if (++taken == kPassBlockRows && !server)
             cache.emplace(GetConnection());
         const RecordingFacts facts = ahead.Take();
-        MarkChanged();
         StepStatus(Format("[%u] Inserting call ", ReadStatus().counter + 1, facts.path));
         NotifyProgress();
         const bool added = WriteNewCall(facts);
+        if (added)
+            CallWritten();
         Count([added](ScanCounts& counts) { ++(added ? counts.indexed : counts.unreadable); });
     }
     rows.Close();
@@ -463,6 +465,8 @@ bool ZelDBCache::DeletePass(const char* savepoint) {
             savepoint);
         return false;
     }
+    if (removed > 0)
+        MarkChanged();
     Count([removed](ScanCounts& counts) { counts.removed += removed; });
     return true;
 }
@@ -528,8 +532,11 @@ bool ZelDBCache::DeleteFoldersPass() {
     if (!Exec(*statement, deleteFolders))
         return fail(deleteFolders);
 
-    if (savepoint->Commit())
+    if (savepoint->Commit()) {
+        if (removed > 0)
+            MarkChanged();
         Count([removed](ScanCounts& counts) { counts.removed += removed; });
+    }
     Exec(*statement, "DROP TABLE IF EXISTS [" + name + "]");
     ForgetCachedIds();
     return true;

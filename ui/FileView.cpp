@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QFont>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/AppFolders.h"
@@ -88,11 +91,13 @@ void CFileView::Clear() {
     m_remembered = nullptr;
     m_tree->clear();
     m_roots.clear();
+    m_shown.clear();
 }
 
 void CFileView::OnCommand(int command) {
-    if (command == Command::DirScanEnd)
-        FillFolderTree();
+    if (command == Command::DirScanEnd || command == Command::DirChange ||
+        command == Command::CallsChanged)
+        RefreshFolderTree();
 }
 
 CFileView::FolderInfoPtr CFileView::NewNode(const std::string& path, const std::string& name,
@@ -112,10 +117,50 @@ CFileView::FolderInfoPtr CFileView::NewNode(const std::string& path, const std::
 void CFileView::FillFolderTree() {
     if (m_tree->topLevelItemCount() > 0)
         return;
+    Paths all;
+    if (ListFolders(all))
+        Build(all);
+}
+
+void CFileView::RefreshFolderTree() {
+    if (m_tree->topLevelItemCount() == 0) {
+        FillFolderTree();
+        return;
+    }
+    Paths all;
+    if (!ListFolders(all) || all == m_shown)
+        return;
+    // Built again whole; what the person chose is taken over by path.
+    const FolderInfo* current = NodeOf(m_tree->currentItem());
+    const std::string currentPath = current ? current->path : std::string();
+    std::vector<std::string> closed;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const FolderInfo* node = NodeOf(*it);
+        if (node && !(*it)->isExpanded())
+            closed.push_back(node->path);
+    }
+    const int scrolled = m_tree->verticalScrollBar()->value();
+    Clear();
+    Build(all);
+    // The current item first: making it current opens the folders above it.
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const FolderInfo* node = NodeOf(*it);
+        if (node && !currentPath.empty() && node->path == currentPath)
+            m_tree->setCurrentItem(*it);
+    }
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const FolderInfo* node = NodeOf(*it);
+        if (node && std::find(closed.begin(), closed.end(), node->path) != closed.end())
+            (*it)->setExpanded(false);
+    }
+    m_tree->verticalScrollBar()->setValue(scrolled);
+}
+
+bool CFileView::ListFolders(Paths& all) {
     const auto security = ZelSecurity::Instance();
     const auto user = security->CurrentUser();
     if (!user)
-        return;
+        return false;
 
     // The user's folders come from the users file: written as literals with their quotes
     // doubled, they never change the statement.
@@ -141,12 +186,16 @@ void CFileView::FillFolderTree() {
         MainLog()->Log(
             "GetWatchFolders(): *** ERROR *** exception '%s' while fetching folders list.\n",
             error.what());
-        return;
+        return false;
     }
-    Paths all = m_watched ? m_watched() : Paths();
+    all = m_watched ? m_watched() : Paths();
     all.insert(all.end(), paths.begin(), paths.end());
     all = folder_order::Arrange(std::move(all));
+    return true;
+}
 
+void CFileView::Build(const Paths& all) {
+    m_shown = all;
     QFont bold = m_tree->font();
     bold.setBold(true);
     size_t position = 0;

@@ -50,9 +50,14 @@ public:
 
     // Fills the tree for the logged-in user unless it holds items already.
     void FillFolderTree();
+    // Shows the folders watched or indexed since the tree was filled (and leaves out those gone)
+    // at once, keeping the current folder and the folders the person closed; fills an empty
+    // tree.
+    void RefreshFolderTree();
     // Deletes every item and node.
     void Clear();
-    // Index notices passed on by the main window: a finished scan fills an empty tree.
+    // Index notices passed on by the main window: a finished scan, a changed watch list or new
+    // calls bring the tree up to date.
     void OnCommand(int command);
 
     // The context menu for a right click at a point of the tree, or for the keyboard (which
@@ -70,6 +75,10 @@ public:
 
 private:
     using Paths = std::vector<std::string>;
+    // The folders to show, in tree order; false when the index could not be asked or nobody is
+    // logged in.
+    bool ListFolders(Paths& all);
+    void Build(const Paths& all);
     size_t AddSubfolders(FolderInfo& parent, const Paths& paths, size_t position);
     FolderInfoPtr NewNode(const std::string& path, const std::string& name, bool root,
                           QTreeWidgetItem* item);
@@ -79,6 +88,7 @@ private:
 
     CViewTree* m_tree;
     std::vector<FolderInfoPtr> m_roots;
+    Paths m_shown;  // the folders the tree was built from
     FolderInfo* m_remembered = nullptr;
     std::function<std::vector<std::string>()> m_watched;
     std::shared_ptr<ZelDBCache> m_index;

@@ -4,7 +4,44 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeySequence>
+#include <QSortFilterProxyModel>
 #include <algorithm>
+#include <string_view>
+
+#include "core/QmLogger.h"
+
+namespace {
+
+// Leaves out the lines of the statements run while they are not asked for.
+class SqlLineFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void SetSqlShown(bool shown) {
+        if (shown == m_sqlShown)
+            return;
+        m_sqlShown = shown;
+        invalidateRowsFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        if (m_sqlShown)
+            return true;
+        const auto* lines = static_cast<const COutputLines*>(sourceModel());
+        if (parent.isValid() || row >= lines->rowCount())
+            return true;
+        // The rule looks at the start of a line only.
+        const QByteArray start = lines->Line(row).left(64).toUtf8();
+        return !IsSqlLogLine(
+            std::string_view(start.constData(), static_cast<size_t>(start.size())));
+    }
+
+private:
+    bool m_sqlShown = false;
+};
+
+}  // namespace
 
 COutputLines::COutputLines(int maxLines, QObject* parent)
     : QAbstractListModel(parent), m_maxLines(maxLines) {}
@@ -58,7 +95,11 @@ void COutputLines::Clear() {
 
 COutputList::COutputList(int maxLines, QWidget* parent)
     : QListView(parent), m_lines(new COutputLines(maxLines, this)) {
-    setModel(m_lines);
+    auto* filter = new SqlLineFilter(this);
+    filter->setSourceModel(m_lines);
+    filter->SetSqlShown(true);  // until the tab offers the choice
+    m_shown = filter;
+    setModel(m_shown);
     // Every row one line of one height: the view then lays out ten thousand rows at once.
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -85,6 +126,34 @@ COutputList::COutputList(int maxLines, QWidget* parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+void COutputList::OfferSqlFilter() {
+    if (m_showSql)
+        return;
+    m_showSql = new QAction(QStringLiteral("Show SQL"), this);
+    m_showSql->setData(kShowSql);
+    m_showSql->setCheckable(true);
+    m_showSql->setChecked(false);
+    auto* filter = static_cast<SqlLineFilter*>(m_shown);
+    connect(m_showSql, &QAction::toggled, this, [this, filter](bool shown) {
+        filter->SetSqlShown(shown);
+        // The line that was current stays in view when the others come or go.
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    });
+    filter->SetSqlShown(false);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addActions({separator, m_showSql});
+}
+
+int COutputList::ShownCount() const {
+    return m_shown->rowCount();
+}
+
+QString COutputList::ShownLine(int row) const {
+    return m_shown->index(row, 0).data().toString();
+}
+
 void COutputList::AppendLines(const QStringList& lines) {
     m_lines->Append(lines);
 }
@@ -104,6 +173,6 @@ QString COutputList::SelectedText() const {
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList lines;
     for (const QModelIndex& index : rows)
-        lines.push_back(Line(index.row()));
+        lines.push_back(index.data().toString());
     return lines.join(QLatin1Char('\n'));
 }

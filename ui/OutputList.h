@@ -28,9 +28,13 @@ private:
     std::deque<QString> m_lines;
 };
 
+class QAction;
+class QSortFilterProxyModel;
+
 // One tab of the output pane: a list of text lines in the default font. The context menu
-// copies the selected lines, clears the list or hides the pane. The view never scrolls by
-// itself when lines are added.
+// copies the selected lines, clears the list or hides the pane; in a tab that offers it, "Show
+// SQL" shows the lines of the statements run (IsSqlLogLine), which are hidden until then. The
+// view never scrolls by itself when lines are added.
 class COutputList : public QListView {
     Q_OBJECT
 public:
@@ -38,15 +42,25 @@ public:
     static constexpr int kCopy = 57634;
     static constexpr int kClear = 57632;
     static constexpr int kHide = 149;
+    static constexpr int kShowSql = 150;
 
     explicit COutputList(int maxLines, QWidget* parent = nullptr);
+
+    // Adds "Show SQL" to the context menu; SQL lines are hidden until it is checked.
+    void OfferSqlFilter();
+    // The "Show SQL" item, nullptr when the tab does not offer it.
+    QAction* ShowSqlAction() const { return m_showSql; }
 
     void AppendLines(const QStringList& lines);
     // The whole content at once; the last line is scrolled into view.
     void SetLines(const QStringList& lines);
     void Clear();
+    // Every line kept, shown or not.
     int Count() const { return m_lines->rowCount(); }
     QString Line(int row) const { return m_lines->Line(row); }
+    // The lines shown, in the view's rows.
+    int ShownCount() const;
+    QString ShownLine(int row) const;
     // The selected lines, in list order, one per line.
     QString SelectedText() const;
 
@@ -56,4 +70,6 @@ signals:
 
 private:
     COutputLines* m_lines;
+    QSortFilterProxyModel* m_shown = nullptr;
+    QAction* m_showSql = nullptr;
 };

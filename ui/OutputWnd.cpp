@@ -48,6 +48,8 @@ COutputWnd::COutputWnd(QWidget* parent) : QDockWidget(Text(kTitle), parent) {
     m_fileLog = new COutputList(0, m_tabs);  // a recording's log is at most 16 MiB
     m_security = new COutputList(kMaxLines, m_tabs);
     m_log = new COutputList(kMaxLines, m_tabs);
+    // Most of the program's log is the statements run; they show when asked for.
+    m_log->OfferSqlFilter();
     m_tabs->addTab(m_fileLog, Text(kFileLogTitle));
     m_tabs->addTab(m_security, Text(kSecurityTitle));
     m_tabs->addTab(m_log, Text(kLogTitle));

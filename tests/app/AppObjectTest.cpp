@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 
 #include "app/LoadingDlg.h"
@@ -108,6 +109,36 @@ TEST(AppObjectTest, AStartThatFailsAfterItsBannerEndsItInBothLogs) {
         ASSERT_NE(ended, std::string::npos) << log;
         EXPECT_NE(log.find(std::string(80, '*') + "\n", ended), std::string::npos) << log;
     }
+}
+
+// The status bar follows a scan with its own count and says what it did when it ends; a scan
+// that wrote nothing leaves it empty, and notices that are not about progress leave it alone.
+TEST(AppObjectTest, TheStatusBarTellsTheCountOfTheScanAndItsEnd) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct {
+        int code;
+        ZelDBCache::Status status;
+        const char* text;  // nullptr: left as it is
+    } cases[] = {
+        {ZelDBCache::kProgress, {"", 3280, -1, 0}, "Looking for calls: 3,280 found"},
+        {ZelDBCache::kProgress, {"", 12, 3280, 0}, "Indexing calls: 12 of 3,280"},
+        {ZelDBCache::kFullScanEnd, {"", 3280, -1, 3280}, "3,280 calls indexed"},
+        {ZelDBCache::kScanComplete, {"", 3280, -1, 3280}, "3,280 calls indexed"},
+        {ZelDBCache::kScanEnd, {"", 2, -1, 1}, "1 call indexed"},
+        {ZelDBCache::kScanEnd, {"", 1, -1, 0}, ""},
+        {ZelDBCache::kScanComplete, {"", 0, -1, 0}, ""},
+        {ZelDBCache::kCallsChanged, {"", 1, -1, 1}, nullptr},
+        {ZelDBCache::kGatheringStarts, {"", 0, -1, 0}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> text = CSonnexApp::ScanStatusText(c.code, c.status);
+        if (!c.text)
+            EXPECT_FALSE(text.has_value()) << c.code;
+        else
+            EXPECT_EQ(text.value_or("<none>").toStdString(), c.text) << c.code;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(AppObjectTest, LibrarySettingsReachTheRunningIndexServiceAtOnce) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <thread>
 #include <vector>
 
 #include "core/AppLogs.h"
@@ -77,6 +78,112 @@ TEST_F(LoggerTest, FileExactlyAtTheLimitIsNotRotated) {
     logger.Log("b\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("SNX_Test.txt")));
     EXPECT_EQ(entry, "b\n");
+}
+
+// Each rotation moves every old file one generation on: "-old.txt" is always the newest, then
+// "-old.2.txt" and so on up to the number kept; the oldest goes. A smaller count takes away the
+// generations beyond it at the next rotation.
+TEST_F(LoggerTest, RotationKeepsTheOldFilesInOrderUpToTheirNumber) {
+    logger.SetSizeLimit(64);
+    const auto generationOf = [&](unsigned generation) -> std::string {
+        const std::string path =
+            generation == 0 ? logger.GetCurrentPath() : logger.GetOldPath(generation);
+        if (!std::filesystem::exists(path))
+            return "-";
+        const std::string text = ReadWholeFile(path);
+        const size_t at = text.find("file ");
+        return at == std::string::npos ? "?" : text.substr(at + 5, text.find(' ', at + 5) - at - 5);
+    };
+    const auto generations = [&](unsigned upTo) {
+        std::string shown;
+        for (unsigned generation = 1; generation <= upTo; ++generation)
+            shown += (generation > 1 ? " " : "") + generationOf(generation);
+        return shown;
+    };
+    int file = 0;
+    const auto rotate = [&](int times) {
+        for (int i = 0; i < times; ++i)  // each entry crosses the limit
+            logger.Log("Test - file %d %s\n", file++, std::string(60, 'x').c_str());
+    };
+
+    const struct {
+        unsigned kept;
+        int rotations;
+        const char* generations;  // the files of "-old.txt" to "-old.6.txt"
+    } cases[] = {
+        {1, 3, "2 - - - - -"},  {3, 2, "4 3 2 - - -"},   {5, 4, "8 7 6 5 4 -"},
+        {5, 2, "10 9 8 7 6 -"}, {2, 1, "11 10 - - - -"},  // generations 3 to 5 go
+        {0, 1, "12 - - - - -"},                           // at least one old file
+    };
+    for (const auto& c : cases) {
+        logger.SetOldFiles(c.kept);
+        rotate(c.rotations);
+        EXPECT_EQ(generations(6), c.generations) << c.kept;
+        EXPECT_EQ(generationOf(0), "-");
+    }
+    EXPECT_EQ(logger.GetOldPath(), dir.path() + "//SNX_Test-old.txt");
+    EXPECT_EQ(logger.GetOldPath(2), dir.path() + "//SNX_Test-old.2.txt");
+}
+
+// A hold keeps back what its thread logs: released, the entries are written in order with the
+// times they were logged at and reach the callback; discarded, they are not written at all.
+// Other threads, and a hold that grew past its limit, write at once.
+TEST_F(LoggerTest, AHoldWritesItsEntriesOnlyWhenReleased) {
+    std::vector<std::string> called;
+    logger.SetLineCallback([&](const std::string& line) { called.push_back(line); });
+    const auto file = [&] { return ReadWholeFile(logger.GetCurrentPath()); };
+    {
+        CQmLogger::Hold quiet(logger);
+        logger.Log("Quiet - dropped\n");
+        std::thread other([&] { logger.Log("Other - at once\n"); });
+        other.join();
+        EXPECT_NE(file().find("Other - at once"), std::string::npos);
+        quiet.Discard();
+        logger.Log("After - at once\n");
+    }
+    {
+        CQmLogger::Hold kept(logger);
+        logger.Log("Kept - first\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        {
+            CQmLogger::Hold inner(logger);
+            logger.Log("Kept - inner\n");
+        }  // into the outer hold
+        logger.Log("Kept - last\n");
+        EXPECT_EQ(file().find("Kept"), std::string::npos);
+    }
+    const std::string text = file();
+    EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
+    const size_t first = text.find("Kept - first\n");
+    const size_t inner = text.find("Kept - inner\n");
+    const size_t last = text.find("Kept - last\n");
+    ASSERT_NE(last, std::string::npos) << text;
+    EXPECT_LT(first, inner);
+    EXPECT_LT(inner, last);
+    // Stamped when logged, not when written.
+    EXPECT_NE(text.substr(first - 26, 23), text.substr(inner - 26, 23)) << text;
+    EXPECT_EQ(called,
+              (std::vector<std::string>{"Other - at once\n", "After - at once\n", "Kept - first\n",
+                                        "Kept - inner\n", "Kept - last\n"}));
+
+    // Whether a hold has more than statements to tell.
+    for (const bool withWord : {false, true}) {
+        CQmLogger::Hold lease(logger);
+        logger.Log("SQL - Execute (0000ABCD: SELECT 1)\n");
+        logger.Log("ODBC: driver message [08S01] (0) 'gone'\n");
+        if (withWord)
+            logger.Log("ZelDBCache - This instance keeps the shared index.\n");
+        EXPECT_EQ(lease.HoldsOnlySql(), !withWord);
+        lease.Discard();
+    }
+
+    CQmLogger::Hold big(logger);
+    const std::string line(1000, 'b');
+    for (size_t i = 0; i * line.size() <= CQmLogger::Hold::kLimitBytes; ++i)
+        logger.Log("Big - %s\n", line.c_str());
+    logger.Log("Big - through\n");
+    EXPECT_NE(file().find("Big - through\n"), std::string::npos);
+    big.Discard();
 }
 
 TEST_F(LoggerTest, FileMovedByAnotherWriterIsLeftToItAndTheNextEntryGoesToTheNewFile) {

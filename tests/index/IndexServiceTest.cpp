@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +37,10 @@ protected:
             WriteRecording(rec + "/" + name);
         WriteRecording(other + "/d.zel");
         cache.SetNotifier([this](int code) {
+            const ZelDBCache::Status status = cache.ReadStatus();
             std::lock_guard lock(m_lock);
             m_codes.push_back(code);
+            m_statuses.push_back(status);
             m_arrived.notify_all();
         });
         ASSERT_TRUE(
@@ -76,6 +80,15 @@ protected:
                 codes.push_back(m_codes[i]);
         return codes;
     }
+    // The notices after the first `after`, progress notices too, each with the status as it
+    // was read when the notice came.
+    std::vector<std::pair<int, ZelDBCache::Status>> Notices(size_t after) {
+        std::lock_guard lock(m_lock);
+        std::vector<std::pair<int, ZelDBCache::Status>> notices;
+        for (size_t i = after; i < m_codes.size(); ++i)
+            notices.emplace_back(m_codes[i], m_statuses[i]);
+        return notices;
+    }
     bool Logged(const std::string& text) {
         return ReadWholeFile(MainLog()->GetCurrentPath()).find(text) != std::string::npos;
     }
@@ -87,6 +100,7 @@ protected:
     std::mutex m_lock;
     std::condition_variable m_arrived;
     std::vector<int> m_codes;
+    std::vector<ZelDBCache::Status> m_statuses;
 };
 
 TEST_P(IndexServiceTest, FullScanIndexesEveryReadableRecordingAndSkipsTheRest) {
@@ -243,6 +257,103 @@ TEST_P(IndexServiceTest, PollingPicksUpEditsInPlaceOnlyWhenEnabled) {
     EXPECT_TRUE(Logged("ZelDBCache - Watch folders list polling.\n"));
     EXPECT_TRUE(Logged("ZelDBCache - Watch folders polling complete, duration: "));
     EXPECT_EQ(One("SELECT [comment] FROM [calls] WHERE [file_name]='a.zel'"), "edited in place");
+}
+
+// Each poll counts what it reads itself: a recording that cannot be read is read again at every
+// poll, and every poll tells the same count, ending with a notice of its end that says how many
+// calls it wrote. Calls are changed only by calls written or removed, not by a recording that
+// could not be read.
+TEST_P(IndexServiceTest, EachPollCountsItsOwnRecordingsAndTellsWhenItEnds) {
+    WriteWholeFile(rec + "/broken.zel", "not a recording");
+    WriteRecording(rec + "/sub/d.zel");
+    cache.SetWatchFolders({rec});
+    ASSERT_TRUE(cache.FullScan());
+    EXPECT_EQ(cache.ReadStatus().indexed, 4u);
+
+    const struct {
+        const char* added;    // a new recording before the poll
+        const char* removed;  // a recording gone before the poll
+        uint32_t read;
+        uint32_t indexed;
+        bool callsChanged;
+    } polls[] = {
+        {nullptr, nullptr, 1, 0, false},    {nullptr, nullptr, 1, 0, false},
+        {"new.zel", nullptr, 2, 1, true},   {nullptr, nullptr, 1, 0, false},
+        {nullptr, "sub/c.zel", 1, 0, true}, {nullptr, nullptr, 1, 0, false},
+    };
+    for (const auto& poll : polls) {
+        if (poll.added)
+            WriteRecording(rec + "/" + poll.added);
+        if (poll.removed)
+            fs::remove(rec + "/" + poll.removed);
+        std::this_thread::sleep_for(3 * 1ms * ZelDBCache::kProgressIntervalMs);
+        const size_t seen = CodeCount();
+        ASSERT_TRUE(cache.PollFolders());
+        const auto notices = Notices(seen);
+        ASSERT_FALSE(notices.empty());
+        for (const auto& [code, status] : notices) {
+            if (code == ZelDBCache::kProgress) {
+                EXPECT_LE(status.counter, poll.read) << status.text;
+            }
+        }
+        EXPECT_EQ(notices.front().first, ZelDBCache::kProgress);
+        EXPECT_EQ(notices.front().second.counter, 1u);
+        const auto end = std::find_if(notices.begin(), notices.end(), [](const auto& notice) {
+            return notice.first == ZelDBCache::kScanEnd;
+        });
+        ASSERT_NE(end, notices.end());
+        EXPECT_EQ(end->second.counter, poll.read);
+        EXPECT_EQ(end->second.indexed, poll.indexed);
+        const std::vector<int> codes = Codes(seen);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), ZelDBCache::kCallsChanged),
+                  poll.callsChanged ? 1 : 0);
+    }
+
+    fs::remove(rec + "/broken.zel");
+    ASSERT_TRUE(cache.FullScan());
+    const size_t seen = CodeCount();
+    ASSERT_TRUE(cache.PollFolders());
+    EXPECT_TRUE(Notices(seen).empty());
+}
+
+// A poll that changes nothing leaves only its two lines in the log; the statements of a folder
+// whose look changed calls are all written, in order.
+TEST_P(IndexServiceTest, AQuietPollWritesNoStatementsToTheLog) {
+    cache.SetWatchFolders({rec});
+    ASSERT_TRUE(cache.FullScan());
+    const struct {
+        const char* name;
+        std::function<void()> change;  // before the poll
+        bool sql;
+    } polls[] = {
+        {"nothing changed", [] {}, false},
+        {"a new call", [&] { WriteRecording(rec + "/sub/new.zel"); }, true},
+        {"nothing changed again", [] {}, false},
+        {"a call gone", [&] { fs::remove(rec + "/a.zel"); }, true},
+        // Read again at every poll: it says so itself, on the reading thread.
+        {"an unreadable recording", [&] { WriteWholeFile(rec + "/broken.zel", "not one"); }, false},
+    };
+    for (const auto& poll : polls) {
+        poll.change();
+        const std::string path = MainLog()->GetCurrentPath();
+        const size_t before = fs::exists(path) ? fs::file_size(path) : 0;
+        ASSERT_TRUE(cache.PollFolders()) << poll.name;
+        const std::string logged = ReadWholeFile(path).substr(before);
+        std::istringstream lines(logged);
+        std::vector<std::string> sql;
+        for (std::string line; std::getline(lines, line);)
+            if (IsSqlLogLine(line))
+                sql.push_back(line);
+        EXPECT_EQ(!sql.empty(), poll.sql) << poll.name << "\n" << logged;
+        EXPECT_NE(logged.find("ZelDBCache - Watch folders list polling.\n"), std::string::npos);
+        EXPECT_NE(logged.find("ZelDBCache - Watch folders polling complete"), std::string::npos);
+        if (!poll.sql)
+            EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
+        else
+            EXPECT_NE(logged.find("Change detected in folder '"), std::string::npos) << logged;
+    }
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{rec + "/b.zel", rec + "/sub/c.zel", rec + "/sub/new.zel"}));
 }
 
 TEST_P(IndexServiceTest, StopDuringAScanEndsPromptly) {

@@ -139,21 +139,55 @@ TEST_F(FileViewTest, RestrictedUsersSeeOnlyTheirFolders) {
     }
 }
 
-// The tree is filled at login; a finished scan fills it only when it is empty, so folders
-// found meanwhile show at the next login, and folders no longer watched go.
-TEST_F(FileViewTest, ScansShowNewFoldersAtTheNextLogin) {
+// The tree is filled at login and follows the index while the user is logged in: a folder
+// watched meanwhile shows at once, its subfolders as soon as a scan or a poll has indexed them,
+// and a folder no longer watched goes. The current folder and the folders closed stay so.
+TEST_F(FileViewTest, FoldersWatchedOrIndexedWhileLoggedInShowAtOnce) {
     LogIn("Sonnex", kAdminPassword);
     EXPECT_EQ(Refill(), "empty rec(A a b(x) O'Brien) sales");
-    Record("rec/new/7.zel");
-    watched.pop_back();  // "sales"
-    Scan();
-    view.OnCommand(32950);  // "Dir Scan End"
-    EXPECT_EQ(Describe(view.Roots()), "empty rec(A a b(x) O'Brien) sales");
+    view.Tree()->setCurrentItem(ItemNamed("x"));
+    ItemNamed("rec")->setExpanded(false);
 
-    view.Clear();  // log-off
-    EXPECT_EQ(view.Tree()->topLevelItemCount(), 0);
+    // A folder added in the settings: shown before its first scan, then with its subfolders.
+    Record("added/one/7.zel");
+    Record("added/two/8.zel");
+    watched.push_back(dir.File("added"));
+    view.RefreshFolderTree();
+    EXPECT_EQ(Describe(view.Roots()), "added empty rec(A a b(x) O'Brien) sales");
+    // The notices of a finished scan, of new calls and of a changed watch list.
+    const struct {
+        const char* recording;  // indexed before the notice
+        int command;
+        const char* tree;
+    } steps[] = {
+        {nullptr, 32950, "added(one two) empty rec(A a b(x) O'Brien) sales"},
+        {"rec/new/9.zel", 32795, "added(one two) empty rec(A a b(x) new O'Brien) sales"},
+        {"added/one/deep/10.zel", 32789,
+         "added(one(deep) two) empty rec(A a b(x) new O'Brien) sales"},
+    };
+    for (const auto& step : steps) {
+        if (step.recording)
+            Record(step.recording);
+        Scan();
+        view.OnCommand(step.command);
+        EXPECT_EQ(Describe(view.Roots()), step.tree) << step.command;
+        ASSERT_NE(view.Tree()->currentItem(), nullptr);
+        EXPECT_EQ(view.Tree()->currentItem()->text(0), QStringLiteral("x"));
+        EXPECT_FALSE(ItemNamed("rec")->isExpanded());
+        EXPECT_TRUE(ItemNamed("added")->isExpanded());
+    }
+
+    // A folder no longer watched goes with the scan that removes its calls.
+    watched.erase(std::find(watched.begin(), watched.end(), dir.File("sales")));
+    Scan();
     view.OnCommand(32950);
-    EXPECT_EQ(Describe(view.Roots()), "empty rec(A a b(x) new O'Brien)");
+    EXPECT_EQ(Describe(view.Roots()), "added(one(deep) two) empty rec(A a b(x) new O'Brien)");
+
+    // Logged off, the tree stays empty.
+    view.Clear();
+    ZelSecurity::Instance()->LogOff();
+    view.OnCommand(32950);
+    EXPECT_EQ(view.Tree()->topLevelItemCount(), 0);
 }
 
 // A double click opens all calls of the folder and below; a preset opens its time frame and

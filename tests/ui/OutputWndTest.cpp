@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -47,6 +52,29 @@ protected:
         return std::regex_match(
             line.toStdString(),
             std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} : )" + message));
+    }
+
+    // Opens the list's context menu with a right click and clicks the item, as a person does.
+    static void ChooseFromContextMenu(COutputList& list, const QString& text) {
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == text) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {},
+                                      menu->actionGeometry(action).center());
+                    clicked = true;
+                    return;
+                }
+            }
+            menu->close();
+        });
+        const QPoint at = list.viewport()->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &event);
+        EXPECT_TRUE(clicked) << text.toStdString();
     }
 
     QApplication& app = TestApplication();
@@ -227,6 +255,65 @@ TEST_F(OutputWndTest, TheLogTabKeepsTheNewestLinesAndTheSelectionFollowsItsLine)
     ASSERT_TRUE(logBatch(100));
     EXPECT_EQ(log.Count(), COutputWnd::kMaxLines);
     EXPECT_TRUE(log.selectionModel()->selectedRows().isEmpty());
+}
+
+// The statements the database layer logs, and the driver's answers to them, are hidden in the
+// "Log" tab until "Show SQL" is chosen in its context menu; the other lines, errors of the
+// database layer among them, always show. The other tabs have no such choice.
+TEST_F(OutputWndTest, TheLogTabHidesSqlLinesUntilAskedToShowThem) {
+    pane->show();
+    COutputList& log = Tab(COutputWnd::kLogTab);
+    const char* const lines[] = {
+        "ZelDBCache - Watch folders list polling.\n",
+        "SQL - Execute (0000ABCD: SELECT 1)\n",
+        "SQL - Prepare (0000ABCD: INSERT INTO [calls] VALUES (?))\n",
+        "SQL - Values (0000ABCD: 'a')\n",
+        "ODBC: driver message [HY000] (1) 'no such table: x'\n",
+        "ODBC: *** ERROR *** Exception 'no such table' in query (SELECT 1)\n",
+        "App - SQL - not a statement\n",
+        "ZelDBCache - Watch folders polling complete, duration: 0 s.\n",
+    };
+    for (const char* line : lines)
+        MainLog()->Log("%s", line);
+    ASSERT_TRUE(WaitForRows(COutputWnd::kLogTab, 8));
+    const auto shown = [&] {
+        std::vector<std::string> messages;
+        for (int row = 0; row < log.ShownCount(); ++row)
+            messages.push_back(log.ShownLine(row).mid(26).toStdString());
+        return messages;
+    };
+    const std::vector<std::string> withoutSql = {
+        "ZelDBCache - Watch folders list polling.",
+        "ODBC: *** ERROR *** Exception 'no such table' in query (SELECT 1)",
+        "App - SQL - not a statement",
+        "ZelDBCache - Watch folders polling complete, duration: 0 s.",
+    };
+    EXPECT_EQ(shown(), withoutSql);
+    ASSERT_NE(log.ShowSqlAction(), nullptr);
+    EXPECT_FALSE(log.ShowSqlAction()->isChecked());
+    EXPECT_EQ(Tab(COutputWnd::kSecurityTab).ShowSqlAction(), nullptr);
+    EXPECT_EQ(Tab(COutputWnd::kFileLogTab).ShowSqlAction(), nullptr);
+
+    // A selected line stays selected while the others come and go, and copies as it shows.
+    log.setCurrentIndex(log.model()->index(2, 0));
+    ChooseFromContextMenu(log, QStringLiteral("Show SQL"));
+    EXPECT_TRUE(log.ShowSqlAction()->isChecked());
+    ASSERT_EQ(log.ShownCount(), 8);
+    std::vector<std::string> all;
+    for (const char* line : lines)
+        all.emplace_back(line, std::strlen(line) - 1);
+    EXPECT_EQ(shown(), all);
+    EXPECT_TRUE(log.SelectedText().endsWith(QStringLiteral("App - SQL - not a statement")));
+
+    // New lines follow the choice too.
+    MainLog()->Log("SQL - Execute (0000ABCD: SELECT 2)\n");
+    ASSERT_TRUE(WaitForRows(COutputWnd::kLogTab, 9));
+    EXPECT_EQ(log.ShownCount(), 9);
+    ChooseFromContextMenu(log, QStringLiteral("Show SQL"));
+    EXPECT_FALSE(log.ShowSqlAction()->isChecked());
+    EXPECT_EQ(shown(), withoutSql);
+    EXPECT_EQ(log.Count(), 9);
+    EXPECT_TRUE(log.SelectedText().endsWith(QStringLiteral("App - SQL - not a statement")));
 }
 
 }  // namespace
