@@ -228,6 +228,11 @@ void WavExport::ExportListed(const std::string& source, const std::string& folde
             return;
         }
         entry.call = WavExportCall::FromRecording(recording);
+        const auto indexed = m_options.indexedDirections.find(source);
+        if (indexed != m_options.indexedDirections.end()) {
+            entry.call.incoming = indexed->second == 'I';
+            entry.call.outgoing = indexed->second == 'O';
+        }
         entry.fileName = SuggestedWavName(entry.call);
         // Names are taken in list order, so that calls of the same name are numbered as listed.
         turn.Wait();

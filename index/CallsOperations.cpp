@@ -503,6 +503,28 @@ std::string ZelCallsDatabase::MakeFileList(const std::string& inputTable) {
     return output;
 }
 
+std::unordered_map<std::string, char> ZelCallsDatabase::GetDirections(
+    const std::string& inputTable) {
+    // One text a row: the direction's letter ('-' for none), then the full path.
+    const std::string sql = Fill(
+        "SELECT (COALESCE([calls].[direction],'-') || [folders].[path] || '/' || "
+        "[calls].[file_name]) FROM ([calls] INNER JOIN [folders] ON "
+        "[calls].[folder_id]=[folders].[folder_id]) WHERE [calls].[call_id] IN "
+        "{{input_table}};",
+        "input_table", inputTable);
+    std::unordered_map<std::string, char> directions;
+    auto statement = NewStatement(GetConnection());
+    if (!statement || !ODBCClient::Succeeded(ODBCClient::ExecDirect(sql, *statement))) {
+        MainLog()->Log("ZelCache - *** ERROR *** SQL: %s'.\n", sql.c_str());
+        return directions;
+    }
+    std::string text;
+    while (ODBCClient::Succeeded(SQLFetch(statement->Handle())))
+        if (ODBCClient::GetText(*statement, kFullPathBytes, text) && text.size() > 1)
+            directions[text.substr(1)] = text[0] == 'I' || text[0] == 'O' ? text[0] : 0;
+    return directions;
+}
+
 std::vector<std::string> ZelCallsDatabase::GetFoldersList(const std::string& condition) {
     std::string sql = "SELECT [path] FROM [folders]";
     if (!condition.empty())

@@ -40,32 +40,26 @@ bool ReadFileTimes(const std::string& path, RecordingFacts& facts) {
     return true;
 }
 
-// Direction and caller id: the rules first, then, for numbers long enough to be outside lines
-// that the rules left open, the ring time and the call type.
+// Direction and caller id, as IndexedCallDirection decides; a call type that disagrees with
+// the rules' answer is logged.
 void ReadDirection(const ZelFile& recording, const DirectionRuleList& rules,
                    RecordingFacts& facts) {
     std::string callerId = recording.GetCallerID();
     const int callType = static_cast<int>(recording.GetCallType());
-    const int direction = ClassifyDirection(rules, callerId, callType);
-    if (IsIncomingCallType(direction)) {
+    int byRules = 0;
+    const int direction = IndexedCallDirection(rules, callerId, callType, facts.ringTime, &byRules);
+    if (IsIncomingCallType(byRules) && !IsIncomingCallType(callType))
+        MainLog()->Log("Call direction mismatch: outgoing CID: %s, CallType: %d", callerId.c_str(),
+                       callType);
+    else if (IsOutgoingCallType(byRules) && !IsOutgoingCallType(callType))
+        MainLog()->Log("Call direction mismatch: incoming CID: %s, CallType: %d", callerId.c_str(),
+                       callType);
+    if (direction == kDirectionIncoming)
         facts.direction = kDirectionColumnIncoming;
-        if (!IsIncomingCallType(callType))
-            MainLog()->Log("Call direction mismatch: outgoing CID: %s, CallType: %d",
-                           callerId.c_str(), callType);
-    } else if (IsOutgoingCallType(direction)) {
+    else if (direction == kDirectionOutgoing)
         facts.direction = kDirectionColumnOutgoing;
-        if (!IsOutgoingCallType(callType))
-            MainLog()->Log("Call direction mismatch: incoming CID: %s, CallType: %d",
-                           callerId.c_str(), callType);
-    }
     if (!callerId.empty() && (callerId[0] == '<' || callerId[0] == '>'))
         callerId.erase(0, 1);
-    if (!facts.direction && callerId.size() >= 7) {
-        if (facts.ringTime > 0 || IsIncomingCallType(callType))
-            facts.direction = kDirectionColumnIncoming;
-        else if (IsOutgoingCallType(callType))
-            facts.direction = kDirectionColumnOutgoing;
-    }
     facts.callerId = std::move(callerId);
 
     NumberPlanParts parts;

@@ -222,10 +222,13 @@ QVariant ZelDBListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-        case Qt::ToolTipRole:
             if (!TryCache(index.row()))
                 return {};
             return QString::fromStdString(GetItemText(index.row(), column->id));
+        case Qt::ToolTipRole:
+            if (!TryCache(index.row()))
+                return {};
+            return QString::fromStdString(GetItemToolTip(index.row(), column->id));
         case ImageRole:
             if (!TryCache(index.row()))
                 return kRowNotAvailable;
@@ -699,13 +702,29 @@ int ZelDBListModel::GetItemImage(int item, int columnId) const {
                 return kIncomingImage;
             if (!direction.empty() && direction[0] == 'O')
                 return kOutgoingImage;
-            return kNoImage;
+            return kUnknownDirectionImage;
         }
         case kScore:
             return flag(r.hasScore) ? kScoreImage : kNoImage;
         default:
             return kNoImage;
     }
+}
+
+std::string ZelDBListModel::GetItemToolTip(int item, int columnId) const {
+    if (columnId == kDirection) {
+        switch (GetItemImage(item, columnId)) {
+            case kIncomingImage:
+                return "Incoming";
+            case kOutgoingImage:
+                return "Outgoing";
+            case kUnknownDirectionImage:
+                return "Direction unknown";
+            default:
+                return {};
+        }
+    }
+    return GetItemText(item, columnId);
 }
 
 std::string ZelDBListModel::RowPath(int item) const {

@@ -67,6 +67,9 @@ QPixmap MakeImage(int image) {
         case ZelDBListModel::kSilencedImage:
             glyph = QStringLiteral("\u2205");
             break;
+        case ZelDBListModel::kUnknownDirectionImage:
+            glyph = QStringLiteral("?");
+            break;
         default:
             return {};
     }

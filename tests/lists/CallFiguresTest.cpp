@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "audio/WavExport.h"
+#include "lists/CSonnexDoc.h"
+#include "lists/ListJobs.h"
+#include "lists/ZelDBListModel.h"
+#include "lists/ZelListColumns.h"
+#include "recording/ZelFile.h"
+#include "tests/lists/ListFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDatabases.h"
+
+using namespace list_columns;
+
+namespace {
+
+// The figures of a call as the list shows them, the exported call list writes them and a report
+// counts them, over an index of a few calls made to show them. Each case runs on every engine.
+class CallFiguresTest : public ::testing::TestWithParam<SqlDialect::Engine> {
+protected:
+    void SetUp() override {
+        SONNEX_SKIP_MISSING_ENGINE(GetParam());
+        config.Load();
+    }
+    // `change` is run on the index before the list is made.
+    void Index(const std::vector<ListCall>& calls, const std::string& change = {}) {
+        index = std::make_unique<ListIndex>(UsableEngine(GetParam()), calls);
+        if (!change.empty())
+            index->Query(change);
+        document = index->MakeList();
+        model = std::make_unique<ZelDBListModel>(document.get(), &config);
+        model->SetDialingPlan("United Kingdom", "89");
+        model->Setup();
+        ASSERT_TRUE(WaitForView(*model));
+    }
+    // The row the list shows a file in, -1 when it shows none.
+    int RowOf(const std::string& name) {
+        const std::vector<std::string> names = ShownNames(*model);
+        const auto at = std::find(names.begin(), names.end(), name);
+        return at == names.end() ? -1 : static_cast<int>(at - names.begin());
+    }
+    std::string AllCallsTable() {
+        index->Query("CREATE TEMP TABLE [every_call] AS SELECT [call_id] FROM [calls]");
+        return "every_call";
+    }
+
+    int argc = 1;
+    char programName[8] = "test";
+    char* argv[2] = {programName, nullptr};
+    QCoreApplication app{argc, argv};
+    XMLAppConfig config;
+    std::unique_ptr<ListIndex> index;
+    std::unique_ptr<CSonnexDoc> document;
+    std::unique_ptr<ZelDBListModel> model;
+};
+
+ListCall Call(const std::string& name, const std::string& callerId, uint32_t callType,
+              uint32_t ringTime, const std::string& headerDirection) {
+    ListCall call;
+    call.folder = "main";
+    call.name = name;
+    call.call.callerId = callerId;
+    call.call.callType = callType;
+    call.call.ringTime = ringTime;
+    call.call.headerDirection = headerDirection;
+    return call;
+}
+
+// The index decides a call's direction; the recording's own direction field, which says
+// otherwise here, is not consulted. A call of no known direction is neither incoming nor outgoing
+// anywhere.
+TEST_P(CallFiguresTest, EachDirectionIsShownAlikeInTheListTheExportedCallListAndTheReport) {
+    const struct {
+        const char* name;
+        ListCall call;
+        int image;
+        const char* tip;
+        const char* csv;       // the call list's Direction field
+        const char* reported;  // the report table's direction, time in and time out
+    } cases[] = {
+        {"in.zel", Call("in.zel", "2125551234", 2, 3, "outgoing"), ZelDBListModel::kIncomingImage,
+         "Incoming", "I", "73 1 0"},
+        {"out.zel", Call("out.zel", "2125559876", 3, 0, "incoming"), ZelDBListModel::kOutgoingImage,
+         "Outgoing", "O", "79 0 1"},
+        {"unknown.zel", Call("unknown.zel", "1234", 0, 0, "outgoing"),
+         ZelDBListModel::kUnknownDirectionImage, "Direction unknown", "", "none 0 0"},
+        // Indexed under an earlier dialing plan, which made it outgoing: the index's word
+        // stands until the index is built again.
+        {"earlier.zel", Call("earlier.zel", "2125550000", 2, 3, "incoming"),
+         ZelDBListModel::kOutgoingImage, "Outgoing", "O", "79 0 1"},
+    };
+    std::vector<ListCall> calls;
+    for (const auto& c : cases)
+        calls.push_back(c.call);
+    Index(calls, "UPDATE [calls] SET [direction]='O' WHERE [file_name]='earlier.zel'");
+
+    // The exported call list, through the list's own export command.
+    TempDir out;
+    CSonnexDoc::SetWavExporter([&](const std::vector<std::string>& paths,
+                                   const std::unordered_map<std::string, char>& directions) {
+        WavExport::Options options;
+        options.formatTag = 1;
+        options.report = wav_report::Format::Csv;
+        options.indexedDirections = directions;
+        WavExport(options).ExportCalls(paths, out.path());
+    });
+    document->ExportToWav(AllCallsTable());
+    CSonnexDoc::SetWavExporter({});
+    std::map<std::string, std::string> csvDirections;  // by the recording's name
+    for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+        if (entry.path().extension() != ".csv")
+            continue;
+        std::istringstream lines(ReadWholeFile(entry.path().string()));
+        std::string line;
+        std::getline(lines, line);  // the titles
+        while (std::getline(lines, line)) {
+            std::vector<std::string> fields;
+            std::istringstream split(line);
+            for (std::string field; std::getline(split, field, ',');)
+                fields.push_back(field);
+            // Each call has a caller of its own.
+            if (fields.size() == 6 && fields[0] != "Total")
+                csvDirections[fields[2]] = fields[3];
+        }
+    }
+
+    // The report database of the list.
+    TempDir temp;
+    setenv("TMPDIR", temp.path().c_str(), 1);
+    CSonnexDoc::SetReportList({"/reports/Call List.rpt"});
+    QSignalSpy opened(document.get(), &CSonnexDoc::reportReady);
+    document->OpenReport(0);
+    ASSERT_TRUE(opened.wait(20000));
+    unsetenv("TMPDIR");
+    CSonnexDoc::SetReportList({});
+    std::string completed;
+    const auto report = ODBCClient::DriverConnect(
+        opened.front().at(0).toString().section(QLatin1Char('|'), 1, 1).toStdString(), completed);
+    ASSERT_TRUE(report);
+
+    std::map<std::string, std::string> expectedCsv;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = RowOf(c.name);
+        ASSERT_GE(row, 0);
+        model->CacheCalls(row, row);
+        EXPECT_EQ(model->GetItemImage(row, kDirection), c.image);
+        EXPECT_EQ(model->data(model->index(row, model->SectionOf(kDirection)), Qt::ToolTipRole)
+                      .toString()
+                      .toStdString(),
+                  c.tip);
+        expectedCsv["=\"" + c.call.call.callerId + "\""] = c.csv;
+        // Its duration counts as incoming or outgoing time only with that direction.
+        EXPECT_EQ(
+            QueryColumn(report,
+                        "SELECT ifnull([direction], 'none') || ' ' || [duration_in] || ' ' || "
+                        "[duration_out] FROM [ReportTable] WHERE [caller_id]='" +
+                            c.call.call.callerId + "'"),
+            std::vector<std::string>{c.reported});
+    }
+    EXPECT_EQ(csvDirections, expectedCsv);
+    // A report's counts: each direction apart, none folded into another.
+    EXPECT_EQ(QueryColumn(report,
+                          "SELECT sum([direction] = 73) || ' ' || sum([direction] = 79) || ' ' || "
+                          "sum([direction] IS NULL) FROM [ReportTable]"),
+              std::vector<std::string>{"1 2 1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CallFiguresTest, SONNEX_TEST_ENGINES);
+
+}  // namespace
