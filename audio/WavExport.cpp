@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr size_t kSamplesPerSecond = 8000;
+
 bool OpenRecording(ZelFile& recording, const std::string& path) {
     try {
         return recording.Open(path);
@@ -256,6 +258,9 @@ void WavExport::ExportListed(const std::string& source, const std::string& folde
             call.failure = "its audio cannot be read";
             return;
         }
+        // A header without a length: the call list gives the audio's, as the lists do.
+        if (entry.call.duration == 0)
+            entry.call.duration = static_cast<uint32_t>(samples.size() / kSamplesPerSecond);
         if (samples.empty())
             samples.assign(1, 0);  // a call without audio still gets its file
         call.exported = Write(recording, source, samples, target);

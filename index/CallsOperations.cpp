@@ -186,6 +186,8 @@ bool ZelCallsDatabase::WriteCallRow(const RecordingFacts& facts) {
         calls.pass_hash.Set(facts.passHash);
     calls.bookmarks.Set(facts.hasBookmarks);
     calls.duration.Set(facts.duration);
+    if (facts.durationMeasured)
+        calls.duration_measured.Set(true);
     calls.comment.Set(facts.comment);
     calls.extension_id.Set(m_currentExtensionId);
     calls.read_status.Set(0);

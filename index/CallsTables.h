@@ -51,6 +51,9 @@ public:
     ODBCField<uint32_t> pass_hash;
     ODBCField<ODBCWideText, 1024> score;
     ODBCField<ODBCNarrowText, 16> system;
+    // [duration] is the length of the audio: the header gave none. Added to indexes made
+    // without it when they are opened; NULL there, as for every call the header gives a length.
+    ODBCField<bool> duration_measured;
 };
 
 class ZelCallsDatabase::Table_folders : public ODBCTable {

@@ -71,6 +71,23 @@ void ReadDirection(const ZelFile& recording, const DirectionRuleList& rules,
     }
 }
 
+// A call whose header gives no length is as long as its audio, in whole seconds as the player
+// counts them (8000 samples a second). The samples are counted from the audio's size.
+void MeasureDuration(ZelFile& recording, RecordingFacts& facts) {
+    constexpr uint64_t kSamplesPerSecond = 8000;
+    uint64_t samples = 0;
+    try {
+        samples = recording.GetSampleCount();
+    } catch (const std::exception&) {
+        return;  // no audio, or of a format without a codec: no length to tell
+    }
+    const uint64_t seconds = samples / kSamplesPerSecond;
+    if (seconds == 0)
+        return;
+    facts.duration = static_cast<uint32_t>(std::min<uint64_t>(seconds, UINT32_MAX));
+    facts.durationMeasured = true;
+}
+
 void ReadScorePages(ZelFile& recording, RecordingFacts& facts) {
     facts.hasScoreChunk = recording.FindChunk(zelchunk::kScorePages) != nullptr;
     zelscore::ScorePages pages;
@@ -128,6 +145,8 @@ void ReadOpenForInsert(ZelFile& recording, const DirectionRuleList& rules, Recor
     recording.GetBookmarks(bookmarks);
     facts.hasBookmarks = !bookmarks.empty();
     facts.duration = recording.GetDuration();
+    if (facts.duration == 0)
+        MeasureDuration(recording, facts);
     facts.comment = recording.GetComment();
     facts.system = recording.GetSystem();
     ReadScorePages(recording, facts);

@@ -46,6 +46,7 @@ struct RecordingFacts {
     uint32_t passHash = 0;  // when encrypted
     bool hasBookmarks = false;
     uint32_t duration = 0;
+    bool durationMeasured = false;  // `duration` is the audio's length: the header gave none
     std::string comment;
     std::string system;
 

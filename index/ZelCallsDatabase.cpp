@@ -135,8 +135,28 @@ bool ZelCallsDatabase::CreateMissingTables() {
         if (!table || !table->Create())
             return false;
     }
-    return SetValue("Schema Version", "1") && SetValue("Calls Table Version", "1") &&
-           SetValue("Folders Table Version", "1") && SetValue("Extensions Table Version", "1");
+    return AddMissingColumns() && SetValue("Schema Version", "1") &&
+           SetValue("Calls Table Version", "1") && SetValue("Folders Table Version", "1") &&
+           SetValue("Extensions Table Version", "1");
+}
+
+bool ZelCallsDatabase::AddMissingColumns() {
+    auto statement = sqlrun::NewStatement(GetConnection());
+    if (!statement)
+        return false;
+    const ODBCFieldBase& measured = m_calls->duration_measured;
+    const std::string column =
+        "[duration_measured] " +
+        Dialect().ColumnType(measured.GetSQLType(), measured.GetColumnSize()) + ";";
+    if (!Dialect().IsSQLite())
+        return sqlrun::Exec(*statement, "ALTER TABLE [calls] ADD COLUMN IF NOT EXISTS " + column);
+    std::string count;
+    if (!sqlrun::QueryText(*statement,
+                           "SELECT count(*) FROM pragma_table_info('calls') WHERE "
+                           "[name]='duration_measured';",
+                           {}, 32, count))
+        return false;
+    return count != "0" || sqlrun::Exec(*statement, "ALTER TABLE [calls] ADD COLUMN " + column);
 }
 
 bool ZelCallsDatabase::Recreate() {

@@ -135,6 +135,8 @@ protected:
 
 private:
     bool CreateMissingTables();
+    // Columns added since the first indexes were made, added to an index that lacks them.
+    bool AddMissingColumns();
     // Fills the [calls] row buffer from what was read and writes it.
     bool WriteCallRow(const RecordingFacts& facts);
     bool SelectRowFolder(const std::string& path);

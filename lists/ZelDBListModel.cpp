@@ -84,6 +84,8 @@ struct ZelDBListModel::Rows {
         rowSet.AddExpression(path, "[path]", "[folders].[path]");
         rowSet.AddExpression(created, "[file_create_date]", "[calls].[file_create_date]");
         rowSet.AddExpression(modified, "[file_modified_date]", "[calls].[file_modified_date]");
+        rowSet.AddExpression(durationMeasured, "[duration_measured]",
+                             "[calls].[duration_measured]");
     }
 
     ODBCRowSet rowSet;
@@ -102,6 +104,7 @@ struct ZelDBListModel::Rows {
     ODBCField<ODBCWideText, ZelCallsDatabase::kFullPathBytes> fullPath;
     ODBCField<ODBCWideText, ZelCallsDatabase::kPathBytes> path;
     ODBCField<SQL_TIMESTAMP_STRUCT> created, modified;
+    ODBCField<bool> durationMeasured;
 };
 
 // What the list thread's jobs and the model share: the tables the model's jobs made, so that
@@ -723,6 +726,11 @@ std::string ZelDBListModel::GetItemToolTip(int item, int columnId) const {
             default:
                 return {};
         }
+    }
+    if (columnId == kDuration && SelectRow(item)) {
+        bool measured = false;
+        if (m_rows->durationMeasured.Get(measured) && measured)
+            return "Length of the audio; the recording's header gives none";
     }
     return GetItemText(item, columnId);
 }

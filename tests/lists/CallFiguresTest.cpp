@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -45,9 +46,37 @@ protected:
         const auto at = std::find(names.begin(), names.end(), name);
         return at == names.end() ? -1 : static_cast<int>(at - names.begin());
     }
-    std::string AllCallsTable() {
+    // The lines of the call list an export of every call writes, by caller id.
+    std::map<std::string, std::vector<std::string>> ExportedCallList() {
+        TempDir out;
+        CSonnexDoc::SetWavExporter([&](const std::vector<std::string>& paths,
+                                       const std::unordered_map<std::string, char>& directions) {
+            WavExport::Options options;
+            options.formatTag = 1;
+            options.report = wav_report::Format::Csv;
+            options.indexedDirections = directions;
+            WavExport(options).ExportCalls(paths, out.path());
+        });
         index->Query("CREATE TEMP TABLE [every_call] AS SELECT [call_id] FROM [calls]");
-        return "every_call";
+        document->ExportToWav("every_call");
+        CSonnexDoc::SetWavExporter({});
+        std::map<std::string, std::vector<std::string>> lines;
+        for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+            if (entry.path().extension() != ".csv")
+                continue;
+            std::istringstream text(ReadWholeFile(entry.path().string()));
+            std::string line;
+            std::getline(text, line);  // the titles
+            while (std::getline(text, line)) {
+                std::vector<std::string> fields;
+                std::istringstream split(line.substr(0, line.find('\r')));
+                for (std::string field; std::getline(split, field, ',');)
+                    fields.push_back(field);
+                if (fields.size() > 2 && fields[0] != "Total")
+                    lines[fields[2]] = fields;
+            }
+        }
+        return lines;
     }
 
     int argc = 1;
@@ -100,36 +129,7 @@ TEST_P(CallFiguresTest, EachDirectionIsShownAlikeInTheListTheExportedCallListAnd
         calls.push_back(c.call);
     Index(calls, "UPDATE [calls] SET [direction]='O' WHERE [file_name]='earlier.zel'");
 
-    // The exported call list, through the list's own export command.
-    TempDir out;
-    CSonnexDoc::SetWavExporter([&](const std::vector<std::string>& paths,
-                                   const std::unordered_map<std::string, char>& directions) {
-        WavExport::Options options;
-        options.formatTag = 1;
-        options.report = wav_report::Format::Csv;
-        options.indexedDirections = directions;
-        WavExport(options).ExportCalls(paths, out.path());
-    });
-    document->ExportToWav(AllCallsTable());
-    CSonnexDoc::SetWavExporter({});
-    std::map<std::string, std::string> csvDirections;  // by the recording's name
-    for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
-        if (entry.path().extension() != ".csv")
-            continue;
-        std::istringstream lines(ReadWholeFile(entry.path().string()));
-        std::string line;
-        std::getline(lines, line);  // the titles
-        while (std::getline(lines, line)) {
-            std::vector<std::string> fields;
-            std::istringstream split(line);
-            for (std::string field; std::getline(split, field, ',');)
-                fields.push_back(field);
-            // Each call has a caller of its own.
-            if (fields.size() == 6 && fields[0] != "Total")
-                csvDirections[fields[2]] = fields[3];
-        }
-    }
-
+    const std::map<std::string, std::vector<std::string>> exported = ExportedCallList();
     // The report database of the list.
     TempDir temp;
     setenv("TMPDIR", temp.path().c_str(), 1);
@@ -144,7 +144,6 @@ TEST_P(CallFiguresTest, EachDirectionIsShownAlikeInTheListTheExportedCallListAnd
         opened.front().at(0).toString().section(QLatin1Char('|'), 1, 1).toStdString(), completed);
     ASSERT_TRUE(report);
 
-    std::map<std::string, std::string> expectedCsv;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int row = RowOf(c.name);
@@ -155,7 +154,9 @@ TEST_P(CallFiguresTest, EachDirectionIsShownAlikeInTheListTheExportedCallListAnd
                       .toString()
                       .toStdString(),
                   c.tip);
-        expectedCsv["=\"" + c.call.call.callerId + "\""] = c.csv;
+        const auto line = exported.find("=\"" + c.call.call.callerId + "\"");
+        ASSERT_NE(line, exported.end());
+        EXPECT_EQ(line->second.at(3), c.csv);
         // Its duration counts as incoming or outgoing time only with that direction.
         EXPECT_EQ(
             QueryColumn(report,
@@ -164,12 +165,66 @@ TEST_P(CallFiguresTest, EachDirectionIsShownAlikeInTheListTheExportedCallListAnd
                             c.call.call.callerId + "'"),
             std::vector<std::string>{c.reported});
     }
-    EXPECT_EQ(csvDirections, expectedCsv);
     // A report's counts: each direction apart, none folded into another.
     EXPECT_EQ(QueryColumn(report,
                           "SELECT sum([direction] = 73) || ' ' || sum([direction] = 79) || ' ' || "
                           "sum([direction] IS NULL) FROM [ReportTable]"),
               std::vector<std::string>{"1 2 1"});
+}
+
+// A header without a length: the index keeps the audio's, so the list shows it, says where it
+// comes from and sorts by it, and the exported call list gives it too.
+TEST_P(CallFiguresTest, ACallWhoseHeaderGivesNoLengthIsAsLongAsItsAudio) {
+    const struct {
+        const char* name;
+        uint32_t header;  // the header's duration
+        uint32_t audio;   // seconds of audio
+        const char* shown;
+        const char* tip;
+    } cases[] = {
+        {"a.zel", 19, 1, "00:19", "00:19"},
+        {"b.zel", 18, 1, "00:18", "00:18"},
+        {"c.zel", 0, 18, "00:18", "Length of the audio; the recording's header gives none"},
+        {"d.zel", 18, 2, "00:18", "00:18"},
+        {"e.zel", 17, 1, "00:17", "00:17"},
+        {"silent.zel", 0, 0, "", ""},  // no audio either: no length to tell
+    };
+    std::vector<ListCall> calls;
+    for (const auto& c : cases) {
+        ListCall call;
+        call.folder = "main";
+        call.name = c.name;
+        call.call.callerId = "212555010" + std::to_string(calls.size());
+        call.call.duration = c.header;
+        call.call.audioSeconds = c.audio;
+        calls.push_back(call);
+    }
+    Index(calls);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = RowOf(c.name);
+        ASSERT_GE(row, 0);
+        model->CacheCalls(row, row);
+        EXPECT_EQ(model->GetItemText(row, kDuration), c.shown);
+        EXPECT_EQ(model->data(model->index(row, model->SectionOf(kDuration)), Qt::ToolTipRole)
+                      .toString()
+                      .toStdString(),
+                  c.tip);
+    }
+
+    // Shortest first: the measured call among those of 18 seconds, in the order of their ids
+    // (scan order, here the names').
+    for (const ColumnInfoPtr& column : model->Columns())
+        if (column->id == kDuration)
+            model->SetSort(column, false);
+    ASSERT_TRUE(WaitForView(*model));
+    EXPECT_EQ(ShownNames(*model), (std::vector<std::string>{"silent.zel", "e.zel", "b.zel", "c.zel",
+                                                            "d.zel", "a.zel"}));
+
+    const auto exported = ExportedCallList();
+    const auto measured = exported.find("=\"2125550102\"");  // c.zel
+    ASSERT_NE(measured, exported.end());
+    EXPECT_EQ(measured->second.back(), "00:00:18");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CallFiguresTest, SONNEX_TEST_ENGINES);
