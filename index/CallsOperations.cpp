@@ -186,8 +186,7 @@ bool ZelCallsDatabase::WriteCallRow(const RecordingFacts& facts) {
         calls.pass_hash.Set(facts.passHash);
     calls.bookmarks.Set(facts.hasBookmarks);
     calls.duration.Set(facts.duration);
-    if (facts.durationMeasured)
-        calls.duration_measured.Set(true);
+    calls.duration_measured.Set(facts.durationMeasured);
     calls.comment.Set(facts.comment);
     calls.extension_id.Set(m_currentExtensionId);
     calls.read_status.Set(0);
@@ -252,8 +251,8 @@ bool ZelCallsDatabase::SelectRowExtension(const std::string& terminalId) {
 
 const char* const ZelCallsDatabase::kUpdateCallSql =
     "UPDATE [calls] SET [important]=?,[encrypted]=?,[silenced]=?,[has_score]=?,[comment]=?,"
-    "[file_modified_date]=?,[last_seen]=?,[read_status]=?,[pass_hash]=?,[score]=? WHERE "
-    "[call_id]=?;";
+    "[file_modified_date]=?,[last_seen]=?,[read_status]=?,[pass_hash]=?,[score]=?,[duration]=?,"
+    "[duration_measured]=? WHERE [call_id]=?;";
 
 bool ZelCallsDatabase::UpdateCallFromFile(const std::string& path, uint64_t callId,
                                           ODBCClient::Statement& statement,
@@ -297,6 +296,8 @@ bool ZelCallsDatabase::WriteUpdate(
                                              "0",
                                              facts.encrypted ? std::to_string(facts.passHash) : "",
                                              facts.scoreText,
+                                             std::to_string(facts.duration),
+                                             facts.durationMeasured ? "1" : "0",
                                              std::to_string(callId)};
     if (!run(values)) {
         MainLog()->Log("ZelCache - *** ERROR *** Error while updating file. SQL: %s'.\n",

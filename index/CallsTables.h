@@ -51,8 +51,9 @@ public:
     ODBCField<uint32_t> pass_hash;
     ODBCField<ODBCWideText, 1024> score;
     ODBCField<ODBCNarrowText, 16> system;
-    // [duration] is the length of the audio: the header gave none. Added to indexes made
-    // without it when they are opened; NULL there, as for every call the header gives a length.
+    // 1: [duration] is the length of the audio, the header gave none; 0: the header's. NULL in
+    // rows of indexes made before the column was (added when such an index is opened): a row
+    // of no length among them is read again by the next update pass.
     ODBCField<bool> duration_measured;
 };
 

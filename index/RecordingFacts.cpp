@@ -183,6 +183,11 @@ RecordingFacts ReadForUpdate(const std::string& path) {
         facts.comment = recording.GetComment();
         if (facts.encrypted)
             facts.passHash = calls_index::PassHash(recording.GetReadPassPhrase());
+        // A recording written on after it was indexed may have a length in its header now, or
+        // more audio.
+        facts.duration = recording.GetDuration();
+        if (facts.duration == 0)
+            MeasureDuration(recording, facts);
         ReadScorePages(recording, facts);
     });
 }

@@ -64,7 +64,7 @@ RecordingFacts ReadForInsert(const std::string& path, const DirectionRuleList& r
 // The same from a recording already open (its file times read from its path). Throws what the
 // recording layer throws.
 void ReadOpenForInsert(ZelFile& recording, const DirectionRuleList& rules, RecordingFacts& facts);
-// What an update of an existing row writes: flags, comment, pass hash and score.
+// What an update of an existing row writes: flags, comment, pass hash, score and length.
 RecordingFacts ReadForUpdate(const std::string& path);
 
 }  // namespace recording_facts

@@ -268,8 +268,7 @@ TEST_P(CallsDatabaseEnginesTest, CallRowRoundTrip) {
 }
 
 // An index made before [calls] had the [duration_measured] column gets it when it is opened;
-// its rows keep their values and read as lengths from the header, and opening it again changes
-// nothing.
+// its rows keep their values, none marked as measured, and opening it again changes nothing.
 TEST_P(CallsDatabaseEnginesTest, AnIndexWithoutTheMeasuredLengthColumnGetsIt) {
     const SQL_TIMESTAMP_STRUCT when{2023, 7, 14, 9, 30, 5, 0};
     {

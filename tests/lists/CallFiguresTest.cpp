@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -34,6 +35,11 @@ protected:
         index = std::make_unique<ListIndex>(UsableEngine(GetParam()), calls);
         if (!change.empty())
             index->Query(change);
+        Relist();
+    }
+    // A new list of every call, as the index has them now.
+    void Relist() {
+        model.reset();
         document = index->MakeList();
         model = std::make_unique<ZelDBListModel>(document.get(), &config);
         model->SetDialingPlan("United Kingdom", "89");
@@ -225,6 +231,67 @@ TEST_P(CallFiguresTest, ACallWhoseHeaderGivesNoLengthIsAsLongAsItsAudio) {
     const auto measured = exported.find("=\"2125550102\"");  // c.zel
     ASSERT_NE(measured, exported.end());
     EXPECT_EQ(measured->second.back(), "00:00:18");
+}
+
+// A row's length is read again when its recording changes (a recorder that wrote the length
+// into the header at the end of the call), and once for a row of no length that an earlier
+// version indexed without measuring it.
+TEST_P(CallFiguresTest, ALengthIsReadAgainWhenTheRecordingChangesAndAfterAnUpgrade) {
+    std::vector<ListCall> calls(3);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        calls[i].folder = "main";
+        calls[i].call.callerId = "212555020" + std::to_string(i);
+        calls[i].call.duration = 0;
+    }
+    calls[0].name = "growing.zel";
+    calls[0].call.audioSeconds = 5;
+    calls[1].name = "earlier.zel";
+    calls[1].call.audioSeconds = 18;
+    calls[2].name = "silent.zel";
+    calls[2].call.audioSeconds = 0;
+    Index(calls);
+    // What an earlier version left in the index.
+    index->Query(
+        "UPDATE [calls] SET [duration_measured]=NULL WHERE [file_name] IN "
+        "('earlier.zel','silent.zel')");
+    index->Query("UPDATE [calls] SET [duration]=0 WHERE [file_name]='earlier.zel'");
+    // The call went on, and its header got its length.
+    ListCall grown = calls[0];
+    grown.call.duration = 60;
+    grown.call.audioSeconds = 60;
+    const std::string path = index->Path(grown);
+    const std::string written = index->dir.File("grown.zel");  // outside the watched folders
+    WriteRecording(written, grown.call);
+    std::filesystem::rename(written, path);
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    ASSERT_TRUE(index->cache->FullScan());
+
+    Relist();
+    const struct {
+        const char* name;
+        const char* shown;
+        const char* tip;
+    } expected[] = {
+        {"growing.zel", "01:00", "01:00"},
+        {"earlier.zel", "00:18", "Length of the audio; the recording's header gives none"},
+        {"silent.zel", "", ""},
+    };
+    for (const auto& c : expected) {
+        SCOPED_TRACE(c.name);
+        const int row = RowOf(c.name);
+        ASSERT_GE(row, 0);
+        model->CacheCalls(row, row);
+        EXPECT_EQ(model->GetItemText(row, kDuration), c.shown);
+        EXPECT_EQ(model->data(model->index(row, model->SectionOf(kDuration)), Qt::ToolTipRole)
+                      .toString()
+                      .toStdString(),
+                  c.tip);
+    }
+    // The row of no audio was read once, and is not read again by the next pass.
+    EXPECT_EQ(index->Query("SELECT [duration_measured] FROM [calls] WHERE "
+                           "[file_name]='silent.zel'"),
+              std::vector<std::string>{"0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CallFiguresTest, SONNEX_TEST_ENGINES);
