@@ -148,13 +148,16 @@ bool ZelCallsDatabase::AddMissingColumns() {
     const std::string column =
         "[duration_measured] " +
         Dialect().ColumnType(measured.GetSQLType(), measured.GetColumnSize()) + ";";
-    if (!Dialect().IsSQLite())
-        return sqlrun::Exec(*statement, "ALTER TABLE [calls] ADD COLUMN IF NOT EXISTS " + column);
+    // Looked up first: on a server, an ALTER TABLE would wait for every other instance's use of
+    // [calls] to end, even when the column is there.
+    const std::string find =
+        Dialect().IsSQLite()
+            ? "SELECT count(*) FROM pragma_table_info('calls') WHERE [name]='duration_measured';"
+            : "SELECT count(*)::text FROM information_schema.columns WHERE "
+              "table_schema=current_schema() AND table_name='calls' AND "
+              "column_name='duration_measured';";
     std::string count;
-    if (!sqlrun::QueryText(*statement,
-                           "SELECT count(*) FROM pragma_table_info('calls') WHERE "
-                           "[name]='duration_measured';",
-                           {}, 32, count))
+    if (!sqlrun::QueryText(*statement, find, {}, 32, count))
         return false;
     return count != "0" || sqlrun::Exec(*statement, "ALTER TABLE [calls] ADD COLUMN " + column);
 }
