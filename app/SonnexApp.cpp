@@ -259,13 +259,15 @@ bool CSonnexApp::InitInstance() {
     });
     // "Convert to .wav..." of a list window: the export's choosers and progress belong to the
     // main window and start once the list's command is over.
-    CSonnexDoc::SetWavExporter([this](const std::vector<std::string>& paths) {
+    CSonnexDoc::SetWavExporter([this](const std::vector<std::string>& paths,
+                                      const std::unordered_map<std::string, char>& directions) {
         if (!m_mainFrame)
             return;
         auto* flow =
             new WavExportFlow(m_mainFrame, m_appConfig, ZelSecurity::Instance()->CurrentUserName());
         QMetaObject::invokeMethod(
-            flow, [flow, paths] { flow->Start(paths); }, Qt::QueuedConnection);
+            flow, [flow, paths, directions] { flow->Start(paths, directions); },
+            Qt::QueuedConnection);
     });
     // "Mail to..." of a list window: the dialogs start once the list's command is over.
     CSonnexDoc::SetMailSender([this](const std::vector<std::string>& paths) {

@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr size_t kSamplesPerSecond = 8000;
+
 bool OpenRecording(ZelFile& recording, const std::string& path) {
     try {
         return recording.Open(path);
@@ -268,6 +270,11 @@ void WavExport::ExportListed(const std::string& source, const std::string& folde
             return;
         }
         entry.call = WavExportCall::FromRecording(recording);
+        const auto indexed = m_options.indexedDirections.find(source);
+        if (indexed != m_options.indexedDirections.end()) {
+            entry.call.incoming = indexed->second == 'I';
+            entry.call.outgoing = indexed->second == 'O';
+        }
         entry.fileName = SuggestedWavName(entry.call);
         // Names are taken in list order, so that calls of the same name are numbered as listed.
         turn.Wait();
@@ -291,6 +298,9 @@ void WavExport::ExportListed(const std::string& source, const std::string& folde
             call.failure = "its audio cannot be read";
             return;
         }
+        // A header without a length: the call list gives the audio's, as the lists do.
+        if (entry.call.duration == 0)
+            entry.call.duration = static_cast<uint32_t>(samples.size() / kSamplesPerSecond);
         if (samples.empty())
             samples.assign(1, 0);  // a call without audio still gets its file
         call.exported = Write(recording, source, samples, target, call.failure);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "audio/WavExportCall.h"
@@ -27,6 +28,9 @@ public:
         // The report an export of several calls writes; none when empty.
         std::optional<wav_report::Format> report;
         std::string user;  // the logged-in user, named in the report
+        // The directions the call index keeps for the listed calls, by path: 'I', 'O', or 0
+        // for none. A call not in it is classified by the direction rules, as the index would.
+        std::unordered_map<std::string, char> indexedDirections;
     };
 
     enum class Outcome {

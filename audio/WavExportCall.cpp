@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "direction/DirectionRules.h"
 #include "recording/ZelFile.h"
 
 WavExportCall WavExportCall::FromRecording(const ZelFile& file) {
@@ -10,8 +11,10 @@ WavExportCall WavExportCall::FromRecording(const ZelFile& file) {
     call.callerId = file.GetCallerID();
     call.startTime = file.GetTime();
     call.duration = file.GetDuration();
-    call.outgoing = file.IsOutgoing();
-    call.incoming = file.IsIncoming();
+    const int direction = GlobalDirectionRules::IndexedDirection(
+        file.GetCallerID(), static_cast<int>(file.GetCallType()), file.GetRingTime());
+    call.outgoing = direction == kDirectionOutgoing;
+    call.incoming = direction == kDirectionIncoming;
     call.silenced = file.IsSilenced();
     return call;
 }

@@ -12,10 +12,13 @@ struct WavExportCall {
     std::string callerId;
     int64_t startTime = 0;  // seconds since 1970
     uint32_t duration = 0;  // seconds
-    bool outgoing = false;
+    bool outgoing = false;  // neither when the direction is unknown
     bool incoming = false;
     bool silenced = false;
 
+    // The direction is the one the call index gives such a call (the process-wide direction
+    // rules), not the header's own direction field, so that the call-list report agrees with
+    // the lists.
     static WavExportCall FromRecording(const ZelFile& file);
 };
 

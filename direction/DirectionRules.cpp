@@ -155,6 +155,25 @@ DirectionRuleList DefaultDirectionRules() {
     };
 }
 
+int IndexedCallDirection(const DirectionRuleList& rules, const std::string& callerId, int callType,
+                         uint32_t ringTime, int* byRules) {
+    const int direction = ClassifyDirection(rules, callerId, callType);
+    if (byRules)
+        *byRules = direction;
+    if (IsIncomingCallType(direction))
+        return kDirectionIncoming;
+    if (IsOutgoingCallType(direction))
+        return kDirectionOutgoing;
+    const bool marked = !callerId.empty() && (callerId[0] == '<' || callerId[0] == '>');
+    if (callerId.size() - (marked ? 1 : 0) >= 7) {
+        if (ringTime > 0 || IsIncomingCallType(callType))
+            return kDirectionIncoming;
+        if (IsOutgoingCallType(callType))
+            return kDirectionOutgoing;
+    }
+    return kDirectionUndetermined;
+}
+
 std::mutex& GlobalDirectionRules::Mutex() {
     static std::mutex mutex;
     return mutex;
@@ -178,6 +197,12 @@ DirectionRuleList GlobalDirectionRules::Copy() {
 int GlobalDirectionRules::Classify(const std::string& callerId, int callType) {
     std::lock_guard lock(Mutex());
     return ClassifyDirection(List(), callerId, callType);
+}
+
+int GlobalDirectionRules::IndexedDirection(const std::string& callerId, int callType,
+                                           uint32_t ringTime) {
+    std::lock_guard lock(Mutex());
+    return IndexedCallDirection(List(), callerId, callType, ringTime);
 }
 
 void GlobalDirectionRules::InstallDefaultsIfEmpty() {

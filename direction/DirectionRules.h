@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -65,6 +66,13 @@ bool ParseNumberPlan(const std::string& text, const std::string& dialOutDigits,
 // The first top-level answer of 0 or more, else 0.
 int ClassifyDirection(const DirectionRuleList& rules, const std::string& callerId, int callType);
 
+// The direction the call index gives a call: kDirectionIncoming, kDirectionOutgoing or
+// kDirectionUndetermined (no direction). The rules first; a number long enough to be an outside
+// line that the rules leave open is incoming when it rang or its call type says so, outgoing when
+// its call type says so. `byRules`, when given, receives the rules' own answer.
+int IndexedCallDirection(const DirectionRuleList& rules, const std::string& callerId, int callType,
+                         uint32_t ringTime, int* byRules = nullptr);
+
 // The rules that apply when no dialing plan has built others.
 DirectionRuleList DefaultDirectionRules();
 
@@ -75,6 +83,8 @@ public:
     static void Replace(DirectionRuleList rules);
     static DirectionRuleList Copy();
     static int Classify(const std::string& callerId, int callType);
+    // IndexedCallDirection with the process-wide rules.
+    static int IndexedDirection(const std::string& callerId, int callType, uint32_t ringTime);
     // Installs the default rules when the list is empty.
     static void InstallDefaultsIfEmpty();
 

@@ -186,6 +186,7 @@ bool ZelCallsDatabase::WriteCallRow(const RecordingFacts& facts) {
         calls.pass_hash.Set(facts.passHash);
     calls.bookmarks.Set(facts.hasBookmarks);
     calls.duration.Set(facts.duration);
+    calls.duration_measured.Set(facts.durationMeasured);
     calls.comment.Set(facts.comment);
     calls.extension_id.Set(m_currentExtensionId);
     calls.read_status.Set(0);
@@ -250,8 +251,8 @@ bool ZelCallsDatabase::SelectRowExtension(const std::string& terminalId) {
 
 const char* const ZelCallsDatabase::kUpdateCallSql =
     "UPDATE [calls] SET [important]=?,[encrypted]=?,[silenced]=?,[has_score]=?,[comment]=?,"
-    "[file_modified_date]=?,[last_seen]=?,[read_status]=?,[pass_hash]=?,[score]=? WHERE "
-    "[call_id]=?;";
+    "[file_modified_date]=?,[last_seen]=?,[read_status]=?,[pass_hash]=?,[score]=?,[duration]=?,"
+    "[duration_measured]=? WHERE [call_id]=?;";
 
 bool ZelCallsDatabase::UpdateCallFromFile(const std::string& path, uint64_t callId,
                                           ODBCClient::Statement& statement,
@@ -295,6 +296,8 @@ bool ZelCallsDatabase::WriteUpdate(
                                              "0",
                                              facts.encrypted ? std::to_string(facts.passHash) : "",
                                              facts.scoreText,
+                                             std::to_string(facts.duration),
+                                             facts.durationMeasured ? "1" : "0",
                                              std::to_string(callId)};
     if (!run(values)) {
         MainLog()->Log("ZelCache - *** ERROR *** Error while updating file. SQL: %s'.\n",
@@ -501,6 +504,28 @@ std::string ZelCallsDatabase::MakeFileList(const std::string& inputTable) {
         return {};
     }
     return output;
+}
+
+std::unordered_map<std::string, char> ZelCallsDatabase::GetDirections(
+    const std::string& inputTable) {
+    // One text a row: the direction's letter ('-' for none), then the full path.
+    const std::string sql = Fill(
+        "SELECT (COALESCE([calls].[direction],'-') || [folders].[path] || '/' || "
+        "[calls].[file_name]) FROM ([calls] INNER JOIN [folders] ON "
+        "[calls].[folder_id]=[folders].[folder_id]) WHERE [calls].[call_id] IN "
+        "{{input_table}};",
+        "input_table", inputTable);
+    std::unordered_map<std::string, char> directions;
+    auto statement = NewStatement(GetConnection());
+    if (!statement || !ODBCClient::Succeeded(ODBCClient::ExecDirect(sql, *statement))) {
+        MainLog()->Log("ZelCache - *** ERROR *** SQL: %s'.\n", sql.c_str());
+        return directions;
+    }
+    std::string text;
+    while (ODBCClient::Succeeded(SQLFetch(statement->Handle())))
+        if (ODBCClient::GetText(*statement, kFullPathBytes, text) && text.size() > 1)
+            directions[text.substr(1)] = text[0] == 'I' || text[0] == 'O' ? text[0] : 0;
+    return directions;
 }
 
 std::vector<std::string> ZelCallsDatabase::GetFoldersList(const std::string& condition) {

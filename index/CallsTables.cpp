@@ -48,6 +48,7 @@ ZelCallsDatabase::Table_calls::Table_calls(ODBCClient::ConnectionPtr connection)
     AddField(pass_hash, "[pass_hash]");
     AddField(score, "[score]");
     AddField(system, "[system]");
+    AddField(duration_measured, "[duration_measured]");
 }
 
 ZelCallsDatabase::Table_folders::Table_folders(ODBCClient::ConnectionPtr connection)

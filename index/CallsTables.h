@@ -51,6 +51,10 @@ public:
     ODBCField<uint32_t> pass_hash;
     ODBCField<ODBCWideText, 1024> score;
     ODBCField<ODBCNarrowText, 16> system;
+    // 1: [duration] is the length of the audio, the header gave none; 0: the header's. NULL in
+    // rows of indexes made before the column was (added when such an index is opened): a row
+    // of no length among them is read again by the next update pass.
+    ODBCField<bool> duration_measured;
 };
 
 class ZelCallsDatabase::Table_folders : public ODBCTable {

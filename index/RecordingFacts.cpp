@@ -40,32 +40,26 @@ bool ReadFileTimes(const std::string& path, RecordingFacts& facts) {
     return true;
 }
 
-// Direction and caller id: the rules first, then, for numbers long enough to be outside lines
-// that the rules left open, the ring time and the call type.
+// Direction and caller id, as IndexedCallDirection decides; a call type that disagrees with
+// the rules' answer is logged.
 void ReadDirection(const ZelFile& recording, const DirectionRuleList& rules,
                    RecordingFacts& facts) {
     std::string callerId = recording.GetCallerID();
     const int callType = static_cast<int>(recording.GetCallType());
-    const int direction = ClassifyDirection(rules, callerId, callType);
-    if (IsIncomingCallType(direction)) {
+    int byRules = 0;
+    const int direction = IndexedCallDirection(rules, callerId, callType, facts.ringTime, &byRules);
+    if (IsIncomingCallType(byRules) && !IsIncomingCallType(callType))
+        MainLog()->Log("Call direction mismatch: outgoing CID: %s, CallType: %d", callerId.c_str(),
+                       callType);
+    else if (IsOutgoingCallType(byRules) && !IsOutgoingCallType(callType))
+        MainLog()->Log("Call direction mismatch: incoming CID: %s, CallType: %d", callerId.c_str(),
+                       callType);
+    if (direction == kDirectionIncoming)
         facts.direction = kDirectionColumnIncoming;
-        if (!IsIncomingCallType(callType))
-            MainLog()->Log("Call direction mismatch: outgoing CID: %s, CallType: %d",
-                           callerId.c_str(), callType);
-    } else if (IsOutgoingCallType(direction)) {
+    else if (direction == kDirectionOutgoing)
         facts.direction = kDirectionColumnOutgoing;
-        if (!IsOutgoingCallType(callType))
-            MainLog()->Log("Call direction mismatch: incoming CID: %s, CallType: %d",
-                           callerId.c_str(), callType);
-    }
     if (!callerId.empty() && (callerId[0] == '<' || callerId[0] == '>'))
         callerId.erase(0, 1);
-    if (!facts.direction && callerId.size() >= 7) {
-        if (facts.ringTime > 0 || IsIncomingCallType(callType))
-            facts.direction = kDirectionColumnIncoming;
-        else if (IsOutgoingCallType(callType))
-            facts.direction = kDirectionColumnOutgoing;
-    }
     facts.callerId = std::move(callerId);
 
     NumberPlanParts parts;
@@ -75,6 +69,23 @@ void ReadDirection(const ZelFile& recording, const DirectionRuleList& rules,
         facts.dialledId = parts.leadingPart;
         facts.areaCode = parts.areaCode;
     }
+}
+
+// A call whose header gives no length is as long as its audio, in whole seconds as the player
+// counts them (8000 samples a second). The samples are counted from the audio's size.
+void MeasureDuration(ZelFile& recording, RecordingFacts& facts) {
+    constexpr uint64_t kSamplesPerSecond = 8000;
+    uint64_t samples = 0;
+    try {
+        samples = recording.GetSampleCount();
+    } catch (const std::exception&) {
+        return;  // no audio, or of a format without a codec: no length to tell
+    }
+    const uint64_t seconds = samples / kSamplesPerSecond;
+    if (seconds == 0)
+        return;
+    facts.duration = static_cast<uint32_t>(std::min<uint64_t>(seconds, UINT32_MAX));
+    facts.durationMeasured = true;
 }
 
 void ReadScorePages(ZelFile& recording, RecordingFacts& facts) {
@@ -134,6 +145,8 @@ void ReadOpenForInsert(ZelFile& recording, const DirectionRuleList& rules, Recor
     recording.GetBookmarks(bookmarks);
     facts.hasBookmarks = !bookmarks.empty();
     facts.duration = recording.GetDuration();
+    if (facts.duration == 0)
+        MeasureDuration(recording, facts);
     facts.comment = recording.GetComment();
     facts.system = recording.GetSystem();
     ReadScorePages(recording, facts);
@@ -170,6 +183,11 @@ RecordingFacts ReadForUpdate(const std::string& path) {
         facts.comment = recording.GetComment();
         if (facts.encrypted)
             facts.passHash = calls_index::PassHash(recording.GetReadPassPhrase());
+        // A recording written on after it was indexed may have a length in its header now, or
+        // more audio.
+        facts.duration = recording.GetDuration();
+        if (facts.duration == 0)
+            MeasureDuration(recording, facts);
         ReadScorePages(recording, facts);
     });
 }

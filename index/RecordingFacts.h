@@ -46,6 +46,7 @@ struct RecordingFacts {
     uint32_t passHash = 0;  // when encrypted
     bool hasBookmarks = false;
     uint32_t duration = 0;
+    bool durationMeasured = false;  // `duration` is the audio's length: the header gave none
     std::string comment;
     std::string system;
 
@@ -63,7 +64,7 @@ RecordingFacts ReadForInsert(const std::string& path, const DirectionRuleList& r
 // The same from a recording already open (its file times read from its path). Throws what the
 // recording layer throws.
 void ReadOpenForInsert(ZelFile& recording, const DirectionRuleList& rules, RecordingFacts& facts);
-// What an update of an existing row writes: flags, comment, pass hash and score.
+// What an update of an existing row writes: flags, comment, pass hash, score and length.
 RecordingFacts ReadForUpdate(const std::string& path);
 
 }  // namespace recording_facts

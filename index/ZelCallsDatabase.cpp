@@ -135,8 +135,31 @@ bool ZelCallsDatabase::CreateMissingTables() {
         if (!table || !table->Create())
             return false;
     }
-    return SetValue("Schema Version", "1") && SetValue("Calls Table Version", "1") &&
-           SetValue("Folders Table Version", "1") && SetValue("Extensions Table Version", "1");
+    return AddMissingColumns() && SetValue("Schema Version", "1") &&
+           SetValue("Calls Table Version", "1") && SetValue("Folders Table Version", "1") &&
+           SetValue("Extensions Table Version", "1");
+}
+
+bool ZelCallsDatabase::AddMissingColumns() {
+    auto statement = sqlrun::NewStatement(GetConnection());
+    if (!statement)
+        return false;
+    const ODBCFieldBase& measured = m_calls->duration_measured;
+    const std::string column =
+        "[duration_measured] " +
+        Dialect().ColumnType(measured.GetSQLType(), measured.GetColumnSize()) + ";";
+    // Looked up first: on a server, an ALTER TABLE would wait for every other instance's use of
+    // [calls] to end, even when the column is there.
+    const std::string find =
+        Dialect().IsSQLite()
+            ? "SELECT count(*) FROM pragma_table_info('calls') WHERE [name]='duration_measured';"
+            : "SELECT count(*)::text FROM information_schema.columns WHERE "
+              "table_schema=current_schema() AND table_name='calls' AND "
+              "column_name='duration_measured';";
+    std::string count;
+    if (!sqlrun::QueryText(*statement, find, {}, 32, count))
+        return false;
+    return count != "0" || sqlrun::Exec(*statement, "ALTER TABLE [calls] ADD COLUMN " + column);
 }
 
 bool ZelCallsDatabase::Recreate() {

@@ -80,6 +80,9 @@ public:
     // A temporary table of the full paths of the calls whose ids the input table holds; its
     // name, or empty on failure. Table names are the program's own.
     std::string MakeFileList(const std::string& inputTable);
+    // The [direction] of the calls whose ids the input table holds, by full path: 'I', 'O', or 0
+    // for none. Empty when the query fails.
+    std::unordered_map<std::string, char> GetDirections(const std::string& inputTable);
     // Folder paths, a folder before its subfolders; throws std::runtime_error.
     std::vector<std::string> GetFoldersList(const std::string& condition = {});
     bool UpdateFolderScanTime(uint64_t folderId, int64_t time);
@@ -132,6 +135,8 @@ protected:
 
 private:
     bool CreateMissingTables();
+    // Columns added since the first indexes were made, added to an index that lacks them.
+    bool AddMissingColumns();
     // Fills the [calls] row buffer from what was read and writes it.
     bool WriteCallRow(const RecordingFacts& facts);
     bool SelectRowFolder(const std::string& path);

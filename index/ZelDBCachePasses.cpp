@@ -260,7 +260,8 @@ bool ZelDBCache::UpdatePass() {
         "[scanner].[folder_id]=[folders].[folder_id] WHERE [scanner].[call_id]=[calls].[call_id] "
         "AND [calls].[folder_id]=[scanner].[folder_id] AND "
         "[calls].[file_name]=[scanner].[file_name] AND "
-        "julianday([scanner].[modified_time])>julianday([calls].[file_modified_date])";
+        "(julianday([scanner].[modified_time])>julianday([calls].[file_modified_date]) OR "
+        "([calls].[duration]=0 AND [calls].[duration_measured] IS NULL))";
     std::lock_guard lock(m_connectionLock);
     ODBCField<uint64_t> callId;
     ODBCField<ODBCWideText, kFullPathBytes> fullPath;

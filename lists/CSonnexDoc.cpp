@@ -732,7 +732,17 @@ void CSonnexDoc::ExportToEmail(const std::string& selection) {
 void CSonnexDoc::ExportToWav(const std::string& selection) {
     // A copy: the exporter may install another while it runs.
     const WavExporter exporter = g_wavExporter;
-    Export(selection, "ExportToWav", exporter);
+    PathsHandler handler;
+    if (exporter)
+        handler = [&](const std::vector<std::string>& paths) {
+            std::unordered_map<std::string, char> directions;
+            {
+                auto lock = m_index->UseConnection();
+                directions = m_index->GetDirections(selection);
+            }
+            exporter(paths, directions);
+        };
+    Export(selection, "ExportToWav", handler);
 }
 
 void CSonnexDoc::SetWavExporter(WavExporter exporter) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Document.h"
@@ -117,9 +118,13 @@ public:
     static void SetReportList(std::vector<std::string> paths);
     static std::vector<std::string> GetReportList();
 
-    // Takes the recordings of an export to WAV files, in list order. The exporter's choosers and
-    // progress are windows of a higher layer, which installs it; an empty one removes it.
-    using WavExporter = std::function<void(const std::vector<std::string>& paths)>;
+    // Takes the recordings of an export to WAV files, in list order, with the directions the
+    // index keeps for them (ZelCallsDatabase::GetDirections), so that the exported call list
+    // shows them as the list does. The exporter's choosers and progress are windows of a
+    // higher layer, which installs it; an empty one removes it.
+    using WavExporter =
+        std::function<void(const std::vector<std::string>& paths,
+                           const std::unordered_map<std::string, char>& directions)>;
     static void SetWavExporter(WavExporter exporter);
     // Who takes the calls of "Mail to..." (the program's mail dialogs).
     using MailSender = std::function<void(const std::vector<std::string>& paths)>;

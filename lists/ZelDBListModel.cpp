@@ -84,6 +84,8 @@ struct ZelDBListModel::Rows {
         rowSet.AddExpression(path, "[path]", "[folders].[path]");
         rowSet.AddExpression(created, "[file_create_date]", "[calls].[file_create_date]");
         rowSet.AddExpression(modified, "[file_modified_date]", "[calls].[file_modified_date]");
+        rowSet.AddExpression(durationMeasured, "[duration_measured]",
+                             "[calls].[duration_measured]");
     }
 
     ODBCRowSet rowSet;
@@ -102,6 +104,7 @@ struct ZelDBListModel::Rows {
     ODBCField<ODBCWideText, ZelCallsDatabase::kFullPathBytes> fullPath;
     ODBCField<ODBCWideText, ZelCallsDatabase::kPathBytes> path;
     ODBCField<SQL_TIMESTAMP_STRUCT> created, modified;
+    ODBCField<bool> durationMeasured;
 };
 
 // What the list thread's jobs and the model share: the tables the model's jobs made, so that
@@ -222,10 +225,13 @@ QVariant ZelDBListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-        case Qt::ToolTipRole:
             if (!TryCache(index.row()))
                 return {};
             return QString::fromStdString(GetItemText(index.row(), column->id));
+        case Qt::ToolTipRole:
+            if (!TryCache(index.row()))
+                return {};
+            return QString::fromStdString(GetItemToolTip(index.row(), column->id));
         case ImageRole:
             if (!TryCache(index.row()))
                 return kRowNotAvailable;
@@ -701,13 +707,34 @@ int ZelDBListModel::GetItemImage(int item, int columnId) const {
                 return kIncomingImage;
             if (!direction.empty() && direction[0] == 'O')
                 return kOutgoingImage;
-            return kNoImage;
+            return kUnknownDirectionImage;
         }
         case kScore:
             return flag(r.hasScore) ? kScoreImage : kNoImage;
         default:
             return kNoImage;
     }
+}
+
+std::string ZelDBListModel::GetItemToolTip(int item, int columnId) const {
+    if (columnId == kDirection) {
+        switch (GetItemImage(item, columnId)) {
+            case kIncomingImage:
+                return "Incoming";
+            case kOutgoingImage:
+                return "Outgoing";
+            case kUnknownDirectionImage:
+                return "Direction unknown";
+            default:
+                return {};
+        }
+    }
+    if (columnId == kDuration && SelectRow(item)) {
+        bool measured = false;
+        if (m_rows->durationMeasured.Get(measured) && measured)
+            return "Length of the audio; the recording's header gives none";
+    }
+    return GetItemText(item, columnId);
 }
 
 std::string ZelDBListModel::RowPath(int item) const {

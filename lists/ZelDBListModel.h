@@ -44,6 +44,7 @@ public:
         kEncryptedImage = 6,
         kScoreImage = 9,
         kSilencedImage = 10,
+        kUnknownDirectionImage = 11,  // the index gives the call no direction
     };
 
     // The configuration keeps the columns and the sort; it is saved after each change.
@@ -72,6 +73,8 @@ public:
     void CacheCalls(int first, int last);
     std::string GetItemText(int item, int columnId) const;
     int GetItemImage(int item, int columnId) const;
+    // What a cell's tool tip says: its text, or what its image stands for.
+    std::string GetItemToolTip(int item, int columnId) const;
     std::string GetSelection();
     void ClearSelection();
     uint64_t GetCallId(int item) const;

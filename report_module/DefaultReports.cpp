@@ -19,6 +19,7 @@ struct ShippedVersion {
 };
 const ShippedVersion kShippedVersions[] = {
     {"Call List.rpt", "e789fd32b5d97af81d49e6e8e5140adfd90001087b038f8687413b719da3279d"},
+    {"Call List.rpt", "bb8e67af3b64a303e5152b714b73aca549c0418057ed07f56376f67aff7539a3"},
     {"Calls by Weekday and Hour.rpt",
      "c1a533519f070efaa974b91e1adcd44162dd4751c09119419edcab5c96c44715"},
     {"Calls by Weekday and Hour.rpt",
@@ -30,6 +31,8 @@ const ShippedVersion kShippedVersions[] = {
      "1bd66991e2527315d64bcdc875b8538d20fba5fceb8d3134485d455872bb469c"},
     {"Extensions and Directions.rpt",
      "801176e2cbcd079c14743d2483d5e52b70bb5ae8a97d08dc4dee8dc7a0510264"},
+    {"Extensions and Directions.rpt",
+     "fa8f474db9cd176702ee36210bb152123cc481d94f7151e6c9e3bdc3b54ac60d"},
     {"Score Summary.rpt", "3dbe258b970d61c3e678f29aa665862c26051c7fced2af2e29d6bf3d2a286937"},
     {"Score Summary.rpt", "407610ab8539d0831ac0ec9c8dc6bce966f53087491692b3715924cdd6332d4c"},
     {"Scores.rpt", "315417295a6578b7061bf42bfbeb1c54538f2dc2f728f2a7a9caf36a02aef6b0"},
@@ -37,6 +40,7 @@ const ShippedVersion kShippedVersions[] = {
     {"Scores.rpt", "7062cf332f5da004669a47d9fa533d9860eca9a6745e9633b24b56117454a749"},
     {"Scores.rpt", "b1298b0f112b6440308f03881a8bb47bc0e4efabc1fcc83040109cd38efd2acb"},
     {"Scores.rpt", "d88d9c9425e5df39890c6c8fd6dbc9afd047001230db8e38b82ab83881802b2c"},
+    {"Scores.rpt", "292d19ee0aa01f3bced281078821e4e294f0792d02d24c55a901ceba06b8705b"},
 };
 
 bool ReadAll(const QString& path, QByteArray& content) {

@@ -55,7 +55,8 @@ private:
 };
 
 // Copies the default report definitions (shipped inside the library as Qt resources) into
-// `folder`, never overwriting an existing file; returns the number copied.
+// `folder`, never overwriting a file the user may have edited (only an unedited copy of an earlier
+// version is replaced); returns the number copied.
 int InstallDefaultReports(const QString& folder);
 // Brings the default reports in `folder` that are still as an earlier version of the program
 // installed them up to this version; a report the user changed is left alone. Returns the

@@ -13,11 +13,14 @@ namespace {
 
 constexpr const char* kDays[] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
 
+// A call the index gives no direction has none here either (NULL): reports count it apart from
+// the outgoing ones.
 const char* const kFillCalls =
     "INSERT INTO [report].[ReportTable] SELECT [call_id],[extensions].[name] AS "
     "[operator],datetime([calls].[date_time]) AS [date_time],[area_code],[calls].[callerid] AS "
     "[caller_id],[calls].[dialledid] AS [dialled_id],[ring_duration],(CASE WHEN "
-    "[calls].[direction] = 'I' THEN 73 ELSE 79 END) AS [direction],(CASE WHEN "
+    "[calls].[direction] = 'I' THEN 73 WHEN [calls].[direction] = 'O' THEN 79 END) AS "
+    "[direction],(CASE WHEN "
     "[calls].[direction] = 'I' THEN [duration] ELSE '0' END) AS [duration_in],(CASE WHEN "
     "[calls].[direction] = 'O' THEN [duration] ELSE '0' END) AS "
     "[duration_out],[duration],(strftime('%w',[calls].[date_time], '-1 days')) AS "

@@ -110,12 +110,14 @@ QProgressDialog* WavExportFlow::Progress() const {
     return m_progress;
 }
 
-void WavExportFlow::Start(const std::vector<std::string>& paths) {
+void WavExportFlow::Start(const std::vector<std::string>& paths,
+                          const std::unordered_map<std::string, char>& directions) {
     const WavExportSettings settings = WavExportSettings::Read(m_config);
     WavExport::Options options;
     options.formatTag = settings.FormatTag();
     options.report = settings.Report();
     options.user = m_user;
+    options.indexedDirections = directions;
     m_export = std::make_unique<WavExport>(options);
     if (paths.empty())
         EndWith(QMessageBox::NoIcon, QString());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "audio/WavExport.h"
@@ -41,7 +42,9 @@ public:
 
     // One recording: a file chooser and that file. Several: a folder chooser, every call into
     // the folder and the report. Returns at once; `finished` follows when all is done.
-    void Start(const std::vector<std::string>& paths);
+    // `directions` are the call index's, as WavExport::Options takes them.
+    void Start(const std::vector<std::string>& paths,
+               const std::unordered_map<std::string, char>& directions = {});
 
     // The progress window while the work runs, else null.
     QProgressDialog* Progress() const;

@@ -56,6 +56,7 @@ QPixmap ListIcon(int image, qreal scale) {
             color = QColor(0, 128, 128);
             break;
         case ZelDBListModel::kSilencedImage:
+        case ZelDBListModel::kUnknownDirectionImage:
             color = Qt::darkGray;
             break;
         default:
@@ -108,6 +109,19 @@ QPixmap ListIcon(int image, qreal scale) {
             painter.drawEllipse(QPointF(8, 8), 5, 5);
             painter.drawLine(QPointF(3, 13), QPointF(13, 3));
             break;
+        case ZelDBListModel::kUnknownDirectionImage: {
+            // A question mark: a hook over a dot.
+            painter.setBrush(Qt::NoBrush);
+            QPainterPath hook;
+            hook.arcMoveTo(QRectF(4.5, 2, 7, 6.5), 160);
+            hook.arcTo(QRectF(4.5, 2, 7, 6.5), 160, -250);
+            hook.lineTo(8, 10);
+            painter.drawPath(hook);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(QPointF(8, 13.3), 1.3, 1.3);
+            break;
+        }
         default:
             break;
     }

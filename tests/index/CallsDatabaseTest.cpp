@@ -136,7 +136,7 @@ TEST_F(CallsDatabaseTest, DeclarationsGiveTheStoredTexts) {
               "KEY,[call_id] INTEGER NOT NULL,[title] VARCHAR(1024) NOT NULL,[date_scored] "
               "TIMESTAMP NOT NULL,[scored_by] VARCHAR(1024),[score] REAL NOT NULL,[score_pct] "
               "REAL NOT NULL);");
-    EXPECT_EQ(db.CallsTable()->RowSet().GetFields().size(), 27u);
+    EXPECT_EQ(db.CallsTable()->RowSet().GetFields().size(), 28u);
 }
 
 TEST_F(CallsDatabaseTest, DefaultPathIsBelowTheDataRoot) {
@@ -265,6 +265,47 @@ TEST_P(CallsDatabaseEnginesTest, CallRowRoundTrip) {
     ASSERT_TRUE(calls.file_name.Get(name));
     EXPECT_EQ(name, u"second.zel");
     EXPECT_FALSE(calls.RowSet().Move(ODBCRowSet::kNext));
+}
+
+// An index made before [calls] had the [duration_measured] column gets it when it is opened;
+// its rows keep their values, none marked as measured, and opening it again changes nothing.
+TEST_P(CallsDatabaseEnginesTest, AnIndexWithoutTheMeasuredLengthColumnGetsIt) {
+    const SQL_TIMESTAMP_STRUCT when{2023, 7, 14, 9, 30, 5, 0};
+    {
+        ZelCallsDatabase db;
+        ASSERT_TRUE(db.Open(location));
+        Column(db, "ALTER TABLE [calls] DROP COLUMN [duration_measured]");
+        const std::string folder = std::to_string(db.GetFolderID("/rec"));
+        Column(db,
+               "INSERT INTO [calls] ([folder_id],[file_name],[duration],"
+               "[file_modified_date],[file_create_date],[last_seen],[read_status]) VALUES (" +
+                   folder +
+                   ",'old.zel',42,'2023-07-14 09:30:05','2023-07-14 09:30:05',"
+                   "'2023-07-14 09:30:05',0)");
+    }
+    for (int open = 0; open < 2; ++open) {
+        ZelCallsDatabase db;
+        ASSERT_TRUE(db.Open(location));
+        EXPECT_EQ(Column(db,
+                         "SELECT [file_name]||' '||[duration]||' '||CASE WHEN "
+                         "[duration_measured] IS NULL THEN 'header' ELSE 'measured' END FROM "
+                         "[calls]"),
+                  std::vector<std::string>{"old.zel 42 header"});
+    }
+    ZelCallsDatabase db;
+    ASSERT_TRUE(db.Open(location));
+    auto& calls = *db.CallsTable();
+    calls.folder_id.Set(db.GetFolderID("/rec"));
+    calls.file_name.Set("new.zel");
+    calls.duration.Set(18);
+    calls.duration_measured.Set(true);
+    calls.file_modified_date.Set(when);
+    calls.file_create_date.Set(when);
+    calls.last_seen.Set(when);
+    calls.read_status.Set(0);
+    ASSERT_TRUE(calls.InsertRow());
+    EXPECT_EQ(Column(db, "SELECT [file_name] FROM [calls] WHERE [duration_measured] = 1"),
+              std::vector<std::string>{"new.zel"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CallsDatabaseEnginesTest, SONNEX_TEST_ENGINES);

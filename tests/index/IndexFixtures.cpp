@@ -37,7 +37,11 @@ void WriteRecording(const std::string& path, const TestCall& call) {
         file.SetComment(call.comment);
     if (!call.bookmarks.empty())
         file.SetBookmarks(call.bookmarks);
-    std::vector<int16_t> samples(static_cast<size_t>(8000 * call.audioSeconds));
+    if (call.headerDirection == "incoming")
+        file.SetIncoming();
+    else if (call.headerDirection == "outgoing")
+        file.SetOutgoing();
+    std::vector<int16_t> samples(size_t{8000} * call.audioSeconds);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i) * 0.3));
     if (!file.SetAudio(samples))

@@ -23,10 +23,12 @@ struct TestCall {
     std::vector<Bookmark> bookmarks;
     std::vector<ZelScoreFormPtr> scorePages;
     std::string passPhrase;  // encrypted with it when not empty
-    int audioSeconds = 1;    // of the tone
+    // The header's own direction field ("incoming", "outgoing"), which the index does not read.
+    std::string headerDirection;
+    uint32_t audioSeconds = 1;
 };
 
-// Writes a small generation-6 mu-law recording (a tone, one second unless asked otherwise).
+// Writes a small generation-6 mu-law recording (a tone of `audioSeconds`).
 void WriteRecording(const std::string& path, const TestCall& call = {});
 
 // A score page whose Yes/No questions of weight 1 are answered: `yes` times Yes, `no` times No,

@@ -387,7 +387,9 @@ TEST_P(CallListDocTest, ExportToWavHandsTheSelectedRecordingsToTheExporter) {
     auto document = index.MakeList();
     std::vector<std::vector<std::string>> handed;
     CSonnexDoc::SetWavExporter(
-        [&](const std::vector<std::string>& paths) { handed.push_back(paths); });
+        [&](const std::vector<std::string>& paths, const std::unordered_map<std::string, char>&) {
+            handed.push_back(paths);
+        });
     document->ExportToWav(TableOf({"call02.zel", "ob1.zel"}, "wav_selection"));
     document->ExportToWav(TableOf({"no such call"}, "empty_selection"));
     CSonnexDoc::SetWavExporter({});

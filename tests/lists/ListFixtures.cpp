@@ -44,8 +44,8 @@ SqlDialect::Engine UsableEngine(SqlDialect::Engine engine) {
     return test_databases::Available(engine, reason) ? engine : SqlDialect::Engine::kSQLite;
 }
 
-ListIndex::ListIndex(SqlDialect::Engine indexEngine)
-    : engine(indexEngine), calls(MakeListCalls()), cache(std::make_shared<ZelDBCache>()) {
+ListIndex::ListIndex(SqlDialect::Engine indexEngine, std::vector<ListCall> listCalls)
+    : engine(indexEngine), calls(std::move(listCalls)), cache(std::make_shared<ZelDBCache>()) {
     MainLog()->SetFolder(dir.path());
     for (const ListCall& call : calls) {
         std::filesystem::create_directories(dir.File(call.folder));
@@ -53,6 +53,9 @@ ListIndex::ListIndex(SqlDialect::Engine indexEngine)
     }
     if (!cache->Connect(test_databases::NewDatabase(engine, dir.File("CallsData.db"))))
         throw std::runtime_error("index not opened");
+    // Both watched folders are there, whichever calls a test asks for.
+    std::filesystem::create_directories(Folder("main"));
+    std::filesystem::create_directories(Folder("O'Brien's calls"));
     cache->SetWatchFolders({Folder("main"), Folder("O'Brien's calls")});
     if (!cache->FullScan())
         throw std::runtime_error("scan failed");

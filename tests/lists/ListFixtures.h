@@ -29,7 +29,8 @@ std::vector<ListCall> MakeListCalls();
 class ListIndex {
 public:
     // On the engine's test database (SQLite when not given).
-    explicit ListIndex(SqlDialect::Engine indexEngine = SqlDialect::Engine::kSQLite);
+    explicit ListIndex(SqlDialect::Engine indexEngine = SqlDialect::Engine::kSQLite,
+                       std::vector<ListCall> listCalls = MakeListCalls());
     ~ListIndex();
 
     std::string Path(const ListCall& call) const;

@@ -194,4 +194,43 @@ TEST(ReportExportTest, UnchangedEarlierDefaultsAreUpdatedAndEditedOnesKept) {
     }
 }
 
+// A copy of an earlier default report that counted calls of no direction as outgoing, never
+// edited, gives way to the current one; an edited copy stays.
+TEST(ReportExportTest, AnUneditedEarlierDefaultReportIsReplaced) {
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.File("reports"));
+    QDir().mkpath(folder);
+    const QString callList = QDir(folder).filePath(QStringLiteral("Call List.rpt"));
+    const QString scores = QDir(folder).filePath(QStringLiteral("Scores.rpt"));
+    // The first shipped Call List, and an edited copy of the first Scores.
+    const QByteArray earlier =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!-- Every call of the list, oldest first, with the number of calls and their total "
+        "time. -->\n"
+        "<report title=\"Call List\" page-size=\"A4\" orientation=\"landscape\" "
+        "margin=\"36\">\n"
+        "  <query name=\"calls\">\n"
+        "    <sql>\n"
+        "      SELECT [date_time], [operator],\n"
+        "             CASE [direction] WHEN 73 THEN 'Incoming' ELSE 'Outgoing' END AS "
+        "[direction],\n";
+    QFile original(QStringLiteral(":/reports/Call List.rpt"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray current = original.readAll();
+    QByteArray shipped = current;
+    shipped.replace("WHEN 73 THEN 'Incoming' WHEN 79 THEN 'Outgoing' ELSE 'Unknown' END",
+                    "WHEN 73 THEN 'Incoming' ELSE 'Outgoing' END");
+    ASSERT_TRUE(shipped.startsWith(earlier));
+    for (const auto& [path, text] : {std::pair{callList, shipped},
+                                     std::pair{scores, QByteArray("<report title=\"Mine\"/>")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    EXPECT_EQ(UpdateDefaultReports(folder), 1);
+    EXPECT_EQ(QString::fromStdString(ReadWholeFile(callList.toStdString())).toUtf8(), current);
+    EXPECT_EQ(ReadWholeFile(scores.toStdString()), "<report title=\"Mine\"/>");
+    EXPECT_TRUE(QFileInfo(callList).isWritable());
+}
+
 }  // namespace

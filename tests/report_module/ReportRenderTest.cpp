@@ -103,6 +103,17 @@ TEST(ReportRenderTest, DefaultReportsCountAverageAndNameWhatTheyShow) {
          {"(no extension) Outgoing 1 0:02:00", "Extension Front desk Incoming 2 0:07:00 0:03:30",
           "Subtotal 3 0:17:00 0:05:40 0:10:00", "Total 4 0:19:00 0:04:45 0:10:00"},
          {{"(no extension)", 2}, {"Extension Outgoing", 0}}},
+        // Call 2 (extension 201) has no direction in the index: neither incoming nor outgoing.
+        {"Extensions and Directions.rpt",
+         {"UPDATE [calls] SET [direction] = NULL WHERE [call_id] = 2;"},
+         {1, 2, 3},
+         {"Extension 201 Unknown 1 0:02:00", "Extension Front desk Incoming 1 0:01:00"},
+         {{"Outgoing", 0}}},
+        {"Call List.rpt",
+         {"UPDATE [calls] SET [direction] = NULL WHERE [call_id] = 2;"},
+         {1, 2, 3, 4},
+         {"201 Unknown 2125550002"},
+         {{"Unknown", 1}, {"Outgoing", 1}, {"Incoming", 2}}},
         // Calls 1 to 8 on Monday, 9 to 20 on Tuesday: 12600 s over 20 calls.
         {"Calls by Weekday and Hour.rpt",
          {},

@@ -108,7 +108,7 @@ TEST_P(ReportDatabaseTest, ListedCallsTheirScoresAndFactsReachTheFile) {
                       "FROM [ReportTable] ORDER BY [call_id];"),
               "Front desk|2023-11-12 23:30:00|2125551234|73|95|0|95|6|23|Angry, \"very\"\n"
               "201|2023-11-13 09:00:00|2125551234|79|0|40|40|0|9|\n"
-              "201|2023-11-13 13:00:00|1234|79|0|0|7|0|13|");
+              "201|2023-11-13 13:00:00|1234||0|0|7|0|13|");
     EXPECT_EQ(Sqlite3(file, "SELECT [name]||'='||[value] FROM [Comments] ORDER BY rowid;"),
               "GeneratedBy=Sonnex 2\nUser=alice\nListName=Monday's calls");
     // The listed call's two cards and their answered questions; the unlisted call's card stays

@@ -80,12 +80,14 @@ TEST_F(ExportCommandTest, ExportsTheGivenFilesAndTheFilteredCallsWithTheirList) 
             EXPECT_EQ(Encoding(out + "/" + name), "IMA ADPCM\n") << name;
     }
     EXPECT_EQ(FilesIn(out).size(), 4u);
+    // Each direction as the index gives it (call type 2: incoming), whatever the header's own
+    // direction field says.
     EXPECT_EQ(
         report,
         "\"File Name\",\"Extension\",\"Caller ID\",\"Direction\",\"Silenced\",\"Duration\"\r\n" +
             names[0] + ",=\"102\",=\"777\",I,,00:00:01\r\n" + names[1] +
-            ",=\"101\",=\"5551\",,,00:00:02\r\n" + names[2] +
-            ",=\"103\",=\"5552\",,S,00:00:03\r\nTotal,3,,,,00:00:06\r\n");
+            ",=\"101\",=\"5551\",I,,00:00:02\r\n" + names[2] +
+            ",=\"103\",=\"5552\",I,S,00:00:03\r\nTotal,3,,,,00:00:06\r\n");
     const ToolResult info = Sonnexctl({"info", b, "--pass", "k1"});
     EXPECT_NE(info.out.find("Exported as .wav file"), std::string::npos) << info.out;
 

@@ -10,6 +10,8 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <unordered_map>
 
 #include "audio/WavExport.h"
 #include "audio/WavExportSettings.h"
@@ -94,14 +96,19 @@ bool Parse(const std::vector<std::string>& args, ExportOptions& o, std::string& 
     return true;
 }
 
-// The recordings of the index's calls that the filter selects, oldest first.
+// The recordings of the index's calls that the filter selects, oldest first, and the
+// directions the index keeps for them.
 bool FilteredPaths(const std::string& filterFile, const ToolLog& log,
-                   std::vector<std::string>& paths, std::string& message) {
+                   std::vector<std::string>& paths,
+                   std::unordered_map<std::string, char>& directions, std::string& message) {
     IndexSelection selection;
     if (!selection.Open(filterFile, log, message))
         return false;
     SQLCondition condition = selection.filter->GetWhere();
-    std::string sql = std::string("SELECT ([folders].[path] || '/' || [calls].[file_name]) FROM ") +
+    // One text a row: the direction's letter ('-' for none), then the path.
+    std::string sql = std::string(
+                          "SELECT (COALESCE([calls].[direction],'-') || [folders].[path] || '/' || "
+                          "[calls].[file_name]) FROM ") +
                       ZelSQLFilter::kJoinedCalls;
     if (!condition.IsEmpty())
         sql += " WHERE " + condition.Text();
@@ -112,10 +119,13 @@ bool FilteredPaths(const std::string& filterFile, const ToolLog& log,
         message = "the calls cannot be listed (" + log.LastError() + ")";
         return false;
     }
-    std::string path;
-    while (ODBCClient::Succeeded(SQLFetch(statement->Handle())))
-        if (ODBCClient::GetText(*statement, kMaxPathChars, path))
-            paths.push_back(path);
+    std::string text;
+    while (ODBCClient::Succeeded(SQLFetch(statement->Handle()))) {
+        if (!ODBCClient::GetText(*statement, kMaxPathChars + 1, text) || text.size() < 2)
+            continue;
+        paths.push_back(text.substr(1));
+        directions[paths.back()] = text[0] == 'I' || text[0] == 'O' ? text[0] : 0;
+    }
     return true;
 }
 
@@ -135,7 +145,8 @@ int RunExportCommand(const std::vector<std::string>& args) {
     }
     ToolLog log;
     std::vector<std::string> paths = o.files;
-    if (o.useFilter && !FilteredPaths(o.filterFile, log, paths, message)) {
+    std::unordered_map<std::string, char> directions;
+    if (o.useFilter && !FilteredPaths(o.filterFile, log, paths, directions, message)) {
         std::fprintf(stderr, "sonnexctl: %s\n", message.c_str());
         return 1;
     }
@@ -154,6 +165,7 @@ int RunExportCommand(const std::vector<std::string>& args) {
     options.formatTag = settings.FormatTag();
     options.report = settings.Report();
     options.user = SystemUserName();
+    options.indexedDirections = std::move(directions);
     WavExport exporter(options);
     const bool terminal = isatty(STDERR_FILENO);
     const WavExport::Result result = exporter.ExportCalls(

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QToolTip>
 #include <QUrl>
 #include <mutex>
 
@@ -186,6 +187,47 @@ TEST_F(ZelDBListViewTest, HeaderClicksSortAscendingThenDescendingWithTheArrow) {
     EXPECT_EQ(Name(Model()->rowCount() - 1), first);
     EXPECT_EQ(config.GetString("DBView.Sort.<xmlattr>.field"), "Caller ID");
     EXPECT_FALSE(config.GetBool("DBView.Sort.<xmlattr>.ascending", true));
+}
+
+// Every call's direction cell shows a mark, one of no known direction too, and a person who
+// rests the pointer on it is told what it means.
+TEST_F(ZelDBListViewTest, TheDirectionColumnMarksEveryCallAndSaysWhatTheMarkMeans) {
+    index.Query("UPDATE [calls] SET [direction]='O' WHERE [file_name]='call01.zel'");
+    index.Query("UPDATE [calls] SET [direction]=NULL WHERE [file_name]='call02.zel'");
+    ASSERT_TRUE(Model()->CreateView());
+    ASSERT_TRUE(WaitForView(*Model()));
+    ASSERT_GE(Model()->SectionOf(kDirection), 0);
+    const struct {
+        const char* name;
+        const char* tip;
+    } cases[] = {
+        {"call00.zel", "Incoming"},
+        {"call01.zel", "Outgoing"},
+        {"call02.zel", "Direction unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int item = 0;
+        while (item < Model()->rowCount() && Name(item) != c.name)
+            ++item;
+        ASSERT_LT(item, Model()->rowCount());
+        view->scrollTo(Model()->index(item, Model()->SectionOf(kDirection)));
+        QApplication::processEvents();
+        const QRect cell = view->visualRect(Model()->index(item, Model()->SectionOf(kDirection)));
+        const QImage shown = view->viewport()->grab(cell).toImage();
+        const QRgb background = shown.pixel(1, 1);
+        int ink = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ink += shown.pixel(x, y) != background;
+        EXPECT_GT(ink, 10);
+
+        QHelpEvent hover(QEvent::ToolTip, cell.center(),
+                         view->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(view->viewport(), &hover);
+        EXPECT_EQ(QToolTip::text().toStdString(), c.tip);
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(ZelDBListViewTest, AnInPlaceCommentIsSavedByEnterAndDroppedByEscape) {
