@@ -136,7 +136,7 @@ TEST_F(ExportCommandTest, FailuresAreNamedAndBadUsageIsRefused) {
     EXPECT_EQ(
         list,
         "\"File Name\",\"Extension\",\"Caller ID\",\"Direction\",\"Silenced\",\"Duration\"\r\n" +
-            wav + ",=\"103\",=\"5552\",,S,00:00:03\r\nTotal,1,,,,00:00:03\r\n");
+            wav + ",=\"103\",=\"5552\",I,S,00:00:03\r\nTotal,1,,,,00:00:03\r\n");
 
     EXPECT_EQ(Sonnexctl({"export", c, "-o", dir.File("missing")}).status, 1);
     const std::vector<std::vector<std::string>> usage = {
