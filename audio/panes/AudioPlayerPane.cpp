@@ -19,6 +19,7 @@
 #include "audio/PlayerTime.h"
 #include "audio/QtSoundOutput.h"
 #include "audio/panes/AudioWaveCtrl.h"
+#include "audio/panes/PlayerNotice.h"
 #include "core/AppLogs.h"
 #include "core/QmLogger.h"
 #include "core/StringTable.h"
@@ -107,6 +108,7 @@ void AudioPlayerPane::BuildLayout() {
     setFocusProxy(m_wave);  // a pane brought forward by the keyboard takes keys in its wave
     m_wave->setMinimumHeight(80);
     layout->addWidget(m_wave, 1);
+    m_notice = new PlayerNotice(m_wave);
     m_scroll = new QScrollBar(Qt::Horizontal, body);
     m_scroll->setVisible(false);  // shown only while zoomed in
     layout->addWidget(m_scroll);
@@ -334,12 +336,18 @@ void AudioPlayerPane::PlaySelectionUnlessPlaying() {
     UpdateCommands();
 }
 
+QLabel* AudioPlayerPane::Notice() const {
+    return m_notice;
+}
+
 void AudioPlayerPane::OnLoaded(const CallLoader::Call& call) {
     if (!call.ok) {
         OnCallCleared();
+        m_notice->Show(CallLoader::ProblemText(call));
         emit CallLoaded(call.path, false);
         return;
     }
+    m_notice->Show(CallLoader::ProblemText(call));
     m_path = call.path;
     m_wave->SetSamples(call.samples, *call.summary);
     m_wave->SetBookmarks(call.bookmarks);
@@ -358,6 +366,7 @@ void AudioPlayerPane::OnCallCleared() {
     m_path.clear();
     m_wave->SetBookmarks({});
     m_wave->SetSamples(nullptr, 0);
+    m_notice->Show({});
     UpdateTimeText();
     UpdateCommands();
 }

@@ -16,6 +16,7 @@
 #include "recording/Bookmark.h"
 
 class AudioWaveCtrl;
+class PlayerNotice;
 class QAction;
 class QLabel;
 class QMenu;
@@ -51,7 +52,8 @@ public:
     ~AudioPlayerPane() override;
 
     // A call was selected: its audio and bookmarks are loaded off this thread and shown when
-    // ready (an unreadable file leaves the pane empty); a later selection replaces one still
+    // ready (an unreadable file leaves the wave empty, with the reason over it, as does a call
+    // that ends before its header's duration over its wave); a later selection replaces one still
     // loading. A call was cleared: the pane is emptied.
     void OnCallSelected(const QString& path);
     void OnCallCleared();
@@ -77,6 +79,8 @@ public:
     QSlider* SpeedSlider() const { return m_speed; }
     QScrollBar* ScrollBar() const { return m_scroll; }
     const QString& CurrentPath() const { return m_path; }
+    // Why the selected call cannot be played or plays only in part; hidden when it plays whole.
+    QLabel* Notice() const;
 
 signals:
     // The recording's bookmarks or audio were changed and saved.
@@ -107,6 +111,7 @@ private:
     CallLoader m_loader;
     bool m_playWhenLoaded = false;
     AudioWaveCtrl* m_wave = nullptr;
+    PlayerNotice* m_notice = nullptr;
     QScrollBar* m_scroll = nullptr;
     QLabel* m_time = nullptr;
     QSlider* m_speed = nullptr;
