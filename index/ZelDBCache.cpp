@@ -83,6 +83,11 @@ void ZelDBCache::SetNotifier(Notifier notifier) {
     m_notifier = std::move(notifier);
 }
 
+void ZelDBCache::SetProblemsNotifier(std::function<void()> notifier) {
+    std::lock_guard lock(m_callbackLock);
+    m_problemsNotifier = std::move(notifier);
+}
+
 void ZelDBCache::SetOptionsReader(OptionsReader reader) {
     std::lock_guard lock(m_callbackLock);
     m_optionsReader = std::move(reader);
@@ -420,6 +425,7 @@ bool ZelDBCache::PollFolders() {
         return true;
     }
     MainLog()->Log("ZelDBCache - Watch folders list polling.\n");
+    m_problems.DropPass();
     const auto started = std::chrono::steady_clock::now();
     RecreateScannerTable();
     TakeChanged();
@@ -430,15 +436,24 @@ bool ZelDBCache::PollFolders() {
     }
     bool ok = true;
     for (const auto& root : roots) {
+        // A folder that is not there is listed, and logged when first seen, not walked every
+        // poll to log the same again.
+        if (NoteMissingRoot(root->Path())) {
+            ok = false;
+            continue;
+        }
         std::vector<std::string> folders;
         root->CollectFolders(folders);
         root->ResetChanges();
         for (const std::string& folder : folders) {
-            if (!ShouldRun())
+            if (!ShouldRun()) {
+                m_problems.DropPass();
                 return false;
-            ok = ScanFolder(folder) && ok;
+            }
+            ok = ScanOneFolder(folder) && ok;
         }
     }
+    EndProblemsPass(m_problems.EndFullPass());
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
             .count();
