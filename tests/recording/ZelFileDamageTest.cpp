@@ -79,8 +79,8 @@ TEST_F(ZelDamageTest, AFailedOpenTellsWhyItFailed) {
     ASSERT_EQ(chmod(plain.c_str(), 0), 0);
     const std::string seen = AsOtherUser([&] {
         ZelFile file;
-        const bool opened = file.OpenQuietly(plain);
-        return std::string(opened ? "opened" : "refused") +
+        const bool refused = !file.OpenQuietly(plain);
+        return std::string(refused ? "refused" : "opened") +
                (file.GetOpenFailure() == Failure::kNoAccess ? " no access" : " other");
     });
     EXPECT_EQ(seen, "refused no access");
