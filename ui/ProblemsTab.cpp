@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -96,10 +97,19 @@ void CProblemsTab::SetProblems(const ReadProblems::Snapshot& problems) {
     m_list->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(problems.problems.size()));
-    for (const ReadProblems::Problem& problem : problems.problems)
-        items << new QTreeWidgetItem(
+    for (const ReadProblems::Problem& problem : problems.problems) {
+        auto* item = new QTreeWidgetItem(
             QStringList{QString::fromStdString(problem.path), ReasonText(problem)});
+        // Long paths and reasons are cut in their columns: the tip holds them whole.
+        item->setToolTip(0, item->text(0));
+        item->setToolTip(1, item->text(1));
+        items << item;
+    }
     m_list->addTopLevelItems(items);
-    if (!items.isEmpty())
+    if (!items.isEmpty()) {
+        // Paths take no more than about half the width, so that the reasons show too.
         m_list->resizeColumnToContents(0);
+        const int most = std::max(240, m_list->viewport()->width() / 2);
+        m_list->setColumnWidth(0, std::min(m_list->columnWidth(0), most));
+    }
 }
