@@ -93,10 +93,10 @@ CallLoader::Call CallLoader::Load(const QString& path) {
         call.detail = QString::fromStdString(error.what());
     }
     if (call.ok) {
-        // A whole second short of the header's duration: the file was cut (a copy that did not
+        // More than a second short of the header's duration: the file was cut (a copy that did not
         // finish, a recorder that stopped), not rounded.
         const int64_t count = static_cast<int64_t>(samples.size());
-        if (duration > 0 && count + kSamplesPerSecond <= duration * kSamplesPerSecond) {
+        if (duration > 0 && count + kSamplesPerSecond < duration * kSamplesPerSecond) {
             call.problem = Problem::kEndsEarly;
             call.readSamples = count;
             call.expectedSeconds = duration;
