@@ -1215,6 +1215,18 @@ void CSonnexApp::StartIndexService() {
         if (notifier)
             emit notifier->notice(code);
     });
+    // What could not be read is shown after each pass that changed it.
+    cache->SetProblemsNotifier([this, notifier = QPointer<IndexNotifier>(m_indexNotifier)] {
+        if (!notifier)
+            return;
+        QMetaObject::invokeMethod(
+            notifier,
+            [this] {
+                if (m_mainFrame)
+                    m_mainFrame->SetReadProblems(ZelDBCache::Instance()->GetReadProblems());
+            },
+            Qt::QueuedConnection);
+    });
     ApplyLibrarySettings();
     cache->SetLocation(m_globalSettings.ReadDatabaseLocation());
     cache->Start();

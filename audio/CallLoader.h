@@ -20,9 +20,23 @@
 class CallLoader : public QObject {
     Q_OBJECT
 public:
+    // Why a call cannot be played, or plays only in part.
+    enum class Problem {
+        kNone,
+        kMissing,
+        kDamaged,    // `detail` says what the recording layer found
+        kEncrypted,  // no pass phrase set opens it
+        kNoAccess,
+        kEndsEarly,  // plays, but its audio stops before its header's duration
+    };
+
     struct Call {
         QString path;
         bool ok = false;
+        Problem problem = Problem::kNone;
+        QString detail;
+        int64_t readSamples = 0;       // kEndsEarly: the audio there is
+        uint32_t expectedSeconds = 0;  // kEndsEarly: the duration the header gives
         SharedSamples samples;
         std::shared_ptr<const WaveSummary> summary;  // over *samples
         std::vector<Bookmark> bookmarks;
@@ -39,6 +53,8 @@ public:
 
     // The same work, on the calling thread.
     static Call Load(const QString& path);
+    // What the player tells the person about the call; empty when it plays whole.
+    static QString ProblemText(const Call& call);
 
 signals:
     // On the thread that owns the loader, for the latest request only.

@@ -97,15 +97,31 @@ void ReadScorePages(ZelFile& recording, RecordingFacts& facts) {
 }
 
 // Opens the recording and reads it; what was thrown becomes the outcome.
+RecordingFacts::Refusal RefusalOf(ZelFile::OpenFailure failure) {
+    switch (failure) {
+        case ZelFile::OpenFailure::kEncrypted:
+            return RecordingFacts::Refusal::kEncrypted;
+        case ZelFile::OpenFailure::kNoAccess:
+            return RecordingFacts::Refusal::kNoAccess;
+        case ZelFile::OpenFailure::kNone:
+        case ZelFile::OpenFailure::kMissing:
+        case ZelFile::OpenFailure::kDamaged:
+            break;
+    }
+    return RecordingFacts::Refusal::kDamaged;
+}
+
 template <typename Reading>
-RecordingFacts ReadRecording(const std::string& path, Reading reading) {
+RecordingFacts ReadRecording(const std::string& path, bool logRefusal, Reading reading) {
     RecordingFacts facts;
     facts.path = path;
     try {
         ZelFile recording;
-        if (!recording.Open(path)) {
+        if (!(logRefusal ? recording.Open(path) : recording.OpenQuietly(path))) {
             facts.outcome = recording.IsEncrypted() ? RecordingFacts::Outcome::kNotOpenedEncrypted
                                                     : RecordingFacts::Outcome::kNotOpened;
+            facts.refusal = RefusalOf(recording.GetOpenFailure());
+            facts.error = recording.GetOpenError();
             return facts;
         }
         reading(recording, facts);
@@ -152,18 +168,20 @@ void ReadOpenForInsert(ZelFile& recording, const DirectionRuleList& rules, Recor
     ReadScorePages(recording, facts);
 }
 
-RecordingFacts ReadForInsert(const std::string& path, const DirectionRuleList& rules) {
-    RecordingFacts read = ReadRecording(path, [&](ZelFile& recording, RecordingFacts& facts) {
-        // The times of the open file: the path is looked up once, by the open.
-        uint64_t created = 0;
-        uint64_t written = 0;
-        if (recording.GetFileTime(created, written)) {
-            facts.haveFileTimes = true;
-            facts.createTime = TimestampFromFileTime(created);
-            facts.modifiedTime = TimestampFromFileTime(written);
-        }
-        ReadOpenForInsert(recording, rules, facts);
-    });
+RecordingFacts ReadForInsert(const std::string& path, const DirectionRuleList& rules,
+                             bool logRefusal) {
+    RecordingFacts read =
+        ReadRecording(path, logRefusal, [&](ZelFile& recording, RecordingFacts& facts) {
+            // The times of the open file: the path is looked up once, by the open.
+            uint64_t created = 0;
+            uint64_t written = 0;
+            if (recording.GetFileTime(created, written)) {
+                facts.haveFileTimes = true;
+                facts.createTime = TimestampFromFileTime(created);
+                facts.modifiedTime = TimestampFromFileTime(written);
+            }
+            ReadOpenForInsert(recording, rules, facts);
+        });
     // A file gone since the folders were walked is told apart from one that would not open.
     if (read.outcome != RecordingFacts::Outcome::kRead) {
         RecordingFacts found;
@@ -171,12 +189,16 @@ RecordingFacts ReadForInsert(const std::string& path, const DirectionRuleList& r
             found.path = path;
             return found;
         }
+        // Tells a file that stays unreadable from one written again.
+        read.haveFileTimes = found.haveFileTimes;
+        read.createTime = found.createTime;
+        read.modifiedTime = found.modifiedTime;
     }
     return read;
 }
 
-RecordingFacts ReadForUpdate(const std::string& path) {
-    return ReadRecording(path, [](ZelFile& recording, RecordingFacts& facts) {
+RecordingFacts ReadForUpdate(const std::string& path, bool logRefusal) {
+    return ReadRecording(path, logRefusal, [](ZelFile& recording, RecordingFacts& facts) {
         facts.important = recording.GetImportant() != 0;
         facts.encrypted = recording.IsEncrypted();
         facts.silenced = recording.IsSilenced();

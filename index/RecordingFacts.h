@@ -23,8 +23,12 @@ struct RecordingFacts {
         kError,               // anything else threw while it was read
     };
 
+    // Why the recording layer refused the file (kNotOpened, kNotOpenedEncrypted).
+    enum class Refusal { kNone, kEncrypted, kDamaged, kNoAccess };
+
     std::string path;
     Outcome outcome = Outcome::kMissing;
+    Refusal refusal = Refusal::kNone;
     std::string error;  // the text of what was thrown
 
     bool haveFileTimes = false;
@@ -60,11 +64,13 @@ namespace recording_facts {
 
 // Everything a new call row needs. The direction comes from the rules, and a call type that
 // disagrees with it is logged, as when the row is written.
-RecordingFacts ReadForInsert(const std::string& path, const DirectionRuleList& rules);
+// `logRefusal` false leaves the log line of a file that does not open to the caller.
+RecordingFacts ReadForInsert(const std::string& path, const DirectionRuleList& rules,
+                             bool logRefusal = true);
 // The same from a recording already open (its file times read from its path). Throws what the
 // recording layer throws.
 void ReadOpenForInsert(ZelFile& recording, const DirectionRuleList& rules, RecordingFacts& facts);
 // What an update of an existing row writes: flags, comment, pass hash, score and length.
-RecordingFacts ReadForUpdate(const std::string& path);
+RecordingFacts ReadForUpdate(const std::string& path, bool logRefusal = true);
 
 }  // namespace recording_facts

@@ -83,6 +83,11 @@ void ZelDBCache::SetNotifier(Notifier notifier) {
     m_notifier = std::move(notifier);
 }
 
+void ZelDBCache::SetProblemsNotifier(std::function<void()> notifier) {
+    std::lock_guard lock(m_callbackLock);
+    m_problemsNotifier = std::move(notifier);
+}
+
 void ZelDBCache::SetOptionsReader(OptionsReader reader) {
     std::lock_guard lock(m_callbackLock);
     m_optionsReader = std::move(reader);
@@ -443,6 +448,7 @@ bool ZelDBCache::PollFolders() {
     if (!KeepsIndexQuietly())
         return true;
     MainLog()->Log("ZelDBCache - Watch folders list polling.\n");
+    m_problems.DropPass();
     const auto started = std::chrono::steady_clock::now();
     // Every watched folder is looked at every few seconds: the statements of a look that changes
     // nothing and fails nowhere are kept out of the log, which they would fill in minutes.
@@ -461,25 +467,34 @@ bool ZelDBCache::PollFolders() {
     }
     bool ok = true;
     for (const auto& root : roots) {
+        // A folder that is not there is listed, and logged when first seen, not walked every
+        // poll to log the same again.
+        if (NoteMissingRoot(root->Path())) {
+            ok = false;
+            continue;
+        }
         std::vector<std::string> folders;
         root->CollectFolders(folders);
         root->ResetChanges();
         for (const std::string& folder : folders) {
             // Run directly by a caller, a poll always completes.
-            if (StopRequested())
+            if (StopRequested()) {
+                m_problems.DropPass();
                 return false;
+            }
             const ScanCounts before = GetScanCounts();
+            const size_t problemsBefore = m_problemsLogged;
             CQmLogger::Hold quiet(*MainLog());
-            const bool scanned = ScanFolder(folder);
+            const bool scanned = ScanOneFolder(folder);
             const ScanCounts after = GetScanCounts();
-            // A recording that cannot be read is read again at every poll, and says so itself
-            // (on the reading thread): it changes nothing.
+            // A look that wrote nothing and found nothing new to tell changed nothing.
             if (scanned && after.indexed == before.indexed && after.updated == before.updated &&
-                after.removed == before.removed)
+                after.removed == before.removed && m_problemsLogged == problemsBefore)
                 quiet.Discard();
             ok = scanned && ok;
         }
     }
+    EndProblemsPass(m_problems.EndFullPass());
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
             .count();

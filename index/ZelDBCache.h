@@ -15,6 +15,7 @@
 #include "index/FolderWatchInfo.h"
 #include "index/IndexLease.h"
 #include "index/IndexLock.h"
+#include "index/ReadProblems.h"
 #include "index/ZelDBFileScanner.h"
 
 // The index service: keeps the calls index in step with the recording files of the watched
@@ -94,12 +95,17 @@ public:
 
     // Called on the service thread; the receiver hands the code to the user-interface thread.
     void SetNotifier(Notifier notifier);
+    // Called on the service thread when a pass ends and what could not be read differs from
+    // before (GetReadProblems); apart from the notices, whose order tools compare.
+    void SetProblemsNotifier(std::function<void()> notifier);
     // Read each time the thread builds its wait list.
     void SetOptionsReader(OptionsReader reader);
     // The options as the service takes them each time it builds its wait list.
     Options ReadOptions() const;
 
     Status ReadStatus() const;
+    // What the last passes could not read, and why; any thread may ask.
+    ReadProblems::Snapshot GetReadProblems() const { return m_problems.Current(); }
 
     // Held by any other thread while it runs statements on the service's connection.
     std::unique_lock<std::recursive_mutex> UseConnection() {
@@ -153,6 +159,13 @@ private:
     bool DeleteFoldersPass();
     bool DeletePass(const char* savepoint);
     bool ArmPollingTimer(const Options& options);
+    // The passes over one folder's own files, for ScanFolder and PollFolders.
+    bool ScanOneFolder(const std::string& folder);
+    // Lists a recording a pass could not read, with a log line when that is news.
+    void NoteUnreadable(const RecordingFacts& facts);
+    // Lists a watched folder that is not there or cannot be listed; true when so.
+    bool NoteMissingRoot(const std::string& root);
+    void EndProblemsPass(bool changed);
 
     void Notify(int code);
     void NotifyProgress();
@@ -180,6 +193,10 @@ private:
     std::vector<std::string> m_newFolderList;
     std::vector<std::shared_ptr<FolderWatchInfo>> m_roots;
 
+    ReadProblems m_problems;
+    // How many recordings' problems have been logged as news: a quiet poll keeps those lines.
+    size_t m_problemsLogged = 0;
+
     mutable std::mutex m_statusLock;
     Status m_status;
     int64_t m_lastProgressMs = 0;
@@ -188,6 +205,7 @@ private:
     mutable std::recursive_mutex m_connectionLock;
     mutable std::mutex m_callbackLock;
     Notifier m_notifier;
+    std::function<void()> m_problemsNotifier;
     OptionsReader m_optionsReader;
     std::string m_fatalError;
     std::atomic<bool> m_rebuildFailed{false};

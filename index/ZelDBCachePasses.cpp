@@ -1,7 +1,12 @@
 // The scans of the index service and the set-based passes that bring [calls] in step with the
 // files gathered into [scanner].
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -13,6 +18,7 @@
 #include "index/CallsTables.h"
 #include "index/RecordingFacts.h"
 #include "index/RecordingReadAhead.h"
+#include "index/SqlTimestamps.h"
 #include "index/ZelDBCache.h"
 
 namespace {
@@ -133,7 +139,79 @@ private:
     std::vector<std::string> m_dropped;
 };
 
+// What a pass lists for a recording it could not read; false for one read, or gone since the
+// walk (nothing to list).
+bool ProblemOf(const RecordingFacts& facts, ReadProblems::Kind& kind, std::string& reason) {
+    using Outcome = RecordingFacts::Outcome;
+    using Refusal = RecordingFacts::Refusal;
+    reason = facts.error;
+    switch (facts.outcome) {
+        case Outcome::kRead:
+        case Outcome::kMissing:
+            return false;
+        case Outcome::kNotOpened:
+        case Outcome::kNotOpenedEncrypted:
+            if (facts.refusal == Refusal::kEncrypted) {
+                kind = ReadProblems::Kind::kEncrypted;
+            } else if (facts.refusal == Refusal::kNoAccess) {
+                kind = ReadProblems::Kind::kUnreadable;
+                reason = std::strerror(EACCES);
+            } else {
+                kind = ReadProblems::Kind::kDamaged;
+            }
+            return true;
+        case Outcome::kRecordingError:
+        case Outcome::kError:
+            kind = ReadProblems::Kind::kDamaged;
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void ZelDBCache::NoteUnreadable(const RecordingFacts& facts) {
+    ReadProblems::Kind kind;
+    std::string reason;
+    if (!ProblemOf(facts, kind, reason))
+        return;
+    const std::string stamp = facts.haveFileTimes ? TimestampText(facts.modifiedTime) : "";
+    if (m_problems.Found(facts.path, kind, reason, stamp)) {
+        MainLog()->Log("ZelDBCache - ### WARNING ### Could not read '%s': %s (%s).\n",
+                       facts.path.c_str(), ReadProblems::KindText(kind), reason.c_str());
+        ++m_problemsLogged;
+    }
+}
+
+bool ZelDBCache::NoteMissingRoot(const std::string& root) {
+    struct stat info {};
+    ReadProblems::Kind kind;
+    int error = 0;
+    if (::stat(root.c_str(), &info) != 0) {
+        error = errno;
+        kind = error == ENOENT || error == ENOTDIR ? ReadProblems::Kind::kMissingFolder
+                                                   : ReadProblems::Kind::kUnreadable;
+    } else if (DIR* listing = ::opendir(root.c_str())) {
+        ::closedir(listing);
+        return false;
+    } else {
+        error = errno;
+        kind = ReadProblems::Kind::kUnreadable;
+    }
+    const std::string reason = std::strerror(error);
+    if (m_problems.Found(root, kind, reason))
+        MainLog()->Log("ZelDBCache - ### WARNING ### Watched folder '%s': %s (%s).\n", root.c_str(),
+                       ReadProblems::KindText(kind), reason.c_str());
+    return true;
+}
+
+void ZelDBCache::EndProblemsPass(bool changed) {
+    if (!changed)
+        return;
+    std::lock_guard lock(m_callbackLock);
+    if (m_problemsNotifier)
+        m_problemsNotifier();
+}
 
 bool ZelDBCache::RecreateScannerTable() {
     std::lock_guard lock(m_connectionLock);
@@ -180,6 +258,7 @@ bool ZelDBCache::FullScan() {
 
     Notify(kGatheringStarts);
     ResetScanCounts();
+    m_problems.DropPass();
     RecreateScannerTable();
     NotifyProgress();
 
@@ -190,6 +269,7 @@ bool ZelDBCache::FullScan() {
     for (const std::string& root : roots) {
         if (StopRequested())
             return false;
+        NoteMissingRoot(root);
         std::lock_guard lock(m_connectionLock);
         if (!GatherFileNames(root, true)) {
             MainLog()->Log("ZelDBCache - *** ERROR *** The files of '%s' could not be gathered.\n",
@@ -229,6 +309,10 @@ bool ZelDBCache::FullScan() {
                     !StopRequested() && (!hadCalls || DeleteCallsPass()) && DeleteFoldersPass() &&
                     gathered;
     Count([ok](ScanCounts& counts) { counts.complete = ok; });
+    if (StopRequested())
+        m_problems.DropPass();
+    else
+        EndProblemsPass(m_problems.EndFullPass());
     Notify(kFullScanEnd);
     Notify(kGatheringEnds);
     Notify(kScanComplete);
@@ -238,6 +322,16 @@ bool ZelDBCache::FullScan() {
 bool ZelDBCache::ScanFolder(const std::string& folder) {
     if (!KeepsIndex())
         return false;
+    m_problems.DropPass();
+    const bool ok = ScanOneFolder(folder);
+    if (StopRequested())
+        m_problems.DropPass();
+    else
+        EndProblemsPass(m_problems.EndFolderPass(folder));
+    return ok;
+}
+
+bool ZelDBCache::ScanOneFolder(const std::string& folder) {
     MainLog()->Log("ZelDBCache - Change detected in folder '%s'. Scanning...\n", folder.c_str());
     RecreateScannerTable();
     bool gathered;
@@ -293,7 +387,8 @@ bool ZelDBCache::UpdatePass() {
     };
     std::deque<Changed> changed;
     std::optional<sqlrun::Prepared> update;
-    RecordingReadAhead ahead(recording_facts::ReadForUpdate);
+    RecordingReadAhead ahead(
+        [](const std::string& path) { return recording_facts::ReadForUpdate(path, false); });
     bool more = true;
     while (!StopRequested()) {
         while (more && !ahead.Full() && (more = rows.Move(ODBCRowSet::kNext))) {
@@ -314,9 +409,13 @@ bool ZelDBCache::UpdatePass() {
         // Prepared once for the pass, on the first row that needs it.
         if (!update)
             update.emplace(GetConnection(), kUpdateCallSql);
-        const bool updated = WriteUpdate(
-            facts, row.id, row.modified,
-            [&](const std::vector<std::string>& values) { return update->Run(values); });
+        NoteUnreadable(facts);
+        const bool updated =
+            (facts.outcome == RecordingFacts::Outcome::kRead ||
+             facts.outcome == RecordingFacts::Outcome::kMissing) &&
+            WriteUpdate(facts, row.id, row.modified, [&](const std::vector<std::string>& values) {
+                return update->Run(values);
+            });
         if (updated)
             CallWritten();
         Count([updated](ScanCounts& counts) { ++(updated ? counts.updated : counts.unreadable); });
@@ -377,7 +476,9 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
     const DirectionRuleList rules = RulesForNewRows();
     const bool server = IsServer();
     RecordingReadAhead ahead(
-        [&rules](const std::string& path) { return recording_facts::ReadForInsert(path, rules); },
+        [&rules](const std::string& path) {
+            return recording_facts::ReadForInsert(path, rules, false);
+        },
         0, server ? kServerReadAhead : 0);
     std::optional<LargerPageCache> cache;
     uint64_t taken = 0;
@@ -397,7 +498,11 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
         const RecordingFacts facts = ahead.Take();
         StepStatus(Format("[%u] Inserting call ", ReadStatus().counter + 1, facts.path));
         NotifyProgress();
-        const bool added = WriteNewCall(facts);
+        // One that cannot be read is read again at every pass: it is logged when it is news.
+        NoteUnreadable(facts);
+        const bool added = (facts.outcome == RecordingFacts::Outcome::kRead ||
+                            facts.outcome == RecordingFacts::Outcome::kMissing) &&
+                           WriteNewCall(facts);
         if (added)
             CallWritten();
         Count([added](ScanCounts& counts) { ++(added ? counts.indexed : counts.unreadable); });

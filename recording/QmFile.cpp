@@ -46,8 +46,13 @@ void QmFile::OpenExisting(const std::string& path, Access access) {
         throw Exception("OpenExisting - File is already opened");
     const bool readOnly = access == Access::kRead;
     const int fd = OpenRetrying(path, readOnly ? O_RDONLY : O_RDWR);
-    if (fd == -1)
+    if (fd == -1) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw NotFoundException("OpenExisting - CreateFile error");
+        if (errno == EACCES || errno == EPERM)
+            throw AccessDeniedException("OpenExisting - CreateFile error");
         throw Exception("OpenExisting - CreateFile error");
+    }
     // A lock on the open file description stands for the sharing mode: exclusive for a writer,
     // so that a second open from this or another process fails while it is held; shared for
     // readers, which may read side by side but not beside a writer.

@@ -22,6 +22,16 @@ public:
     public:
         using Exception::Exception;
     };
+    // An open that found no file at the path.
+    class NotFoundException : public Exception {
+    public:
+        using Exception::Exception;
+    };
+    // An open that the file's permissions refused.
+    class AccessDeniedException : public Exception {
+    public:
+        using Exception::Exception;
+    };
 
     enum class Access { kReadWrite, kRead };
 

@@ -42,10 +42,41 @@ CodecPtr ZelFile::CreateCodec(uint32_t format) {
 }
 
 bool ZelFile::Open(const std::string& path) {
+    return OpenLogging(path, true);
+}
+
+bool ZelFile::OpenQuietly(const std::string& path) {
+    return OpenLogging(path, false);
+}
+
+ZelFile::OpenFailure ZelFile::GetOpenFailure() const {
+    std::lock_guard lock(m_lock);
+    return m_openFailure;
+}
+
+std::string ZelFile::GetOpenError() const {
+    std::lock_guard lock(m_lock);
+    return m_openError;
+}
+
+bool ZelFile::OpenLogging(const std::string& path, bool logFailure) {
     std::lock_guard lock(m_lock);
     if (m_file)
         m_file->Close();  // a second open replaces the first file, unsaved
     Reset();
+    m_openFailure = OpenFailure::kNone;
+    m_openError.clear();
+    auto fail = [&](OpenFailure failure, const char* text) {
+        if (logFailure)
+            MainLog()->Log("*** ERROR *** ZelFile: Can't open file %s. Error: %s\n", path.c_str(),
+                           text);
+        if (m_file)
+            m_file->Close();
+        Reset();
+        m_openFailure = failure;
+        m_openError = text;
+        return false;
+    };
     try {
         // Reading needs no more than read access; the first save asks for write access.
         auto file = std::make_shared<QmFile>();
@@ -56,13 +87,16 @@ bool ZelFile::Open(const std::string& path) {
         Load();
         SelectWritePassPhrase();
         return true;
+    } catch (const QmFile::NotFoundException& e) {
+        return fail(OpenFailure::kMissing, e.what());
+    } catch (const QmFile::AccessDeniedException& e) {
+        return fail(OpenFailure::kNoAccess, e.what());
+    } catch (const DecryptionException& e) {
+        return fail(OpenFailure::kEncrypted, e.what());
+    } catch (const ZelFileV6::DecryptionException& e) {
+        return fail(OpenFailure::kEncrypted, e.what());
     } catch (const std::exception& e) {
-        MainLog()->Log("*** ERROR *** ZelFile: Can't open file %s. Error: %s\n", path.c_str(),
-                       e.what());
-        if (m_file)
-            m_file->Close();
-        Reset();
-        return false;
+        return fail(OpenFailure::kDamaged, e.what());
     }
 }
 
@@ -615,6 +649,8 @@ void ZelFile::Load() {
         LoadChunkInfo();
         m_loadedGeneration = 6;
         m_headerDirty = false;
+    } catch (const ZelFileV6::DecryptionException& e) {
+        throw DecryptionException(e.what());  // the caller tells the person about pass phrases
     } catch (const std::exception& e) {
         throw std::runtime_error(e.what());
     }

@@ -79,6 +79,20 @@ public:
     // Opens for reading only; the first save asks for write access, and a recording that may
     // only be read refuses it ("read-only recording").
     bool Open(const std::string& path);
+    // The same without the log line of a failure, for callers that tell of it themselves.
+    bool OpenQuietly(const std::string& path);
+
+    // Why the last Open failed, so that a caller can tell the person.
+    enum class OpenFailure {
+        kNone,
+        kMissing,    // no file at the path
+        kNoAccess,   // the file's permissions refuse reading
+        kEncrypted,  // no pass phrase set opens it
+        kDamaged,    // anything else: the text is what was thrown
+    };
+    OpenFailure GetOpenFailure() const;
+    // The text of what the last failed Open threw; empty after one that succeeded.
+    std::string GetOpenError() const;
     bool IsEncrypted() const;
     bool Close(bool save);
     bool Save();
@@ -204,6 +218,7 @@ private:
     // before, ready for the generation-6 reader.
     void LoadOlderOrFallBack();
     void Reset();
+    bool OpenLogging(const std::string& path, bool logFailure);
     void SaveBufferedAudio();
     void SaveV6();
 
@@ -273,6 +288,9 @@ private:
     std::string m_cutChunk;
     WriteObserver m_observer;
     WriteObserver m_flushObserver;
+    // Kept through Reset: the failed open resets the object before it tells.
+    OpenFailure m_openFailure = OpenFailure::kNone;
+    std::string m_openError;
     std::unique_ptr<ZelSaveJournal> m_journal;  // while a save runs
     // A save stopped after its journal was whole: the file changes when the journal is finished.
     bool m_saveInterrupted = false;

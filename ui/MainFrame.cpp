@@ -23,6 +23,8 @@
 
 #include "CallCountSource.h"
 #include "CommandIds.h"
+#include "OutputWnd.h"
+#include "ProblemsHint.h"
 #include "RibbonBar.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
@@ -106,6 +108,15 @@ CMainFrame::CMainFrame(QWidget* parent)
         QString::asprintf(LoadString(kIdsCallsTotalSelected).c_str(), 999999, 999999)));
     m_callCounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addPermanentWidget(m_callCounts);
+    m_problemsHint = new CProblemsHint(this);
+    statusBar()->addPermanentWidget(m_problemsHint);
+    // Only for a user who may open the Logs pane (its command is enabled).
+    connect(m_problemsHint, &CProblemsHint::clicked, this, [this] {
+        QAction* view = Action(Command::ViewLogs);
+        auto* logs = qobject_cast<COutputWnd*>(Pane(kLogPane));
+        if (view && view->isEnabled() && logs)
+            logs->ShowProblems();
+    });
 
     CreateRibbon();
     setMenuWidget(m_ribbon);
@@ -531,6 +542,12 @@ void CMainFrame::UpdateCallCountPane() {
 void CMainFrame::SetStatusText(const QString& text) {
     if (m_messages->text() != text)
         m_messages->setText(text);
+}
+
+void CMainFrame::SetReadProblems(const ReadProblems::Snapshot& problems) {
+    m_problemsHint->SetProblems(problems);
+    if (auto* logs = qobject_cast<COutputWnd*>(Pane(kLogPane)))
+        logs->SetReadProblems(problems);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

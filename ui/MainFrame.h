@@ -11,7 +11,9 @@
 #include <string>
 
 #include "CommandTarget.h"
+#include "index/ReadProblems.h"
 
+class CProblemsHint;
 class CRibbonBar;
 class QAction;
 class QKeySequence;
@@ -109,6 +111,10 @@ public:
     // "%d calls total, %d calls selected" for the active list, empty otherwise.
     void UpdateCallCountPane();
     void SetStatusText(const QString& text);
+    // What the indexer could not read: the status bar's hint, whose click shows the Logs pane's
+    // "Problems" tab, and that tab.
+    void SetReadProblems(const ReadProblems::Snapshot& problems);
+    CProblemsHint* ProblemsHint() const { return m_problemsHint; }
 
 signals:
     // Delivered at once to each pane, only while the window is not closing.
@@ -136,6 +142,7 @@ private:
     CRibbonBar* m_ribbon;
     QLabel* m_messages;
     QLabel* m_callCounts;
+    CProblemsHint* m_problemsHint = nullptr;
     QMenu* m_reports = nullptr;
     QMenu* m_windows = nullptr;
     std::map<int, QAction*> m_actions;

@@ -11,6 +11,7 @@
 #include "core/StringTable.h"
 #include "recording/ZelFile.h"
 #include "ui/OutputList.h"
+#include "ui/ProblemsTab.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ COutputWnd::COutputWnd(QWidget* parent) : QDockWidget(Text(kTitle), parent) {
     m_tabs->addTab(m_fileLog, Text(kFileLogTitle));
     m_tabs->addTab(m_security, Text(kSecurityTitle));
     m_tabs->addTab(m_log, Text(kLogTitle));
+    m_problems = new CProblemsTab(m_tabs);
+    m_tabs->addTab(m_problems, tr("Problems"));
     setWidget(m_tabs);
     for (COutputList* list : {m_fileLog, m_security, m_log})
         connect(list, &COutputList::hideRequested, this, &QWidget::close);
@@ -83,6 +86,8 @@ COutputList* COutputWnd::List(Tab tab) const {
             return m_security;
         case kLogTab:
             return m_log;
+        case kProblemsTab:
+            break;  // not a list of lines
     }
     return nullptr;
 }
@@ -146,4 +151,14 @@ void COutputWnd::ReloadFileLog() {
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.pop_back();  // after the last line end
     m_fileLog->SetLines(lines);
+}
+
+void COutputWnd::SetReadProblems(const ReadProblems::Snapshot& problems) {
+    m_problems->SetProblems(problems);
+}
+
+void COutputWnd::ShowProblems() {
+    show();
+    raise();  // the front tab when it shares a place with other panes
+    m_tabs->setCurrentWidget(m_problems);
 }

@@ -3,11 +3,15 @@
 #include <QDockWidget>
 #include <QString>
 
+#include "index/ReadProblems.h"
+
 class COutputList;
+class CProblemsTab;
 class QTabWidget;
 
-// The log pane: three tabs, "File Log" (the current recording's own log), "Security" (the audit
-// log, shown only to users who may view it) and "Log" (the program's log). The two live tabs keep
+// The log pane: four tabs, "File Log" (the current recording's own log), "Security" (the audit
+// log, shown only to users who may view it), "Log" (the program's log) and "Problems" (what the
+// indexer could not read, CProblemsTab). The two live tabs keep
 // the newest kMaxLines lines each, so a program that runs all day holds a bounded amount.
 //
 // While it exists the pane is linked to the application's logs (CQmAppLogs): any thread may log,
@@ -21,7 +25,7 @@ class COutputWnd : public QDockWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxLines = 10000;
-    enum Tab { kFileLogTab = 0, kSecurityTab = 1, kLogTab = 2 };
+    enum Tab { kFileLogTab = 0, kSecurityTab = 1, kLogTab = 2, kProblemsTab = 3 };
 
     explicit COutputWnd(QWidget* parent = nullptr);
     ~COutputWnd() override;
@@ -33,6 +37,12 @@ public:
     QTabWidget* Tabs() const { return m_tabs; }
     COutputList* List(Tab tab) const;
     const QString& CurrentPath() const { return m_path; }
+
+    // The "Problems" tab: what the indexer could not read (SetReadProblems after each pass).
+    CProblemsTab* Problems() const { return m_problems; }
+    void SetReadProblems(const ReadProblems::Snapshot& problems);
+    // Shows the pane with its "Problems" tab in front.
+    void ShowProblems();
 
 public slots:
     // The current call is (again) this recording: the "File Log" tab shows its log.
@@ -51,6 +61,7 @@ private:
     COutputList* m_fileLog = nullptr;
     COutputList* m_security = nullptr;
     COutputList* m_log = nullptr;
+    CProblemsTab* m_problems = nullptr;
     QString m_path;
     bool m_securityAllowed = false;
 };

@@ -20,6 +20,7 @@
 #include "audio/PlayerTime.h"
 #include "audio/QtSoundOutput.h"
 #include "audio/panes/AudioWaveCtrl.h"
+#include "audio/panes/PlayerNotice.h"
 #include "audio/panes/WaveRulerCtrl.h"
 #include "core/AppLogs.h"
 #include "core/QmLogger.h"
@@ -114,6 +115,7 @@ void AudioPlayerPane::BuildLayout() {
     layout->addWidget(m_wave, 1);
     m_ruler = new WaveRulerCtrl(body);
     layout->addWidget(m_ruler);
+    m_notice = new PlayerNotice(m_wave);
     m_scroll = new QScrollBar(Qt::Horizontal, body);
     m_scroll->setVisible(false);  // shown only while zoomed in
     layout->addWidget(m_scroll);
@@ -369,12 +371,18 @@ void AudioPlayerPane::PlaySelectionUnlessPlaying() {
     UpdateCommands();
 }
 
+QLabel* AudioPlayerPane::Notice() const {
+    return m_notice;
+}
+
 void AudioPlayerPane::OnLoaded(const CallLoader::Call& call) {
     if (!call.ok) {
         OnCallCleared();
+        m_notice->Show(CallLoader::ProblemText(call));
         emit CallLoaded(call.path, false);
         return;
     }
+    m_notice->Show(CallLoader::ProblemText(call));
     m_path = call.path;
     m_wave->SetSamples(call.samples, *call.summary);
     m_wave->SetBookmarks(call.bookmarks);
@@ -393,6 +401,7 @@ void AudioPlayerPane::OnCallCleared() {
     m_path.clear();
     m_wave->SetBookmarks({});
     m_wave->SetSamples(nullptr, 0);
+    m_notice->Show({});
     UpdateTimeText();
     UpdateCommands();
 }

@@ -16,6 +16,7 @@
 #include "recording/Bookmark.h"
 
 class AudioWaveCtrl;
+class PlayerNotice;
 class QAction;
 class QLabel;
 class QMenu;
@@ -55,7 +56,8 @@ public:
     ~AudioPlayerPane() override;
 
     // A call was selected: its audio and bookmarks are loaded off this thread and shown when
-    // ready (an unreadable file leaves the pane empty); a later selection replaces one still
+    // ready (an unreadable file leaves the wave empty, with the reason over it, as does a call
+    // that ends before its header's duration over its wave); a later selection replaces one still
     // loading. A call was cleared: the pane is emptied.
     void OnCallSelected(const QString& path);
     void OnCallCleared();
@@ -86,6 +88,8 @@ public:
     const QString& CurrentPath() const { return m_path; }
     // Whether the pane has a call to play: loaded, or still loading.
     bool HoldsCall() const { return !m_path.isEmpty() || m_loader.Busy(); }
+    // Why the selected call cannot be played or plays only in part; hidden when it plays whole.
+    QLabel* Notice() const;
 
 signals:
     // The recording's bookmarks or audio were changed and saved.
@@ -120,6 +124,7 @@ private:
     bool m_playWhenLoaded = false;
     AudioWaveCtrl* m_wave = nullptr;
     WaveRulerCtrl* m_ruler = nullptr;
+    PlayerNotice* m_notice = nullptr;
     QScrollBar* m_scroll = nullptr;
     QLabel* m_time = nullptr;
     QLabel* m_selection = nullptr;

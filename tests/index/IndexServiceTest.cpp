@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -375,6 +376,101 @@ TEST_P(IndexServiceTest, StopDuringAScanEndsPromptly) {
     cache.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
     EXPECT_LT(std::stoi(One("SELECT count(*) FROM [calls]")), count);
+}
+
+// Recordings that cannot be read are listed by why, with the watched folder that is not there;
+// each pass replaces the list, and a file is logged when it is first seen and when it changes,
+// not at every poll.
+TEST_P(IndexServiceTest, WhatCouldNotBeReadIsListedByWhyAndLoggedOnceUntilItChanges) {
+    using Kind = ReadProblems::Kind;
+    const std::string broken = rec + "/broken.zel";
+    const std::string secret = rec + "/sub/secret.zel";
+    const std::string cut = rec + "/cut.zel";
+    const std::string gone = dir.File("gone");
+    WriteWholeFile(broken, "not a recording");
+    TestCall encrypted;
+    encrypted.passPhrase = "known to the recorder only";
+    WriteRecording(secret, encrypted);
+    WriteRecording(cut);
+    fs::resize_file(cut, 40);      // a copy that stopped inside the call header
+    std::atomic<size_t> told = 0;  // on the service's thread
+    cache.SetProblemsNotifier([&] { ++told; });
+    cache.SetWatchFolders({rec, gone});
+
+    using Listed = std::vector<std::pair<std::string, Kind>>;
+    auto listed = [&] {
+        Listed found;
+        for (const auto& problem : cache.GetReadProblems().problems)
+            found.emplace_back(problem.path, problem.kind);
+        return found;
+    };
+    // Lines of the log naming a path, whatever logged them.
+    auto linesNaming = [&](const std::string& path) {
+        const std::string log = ReadWholeFile(MainLog()->GetCurrentPath());
+        size_t lines = 0;
+        for (size_t at = log.find("'" + path + "'"); at != std::string::npos;
+             at = log.find("'" + path + "'", at + 1))
+            ++lines;
+        for (size_t at = log.find(" " + path + "."); at != std::string::npos;
+             at = log.find(" " + path + ".", at + 1))
+            ++lines;
+        return lines;
+    };
+
+    // Polls of the service's thread ended: the log says so.
+    auto polls = [&] {
+        const std::string log = ReadWholeFile(MainLog()->GetCurrentPath());
+        size_t count = 0;
+        const std::string line = "ZelDBCache - Watch folders polling complete";
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        return count;
+    };
+    auto waitForPolls = [&](size_t more) {
+        const size_t until = polls() + more;
+        for (int i = 0; i < 1000 && polls() < until; ++i)
+            std::this_thread::sleep_for(10ms);
+        return polls() >= until;
+    };
+
+    EXPECT_FALSE(cache.FullScan());  // the missing folder's files could not be gathered
+    const Listed expected = {{gone, Kind::kMissingFolder},
+                             {broken, Kind::kDamaged},
+                             {cut, Kind::kDamaged},
+                             {secret, Kind::kEncrypted}};
+    EXPECT_EQ(listed(), expected);
+    const ReadProblems::Snapshot first = cache.GetReadProblems();
+    EXPECT_EQ(first.Count(Kind::kDamaged), 2u);
+    EXPECT_EQ(first.Count(Kind::kEncrypted), 1u);
+    EXPECT_EQ(first.Count(Kind::kMissingFolder), 1u);
+    EXPECT_EQ(first.Count(Kind::kUnreadable), 0u);
+    EXPECT_EQ(first.Total(), 4u);
+    EXPECT_EQ(first.problems[1].reason, "LoadChunkInfo - not a zel v6 file");
+    EXPECT_EQ(told, 1u);
+    EXPECT_TRUE(Logged("ZelDBCache - ### WARNING ### Could not read '" + secret +
+                       "': encrypted without a pass phrase (Decryption error).\n"));
+    const size_t goneLines = linesNaming(gone);
+
+    // Two polls later the list is the same, nothing was told, and each was logged once.
+    cache.SetOptionsReader([] { return ZelDBCache::Options{true, 1}; });
+    cache.Start();
+    ASSERT_TRUE(waitForPolls(2));
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(told, 1u);
+    for (const std::string& path : {broken, secret, cut})
+        EXPECT_EQ(linesNaming(path), 1u) << path;
+    EXPECT_EQ(linesNaming(gone), goneLines);
+
+    // A damaged file written again is news; a mended one and a folder made leave the list.
+    WriteWholeFile(broken, "still not a recording, written later");
+    fs::last_write_time(broken, fs::last_write_time(broken) + 2s);
+    fs::remove(cut);
+    WriteRecording(cut);
+    fs::create_directories(gone);
+    ASSERT_TRUE(waitForPolls(2));
+    EXPECT_EQ(linesNaming(broken), 2u);
+    EXPECT_EQ(listed(), (Listed{{broken, Kind::kDamaged}, {secret, Kind::kEncrypted}}));
+    EXPECT_GT(told, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IndexServiceTest, SONNEX_TEST_ENGINES);

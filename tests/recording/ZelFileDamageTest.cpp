@@ -1,7 +1,10 @@
+#include <sys/stat.h>
+
 #include <random>
 
 #include "ZelTestBase.h"
 #include "recording/ZelPayload.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/SanitizerReports.h"
 
 // Damaged files: every byte position may be wrong, and the file may end anywhere. Opening,
@@ -30,6 +33,57 @@ void Exercise(const std::string& path) {
     }
     file.SetTime(1234567);
     file.Save();
+}
+
+// A failed open tells why, so that the player and the indexer can tell the person; the text is
+// what the recording layer threw. A quiet open leaves the log to its caller.
+TEST_F(ZelDamageTest, AFailedOpenTellsWhyItFailed) {
+    using Failure = ZelFile::OpenFailure;
+    const std::string header = HeaderXml("time=\"1700000000\" format=\"7\"", "a call");
+    const std::string plain =
+        Write(V6({Chunk("HDR1", header), Chunk("WAVE", "abcd")}), "plain.zel");
+    const std::string secret =
+        Write(V6({EncryptedChunk("HDR1", header, "ours"), Chunk("ENC1", U32(2) + U32(4096)),
+                  EncryptedChunk("WAVE", "abcd", "ours")}),
+              "secret.zel");
+    const std::string junk = Write("not a recording", "junk.zel");
+    const std::string cut = Write(ReadWholeFile(plain).substr(0, 40), "cut.zel");
+    const struct {
+        std::string path;
+        Failure failure;
+        std::string error;
+    } cases[] = {
+        {plain, Failure::kNone, ""},
+        {dir.File("gone.zel"), Failure::kMissing, "OpenExisting - CreateFile error"},
+        {secret, Failure::kEncrypted, "Decryption error"},
+        {junk, Failure::kDamaged, "LoadChunkInfo - not a zel v6 file"},
+        {cut, Failure::kDamaged, "LoadHeader - Can't read XML header."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ZelFile file;
+        LastLogLine().clear();
+        EXPECT_EQ(file.OpenQuietly(c.path), c.failure == Failure::kNone);
+        EXPECT_EQ(file.GetOpenFailure(), c.failure);
+        EXPECT_EQ(file.GetOpenError(), c.error);
+        EXPECT_EQ(LastLogLine(), "");
+        EXPECT_EQ(OpenError(c.path), c.error);  // Open logs it
+    }
+    Keys({"ours"}, "", 0);
+    ZelFile opened;
+    EXPECT_TRUE(opened.Open(secret));
+    EXPECT_EQ(opened.GetOpenFailure(), Failure::kNone);
+
+    // Permissions hold for an ordinary user only.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(plain.c_str(), 0), 0);
+    const std::string seen = AsOtherUser([&] {
+        ZelFile file;
+        const bool refused = !file.OpenQuietly(plain);
+        return std::string(refused ? "refused" : "opened") +
+               (file.GetOpenFailure() == Failure::kNoAccess ? " no access" : " other");
+    });
+    EXPECT_EQ(seen, "refused no access");
 }
 
 TEST_F(ZelDamageTest, MutatedAndCutFilesNeverCrash) {

@@ -10,7 +10,9 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <map>
 #include <set>
 
@@ -26,6 +28,9 @@
 #include "ui/EmptyPane.h"
 #include "ui/MainFrame.h"
 #include "ui/MainFrameCommands.h"
+#include "ui/OutputWnd.h"
+#include "ui/ProblemsHint.h"
+#include "ui/ProblemsTab.h"
 
 namespace {
 
@@ -371,6 +376,49 @@ TEST_F(MainFrameTest, PanesCarryTheirTitlesAndAreShownByTheirCommands) {
     frame.Action(Command::ViewLogs)->trigger();
     EXPECT_FALSE(frame.Pane(CMainFrame::kLogPane)->isHidden());
     EXPECT_TRUE(frame.Pane(CMainFrame::kPlayerPane)->isHidden());
+}
+
+// The status bar says how many recordings could not be read; a click on it brings the Logs pane
+// forward at its "Problems" tab, for a user who may open that pane.
+TEST_F(MainFrameTest, TheStatusBarHintOpensTheProblemsTab) {
+    using Kind = ReadProblems::Kind;
+    auto* logs = new COutputWnd(&frame);
+    ASSERT_TRUE(frame.AddPane(CMainFrame::kLogPane, logs));
+    frame.resize(900, 600);
+    frame.show();
+    CProblemsHint& hint = *frame.ProblemsHint();
+    EXPECT_FALSE(hint.isVisible());
+
+    ReadProblems problems;
+    for (int i = 0; i < 12; ++i)
+        problems.Found("/calls/" + std::to_string(i) + ".zel",
+                       i < 4 ? Kind::kEncrypted : Kind::kDamaged, "Decryption error");
+    problems.EndFullPass();
+    frame.SetReadProblems(problems.Current());
+    EXPECT_TRUE(hint.isVisible());
+    EXPECT_EQ(hint.text(), QStringLiteral("12 recordings could not be read"));
+    EXPECT_EQ(logs->Problems()->List()->topLevelItemCount(), 12);
+
+    // Without the right to the Logs pane the click leaves it as it was.
+    logs->hide();
+    logs->Tabs()->setCurrentIndex(COutputWnd::kLogTab);
+    frame.UpdateCommands();
+    QTest::mouseClick(&hint, Qt::LeftButton);
+    EXPECT_TRUE(logs->isHidden());
+
+    ASSERT_TRUE(security()->Login("Sonnex", kAdminPassword));
+    frame.UpdateCommands();
+    QTest::mouseClick(&hint, Qt::LeftButton);
+    EXPECT_FALSE(logs->isHidden());
+    EXPECT_EQ(logs->Tabs()->currentIndex(), COutputWnd::kProblemsTab);
+
+    problems.Found("/gone", Kind::kMissingFolder, "No such file or directory");
+    problems.EndFullPass();
+    frame.SetReadProblems(problems.Current());
+    EXPECT_EQ(hint.text(), QStringLiteral("1 watched folder is missing"));
+    problems.EndFullPass();
+    frame.SetReadProblems(problems.Current());
+    EXPECT_FALSE(hint.isVisible());
 }
 
 }  // namespace

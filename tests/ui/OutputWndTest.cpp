@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstring>
 #include <regex>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "tests/support/TestApplication.h"
 #include "ui/OutputList.h"
 #include "ui/OutputWnd.h"
+#include "ui/ProblemsTab.h"
 
 namespace {
 
@@ -82,14 +85,15 @@ protected:
     std::unique_ptr<COutputWnd> pane;
 };
 
-TEST_F(OutputWndTest, ThreeTabsInOrderUnderTheLogsTitle) {
+TEST_F(OutputWndTest, FourTabsInOrderUnderTheLogsTitle) {
     EXPECT_EQ(pane->windowTitle(), QStringLiteral("Logs"));
     EXPECT_EQ(pane->objectName(), QStringLiteral("Pane-149"));
     QTabWidget* tabs = pane->Tabs();
-    ASSERT_EQ(tabs->count(), 3);
+    ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("File Log"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Security"));
     EXPECT_EQ(tabs->tabText(2), QStringLiteral("Log"));
+    EXPECT_EQ(tabs->tabText(3), QStringLiteral("Problems"));
     EXPECT_EQ(tabs->widget(COutputWnd::kLogTab), &Tab(COutputWnd::kLogTab));
 }
 
@@ -314,6 +318,56 @@ TEST_F(OutputWndTest, TheLogTabHidesSqlLinesUntilAskedToShowThem) {
     EXPECT_EQ(shown(), withoutSql);
     EXPECT_EQ(log.Count(), 9);
     EXPECT_TRUE(log.SelectedText().endsWith(QStringLiteral("App - SQL - not a statement")));
+}
+
+// The "Problems" tab counts what the indexer could not read by why, and lists each file with
+// its reason; each pass's list replaces the one before.
+TEST_F(OutputWndTest, TheProblemsTabCountsAndListsWhatCouldNotBeRead) {
+    using Kind = ReadProblems::Kind;
+    ReadProblems problems;
+    problems.Found("/calls/a.zel", Kind::kDamaged, "LoadChunkInfo - not a zel v6 file");
+    problems.Found("/calls/b.zel", Kind::kEncrypted, "Decryption error");
+    problems.Found("/calls/c.zel", Kind::kUnreadable, "Permission denied");
+    problems.Found("/gone", Kind::kMissingFolder, "No such file or directory");
+    problems.EndFullPass();
+
+    EXPECT_EQ(pane->Tabs()->widget(COutputWnd::kProblemsTab), pane->Problems());
+    EXPECT_EQ(pane->Problems()->List()->topLevelItemCount(), 0);
+
+    pane->SetReadProblems(problems.Current());
+    EXPECT_EQ(pane->Problems()->Summary()->text(),
+              QStringLiteral("3 recordings could not be read. Encrypted without a pass phrase: 1, "
+                             "damaged: 1, unreadable: 1; missing watched folders: 1.\nEncrypted "
+                             "calls are missing from the lists until their pass phrases are set: "
+                             "setting pass phrases (Encryption settings) will show them."));
+    QTreeWidget& list = *pane->Problems()->List();
+    const std::vector<std::pair<QString, QString>> rows = {
+        {"/calls/a.zel", "Damaged: LoadChunkInfo - not a zel v6 file"},
+        {"/calls/b.zel",
+         "Encrypted without a pass phrase: setting pass phrases (Encryption settings) will show "
+         "it"},
+        {"/calls/c.zel", "Unreadable: Permission denied"},
+        {"/gone", "Watched folder missing: No such file or directory"},
+    };
+    ASSERT_EQ(list.topLevelItemCount(), static_cast<int>(rows.size()));
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        EXPECT_EQ(list.topLevelItem(row)->text(0), rows[size_t(row)].first);
+        EXPECT_EQ(list.topLevelItem(row)->text(1), rows[size_t(row)].second);
+    }
+
+    // The next pass found only the damaged file: the rest left the list.
+    problems.Found("/calls/a.zel", Kind::kDamaged, "LoadChunkInfo - not a zel v6 file");
+    problems.EndFullPass();
+    pane->SetReadProblems(problems.Current());
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(pane->Problems()->Summary()->text(),
+              QStringLiteral("1 recording could not be read. Encrypted without a pass phrase: 0, "
+                             "damaged: 1, unreadable: 0; missing watched folders: 0."));
+    problems.EndFullPass();
+    pane->SetReadProblems(problems.Current());
+    EXPECT_EQ(list.topLevelItemCount(), 0);
+    EXPECT_EQ(pane->Problems()->Summary()->text(),
+              QStringLiteral("Every recording of the watched folders could be read."));
 }
 
 }  // namespace

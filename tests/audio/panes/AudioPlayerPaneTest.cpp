@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <filesystem>
 
 #include "audio/NullSoundOutput.h"
 #include "audio/panes/AudioPlayerPane.h"
@@ -13,6 +15,7 @@
 #include "audio/panes/WaveRulerCtrl.h"
 #include "core/AppFolders.h"
 #include "core/QmLogger.h"
+#include "crypto/ZelKeyStore.h"
 #include "recording/ZelFile.h"
 #include "security/ZelRights.h"
 #include "tests/audio/AudioFixtures.h"
@@ -113,6 +116,61 @@ TEST_F(AudioPlayerPaneTest, ASelectedCallIsLoadedAndAnUnreadableOneLeavesThePane
     EXPECT_TRUE(pane->CurrentPath().isEmpty());
     EXPECT_FALSE(Enabled(AudioPlayerPane::kPlay));
     EXPECT_EQ(pane->TimeText(), QStringLiteral("00:00.0 / 00:00.0"));
+}
+
+// A call that cannot be played says why over its empty wave; one cut short plays what there is
+// and says how much that is. The next call that plays whole takes the message away.
+TEST_F(AudioPlayerPaneTest, TheWaveSaysWhyACallCannotBePlayedOrEndsEarly) {
+    const std::string broken = dir.File("broken.zel");
+    WriteWholeFile(broken, "not a recording");
+    const std::string secret = dir.File("secret.zel");
+    {
+        ZelKeyStore& keys = ZelKeyStore::Get();
+        const ZelKeyStore::Snapshot before = keys.Copy();
+        keys.SetEncryptionPassPhrase("known to the recorder only");
+        keys.SetPolicyMode(3);
+        audio_fixture::WriteRecording(secret, samples);
+        keys.SetEncryptionPassPhrase(before.encryptionPassPhrase);
+        keys.SetPolicyMode(before.policyMode);
+    }
+    // Eighteen seconds by its header, of which the copy kept nine: mu-law, a byte a sample, and
+    // the audio is the file's last chunk.
+    const std::string cut = dir.File("cut.zel");
+    audio_fixture::WriteCall(cut, audio_fixture::Ramp(18 * 8000),
+                             audio_fixture::Header("201", "", 1700000000, 18));
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 9 * 8000);
+
+    struct Case {
+        std::string path;
+        bool plays;
+        QString text;
+    };
+    const Case cases[] = {
+        {dir.File("gone.zel"), false,
+         QStringLiteral("This recording cannot be played: the file is missing.")},
+        {broken, false,
+         QStringLiteral("This recording cannot be played: it is damaged (LoadChunkInfo - not a "
+                        "zel v6 file).")},
+        {secret, false,
+         QStringLiteral("This recording cannot be played: it is encrypted and no pass phrase set "
+                        "opens it. Set its pass phrase in Encryption settings.")},
+        {cut, true,
+         QStringLiteral("This recording ends early: only 00:09 of 00:18 could be read.")},
+    };
+    pane->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Select(c.path), c.plays);
+        EXPECT_TRUE(pane->Notice()->isVisible());
+        EXPECT_EQ(pane->Notice()->text(), c.text);
+        EXPECT_EQ(Wave().SampleCount(), c.plays ? 9 * 8000 : 0);
+        EXPECT_EQ(Enabled(AudioPlayerPane::kPlay), c.plays);
+        // Over the wave, within it.
+        EXPECT_EQ(pane->Notice()->parentWidget(), &Wave());
+        EXPECT_TRUE(Wave().rect().contains(pane->Notice()->geometry()));
+    }
+    ASSERT_TRUE(Select(path));
+    EXPECT_FALSE(pane->Notice()->isVisible());
 }
 
 TEST_F(AudioPlayerPaneTest, OnlyTheLatestSelectionIsLoaded) {
