@@ -483,14 +483,22 @@ bool ZelDBCache::PollFolders() {
                 return false;
             }
             const ScanCounts before = GetScanCounts();
-            const size_t problemsBefore = m_problemsLogged;
-            CQmLogger::Hold quiet(*MainLog());
-            const bool scanned = ScanOneFolder(folder);
-            const ScanCounts after = GetScanCounts();
-            // A look that wrote nothing and found nothing new to tell changed nothing.
-            if (scanned && after.indexed == before.indexed && after.updated == before.updated &&
-                after.removed == before.removed && m_problemsLogged == problemsBefore)
-                quiet.Discard();
+            std::vector<std::string> problemLines;
+            bool scanned;
+            {
+                CQmLogger::Hold quiet(*MainLog());
+                m_problemLines = &problemLines;
+                scanned = ScanOneFolder(folder);
+                m_problemLines = nullptr;
+                const ScanCounts after = GetScanCounts();
+                // A recording that cannot be read is read again at every poll: it changes
+                // nothing, and only its first sight is news (told below).
+                if (scanned && after.indexed == before.indexed && after.updated == before.updated &&
+                    after.removed == before.removed)
+                    quiet.Discard();
+            }
+            for (const std::string& line : problemLines)
+                MainLog()->Log("%s", line.c_str());
             ok = scanned && ok;
         }
     }

@@ -194,8 +194,9 @@ private:
     std::vector<std::shared_ptr<FolderWatchInfo>> m_roots;
 
     ReadProblems m_problems;
-    // How many recordings' problems have been logged as news: a quiet poll keeps those lines.
-    size_t m_problemsLogged = 0;
+    // While set, the lines telling of new problems go here instead of the log: a poll writes
+    // them after the statements of a look that changed nothing are dropped.
+    std::vector<std::string>* m_problemLines = nullptr;
 
     mutable std::mutex m_statusLock;
     Status m_status;

@@ -176,11 +176,14 @@ void ZelDBCache::NoteUnreadable(const RecordingFacts& facts) {
     if (!ProblemOf(facts, kind, reason))
         return;
     const std::string stamp = facts.haveFileTimes ? TimestampText(facts.modifiedTime) : "";
-    if (m_problems.Found(facts.path, kind, reason, stamp)) {
-        MainLog()->Log("ZelDBCache - ### WARNING ### Could not read '%s': %s (%s).\n",
-                       facts.path.c_str(), ReadProblems::KindText(kind), reason.c_str());
-        ++m_problemsLogged;
-    }
+    if (!m_problems.Found(facts.path, kind, reason, stamp))
+        return;
+    const std::string line = "ZelDBCache - ### WARNING ### Could not read '" + facts.path +
+                             "': " + ReadProblems::KindText(kind) + " (" + reason + ").\n";
+    if (m_problemLines)
+        m_problemLines->push_back(line);
+    else
+        MainLog()->Log("%s", line.c_str());
 }
 
 bool ZelDBCache::NoteMissingRoot(const std::string& root) {

@@ -326,13 +326,16 @@ TEST_P(IndexServiceTest, AQuietPollWritesNoStatementsToTheLog) {
         const char* name;
         std::function<void()> change;  // before the poll
         bool sql;
+        int problems = 0;  // lines telling of a recording that cannot be read
     } polls[] = {
         {"nothing changed", [] {}, false},
         {"a new call", [&] { WriteRecording(rec + "/sub/new.zel"); }, true},
         {"nothing changed again", [] {}, false},
         {"a call gone", [&] { fs::remove(rec + "/a.zel"); }, true},
-        // Read again at every poll: it says so itself, on the reading thread.
-        {"an unreadable recording", [&] { WriteWholeFile(rec + "/broken.zel", "not one"); }, false},
+        // Read again at every poll, but told only when first seen.
+        {"an unreadable recording", [&] { WriteWholeFile(rec + "/broken.zel", "not one"); }, false,
+         1},
+        {"the unreadable recording again", [] {}, false},
     };
     for (const auto& poll : polls) {
         poll.change();
@@ -348,8 +351,13 @@ TEST_P(IndexServiceTest, AQuietPollWritesNoStatementsToTheLog) {
         EXPECT_EQ(!sql.empty(), poll.sql) << poll.name << "\n" << logged;
         EXPECT_NE(logged.find("ZelDBCache - Watch folders list polling.\n"), std::string::npos);
         EXPECT_NE(logged.find("ZelDBCache - Watch folders polling complete"), std::string::npos);
+        size_t problems = 0;
+        for (size_t at = logged.find("Could not read '"); at != std::string::npos;
+             at = logged.find("Could not read '", at + 1))
+            ++problems;
+        EXPECT_EQ(problems, static_cast<size_t>(poll.problems)) << poll.name << "\n" << logged;
         if (!poll.sql)
-            EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
+            EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2 + poll.problems) << logged;
         else
             EXPECT_NE(logged.find("Change detected in folder '"), std::string::npos) << logged;
     }
