@@ -109,6 +109,11 @@ bool ZelCallsDatabase::Open(const DatabaseLocation& location) {
 bool ZelCallsDatabase::CreateTables() {
     if (Dialect().IsSQLite())
         return CreateMissingTables();
+    // Every reviewer's program opens the shared index, often. Made once, it is only looked at:
+    // the statements that make the tables (their triggers above all) lock them against the
+    // indexer's writes, and could deadlock with them.
+    if (ServerSchemaIsComplete())
+        return true;
     // Instances that open a shared index at once would race to create the same tables (which
     // PostgreSQL does not take as "if not exists"): one creates them at a time.
     auto statement = sqlrun::NewStatement(GetConnection());
@@ -138,6 +143,35 @@ bool ZelCallsDatabase::CreateMissingTables() {
     return AddMissingColumns() && SetValue("Schema Version", "1") &&
            SetValue("Calls Table Version", "1") && SetValue("Folders Table Version", "1") &&
            SetValue("Extensions Table Version", "1");
+}
+
+bool ZelCallsDatabase::ServerSchemaIsComplete() {
+    auto bare = [](const std::string& name) {
+        std::string text;
+        for (const char c : name)
+            if (c != '[' && c != ']' && c != '"')
+                text += c;
+        return text;
+    };
+    std::string check = "SELECT (";
+    const ODBCTable* const plain[] = {m_info.get(), m_params.get()};
+    for (const ODBCTable* table : plain)
+        check += "to_regclass('" + bare(table->GetName()) + "') IS NOT NULL AND ";
+    // The tables whose ids a trigger gives.
+    const ODBCTable* const numbered[] = {m_calls.get(), m_folders.get(), m_extensions.get(),
+                                         m_scoreCards.get(), m_scoreCardItems.get()};
+    for (const ODBCTable* table : numbered) {
+        const std::string name = bare(table->GetName());
+        check += "EXISTS (SELECT 1 FROM pg_trigger WHERE tgname='snx_id_" + name +
+                 "' AND tgrelid=to_regclass('" + name + "')) AND ";
+    }
+    check +=
+        "EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema=current_schema() "
+        "AND table_name='calls' AND column_name='duration_measured'))::text;";
+    auto statement = sqlrun::NewStatement(GetConnection());
+    std::string complete;
+    return statement && sqlrun::QueryText(*statement, check, {}, 16, complete) &&
+           complete == "true";
 }
 
 bool ZelCallsDatabase::AddMissingColumns() {

@@ -137,6 +137,9 @@ private:
     bool CreateMissingTables();
     // Columns added since the first indexes were made, added to an index that lacks them.
     bool AddMissingColumns();
+    // On a server: whether every table, the triggers that number their rows and the newest
+    // column are there already.
+    bool ServerSchemaIsComplete();
     // Fills the [calls] row buffer from what was read and writes it.
     bool WriteCallRow(const RecordingFacts& facts);
     bool SelectRowFolder(const std::string& path);

@@ -7,15 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/QmLogger.h"
+#include "db/SqlRun.h"
+#include "db/SqlTransaction.h"
 #include "index/CallsTables.h"
 #include "index/ZelDBCache.h"
 #include "recording/ZelFile.h"
@@ -42,6 +46,13 @@ protected:
         fs::create_directories(rec);
         for (const char* name : {"a.zel", "b.zel", "c.zel"})
             WriteRecording(rec + "/" + name);
+    }
+
+    // A failure shows what this instance logged: the waits alone do not say why.
+    void TearDown() override {
+        if (HasFailure())
+            std::cerr << "The log of this instance:\n"
+                      << ReadWholeFile(MainLog()->GetCurrentPath()) << "\n";
     }
 
     // A reader of the index of its own, as a reviewer's list is.
@@ -164,6 +175,57 @@ TEST_F(SharedIndexTest, OnlyTheLeaseHolderScansAndAnotherTakesOverWhenItDies) {
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(second.GetScanCounts().indexed, 1u);
     second.Stop();
+}
+
+// Reviewers' programs open the shared index all the time, while the indexer writes: an open of
+// an index already made waits for no writer (the statements that make the tables lock them,
+// and deadlocked with the indexer's writes).
+TEST_F(SharedIndexTest, OpeningAMadeIndexWaitsForNoWriter) {
+    ZelCallsDatabase writer;
+    ASSERT_TRUE(writer.Open(location));
+    auto statement = sqlrun::NewStatement(writer.GetConnection());
+    ASSERT_TRUE(statement);
+    SqlTransaction writing = SqlTransaction::Begin(*statement);
+    ASSERT_TRUE(writing.Started());
+    for (const char* sql :
+         {"INSERT INTO [folders] ([path]) VALUES ('/written')",
+          "INSERT INTO [extensions] ([name]) VALUES ('777')",
+          "INSERT INTO [calls] ([folder_id],[file_name],[file_modified_date],[file_create_date],"
+          "[last_seen],[read_status]) "
+          "VALUES (1,'w.zel','2024-01-01 00:00:00','2024-01-01 00:00:00',"
+          "'2024-01-01 00:00:00',0)",
+          "INSERT INTO [score_cards] ([call_id],[title],[date_scored],[score],"
+          "[score_pct]) VALUES (1,'t','2024-01-01 00:00:00',0,0)"})
+        ASSERT_TRUE(sqlrun::Exec(*statement, sql)) << sql;
+
+    // Watched on a plain connection: the fixture's reader opens the index as the program does.
+    std::string completed;
+    const ODBCClient::ConnectionPtr watcher =
+        ODBCClient::DriverConnect(location.ServerConnectionString(), completed);
+    ASSERT_TRUE(watcher);
+    watcher->SetDialect(SqlDialect::PostgreSQL());
+    std::atomic<bool> opened{false};
+    std::thread reader([&] {
+        ZelCallsDatabase database;
+        opened = database.Open(location);
+    });
+    bool waited = false;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!opened && std::chrono::steady_clock::now() < end) {
+        const std::vector<std::string> waiting =
+            QueryColumn(watcher,
+                        "SELECT count(*) FROM pg_stat_activity WHERE "
+                        "datname=current_database() AND wait_event_type='Lock'");
+        if (!waiting.empty() && waiting.front() != "0") {
+            waited = true;
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    writing.Rollback();
+    reader.join();
+    EXPECT_FALSE(waited) << "the open waited for the writer's locks";
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(SharedIndexTest, EditsOfOneReviewerReachTheOthersAtTheirNextLook) {
