@@ -246,8 +246,9 @@ bool CSonnexApp::InitInstance() {
     CSonnexDoc::SetWavExporter([this](const std::vector<std::string>& paths) {
         if (!m_mainFrame)
             return;
-        auto* flow =
-            new WavExportFlow(m_mainFrame, m_appConfig, ZelSecurity::Instance()->CurrentUserName());
+        const auto security = ZelSecurity::Instance();
+        auto* flow = new WavExportFlow(m_mainFrame, m_appConfig, security->CurrentUserName());
+        flow->SetFieldAccess(security->FieldAccess());
         QMetaObject::invokeMethod(
             flow, [flow, paths] { flow->Start(paths); }, Qt::QueuedConnection);
     });
@@ -256,7 +257,12 @@ bool CSonnexApp::InitInstance() {
         if (!m_mainFrame)
             return;
         QMetaObject::invokeMethod(
-            m_mainFrame, [this, paths] { MailFlow(m_mainFrame, m_appConfig).SendCalls(paths); },
+            m_mainFrame,
+            [this, paths] {
+                MailFlow flow(m_mainFrame, m_appConfig);
+                flow.SetFieldAccess(ZelSecurity::Instance()->FieldAccess());
+                flow.SendCalls(paths);
+            },
             Qt::QueuedConnection);
     });
     connect(m_mainFrame, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {

@@ -27,6 +27,8 @@ public:
         // The report an export of several calls writes; none when empty.
         std::optional<wav_report::Format> report;
         std::string user;  // the logged-in user, named in the report
+        // What the user may see of the calls, in the files' names and the report.
+        ZelFieldAccess fields;
     };
 
     enum class Outcome {

@@ -100,6 +100,7 @@ ListAccess ListAccess::ForCurrentUser() {
     access.fullFolderAccess = security->HasRight(ZelRight::kFullFolderAccess);
     if (const auto user = security->CurrentUser())
         access.folders = user->folders;
+    access.fields = security->FieldAccess();
     return access;
 }
 
@@ -158,6 +159,11 @@ ZelFilterConfig CSonnexDoc::GetFilter() const {
 void CSonnexDoc::SetAccess(const ListAccess& access) {
     std::lock_guard state(m_shared->stateLock);
     m_shared->access = access;
+}
+
+ZelFieldAccess CSonnexDoc::FieldAccess() const {
+    std::lock_guard state(m_shared->stateLock);
+    return m_shared->access.fields;
 }
 
 std::shared_ptr<ListCoverage> CSonnexDoc::Coverage() const {
@@ -411,8 +417,11 @@ bool CSonnexDoc::SaveList(const std::string& path) {
 std::string CSonnexDoc::Search(int mode, const std::string& text) {
     static const char* const kColumns[] = {"[extensions].[name]", "[calls].[callerid]",
                                            "[calls].[comment]"};
+    static const char* const kFields[] = {zel_field::kExtension, zel_field::kCallerId,
+                                          zel_field::kComment};
     if (mode < 0 || mode > 3)
         return {};
+    const ZelFieldAccess fields = FieldAccess();
     std::string pattern = text;
     std::replace(pattern.begin(), pattern.end(), '*', '%');
     if (pattern.find('%') == std::string::npos)
@@ -422,12 +431,17 @@ std::string CSonnexDoc::Search(int mode, const std::string& text) {
     std::string condition;
     std::vector<std::string> values;
     for (int column = 0; column < 3; ++column) {
-        if (mode != 3 && mode != column)
+        if ((mode != 3 && mode != column) || !fields.Sees(kFields[column]))
             continue;
         if (!condition.empty())
             condition += " OR ";
         condition += std::string(kColumns[column]) + " LIKE ?";
         values.push_back(pattern);
+    }
+    if (condition.empty()) {
+        MainLog()->Log(
+            "ZelList - ### WARNING ### Search refused: the user may not see the field.\n");
+        return {};
     }
 
     // A build on the list thread replaces the list table: wait for it.
@@ -727,7 +741,7 @@ void CSonnexDoc::OpenReportFile(const std::string& definition) {
     // Built on the list thread: the index connection may be busy with a scan pass, and a big
     // list takes a moment to copy; the window keeps answering meanwhile.
     const list_report::Facts facts{ZelSecurity::Instance()->CurrentUserName(),
-                                   m_title.toStdString()};
+                                   m_title.toStdString(), FieldAccess()};
     auto result = std::make_shared<list_report::Result>();
     list_jobs::Run(
         this,

@@ -42,6 +42,8 @@ public:
     // One recording: a file chooser and that file. Several: a folder chooser, every call into
     // the folder and the report. Returns at once; `finished` follows when all is done.
     void Start(const std::vector<std::string>& paths);
+    // What the user may see of the calls; every field by default.
+    void SetFieldAccess(const ZelFieldAccess& fields) { m_fields = fields; }
 
     // The progress window while the work runs, else null.
     QProgressDialog* Progress() const;
@@ -63,6 +65,7 @@ private:
     QPointer<QWidget> m_window;
     XMLSettings& m_config;
     std::string m_user;
+    ZelFieldAccess m_fields;
     Hooks m_hooks;
     std::unique_ptr<WavExport> m_export;
     std::thread m_thread;

@@ -69,12 +69,14 @@ TEST_P(CallListDocTest, ListsHoldOnlyTheCallsTheUserMaySee) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"full access", {true, true, {}}, NamesIn("")},
-        {"no encrypted calls", {false, true, {}}, without(NamesIn(""), {"call03.zel", "ob1.zel"})},
-        {"one folder with a quote", {true, false, {quoted}}, NamesIn("O'Brien's calls")},
-        {"folder and no encrypted", {false, false, {quoted}}, {"ob0.zel", "ob2.zel"}},
+        {"full access", {true, true, {}, {}}, NamesIn("")},
+        {"no encrypted calls",
+         {false, true, {}, {}},
+         without(NamesIn(""), {"call03.zel", "ob1.zel"})},
+        {"one folder with a quote", {true, false, {quoted}, {}}, NamesIn("O'Brien's calls")},
+        {"folder and no encrypted", {false, false, {quoted}, {}}, {"ob0.zel", "ob2.zel"}},
         {"two folders",
-         {true, false, {index.Folder("main/sub"), quoted}},
+         {true, false, {index.Folder("main/sub"), quoted}, {}},
          [&] {
              auto names = NamesIn("main/sub");
              for (const auto& name : NamesIn("O'Brien's calls"))
@@ -82,7 +84,7 @@ TEST_P(CallListDocTest, ListsHoldOnlyTheCallsTheUserMaySee) {
              std::sort(names.begin(), names.end());
              return names;
          }()},
-        {"no folder list", {true, false, {}}, NamesIn("")},
+        {"no folder list", {true, false, {}, {}}, NamesIn("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

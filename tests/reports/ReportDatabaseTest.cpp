@@ -95,8 +95,8 @@ TEST_P(ReportDatabaseTest, ListedCallsTheirScoresAndFactsReachTheFile) {
     Insert("d.zel", unlisted);
 
     const std::string file = dir.File("report.db");
-    const list_report::Result result =
-        list_report::Build(db.GetConnection(), List({a, b, c}), {"alice", "Monday's calls"}, file);
+    const list_report::Result result = list_report::Build(db.GetConnection(), List({a, b, c}),
+                                                          {"alice", "Monday's calls", {}}, file);
     EXPECT_EQ(result.connectionString, "driver={SQLite3 ODBC Driver};database=file://" + file +
                                            ";Server=;syncpragma=NORMAL;timeout=10000;fksupport=1;");
     EXPECT_TRUE(Logged("ZelReport - done, added 3 records to report."));
@@ -146,7 +146,7 @@ TEST_P(ReportDatabaseTest, ListedCallsTheirScoresAndFactsReachTheFile) {
 TEST_P(ReportDatabaseTest, AnEmptyListStillGivesEveryDayAndHour) {
     Insert("a.zel", TestCall{});
     const std::string file = dir.File("empty.db");
-    EXPECT_FALSE(list_report::Build(db.GetConnection(), List({}), {"bob", "None"}, file)
+    EXPECT_FALSE(list_report::Build(db.GetConnection(), List({}), {"bob", "None", {}}, file)
                      .connectionString.empty());
     EXPECT_EQ(Sqlite3(file,
                       "SELECT (SELECT count(*) FROM [ReportTable]),(SELECT count(*) FROM "
