@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,13 +44,15 @@ public:
     ZelFieldAccess() = default;
     static ZelFieldAccess Only(const std::vector<std::string>& keys) {
         ZelFieldAccess access;
-        access.m_keys.emplace(keys.begin(), keys.end());
+        access.m_all = false;
+        access.m_keys.insert(keys.begin(), keys.end());
         return access;
     }
 
-    bool Sees(const std::string& key) const { return !m_keys || m_keys->count(key) > 0; }
-    bool SeesAll() const { return !m_keys; }
+    bool Sees(const std::string& key) const { return m_all || m_keys.count(key) > 0; }
+    bool SeesAll() const { return m_all; }
 
 private:
-    std::optional<std::set<std::string>> m_keys;  // none: every field
+    bool m_all = true;
+    std::set<std::string> m_keys;  // without m_all, the fields seen
 };

@@ -16,16 +16,17 @@ constexpr const char* kDays[] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"
 
 // The calls' columns of [ReportTable] in its order, each with the fields it shows (none: always
 // copied) and the expression that fills it. A column showing a field the user may not see is
-// filled with NULL.
+// filled with NULL, or an empty text where the column takes no NULL.
 struct ReportColumn {
     const char* field;
     const char* alsoField;
     const char* expression;
+    const char* hidden = "NULL";
 };
 
 constexpr ReportColumn kReportColumns[] = {
     {nullptr, nullptr, "[call_id]"},
-    {zel_field::kExtension, nullptr, "[extensions].[name] AS [operator]"},
+    {zel_field::kExtension, nullptr, "[extensions].[name] AS [operator]", "''"},
     {zel_field::kCallTime, nullptr, "datetime([calls].[date_time]) AS [date_time]"},
     // The area code is part of the caller's number.
     {zel_field::kCallerId, nullptr, "[area_code]"},
@@ -52,7 +53,7 @@ std::string FillCallsSql(const ZelFieldAccess& fields) {
     for (const ReportColumn& column : kReportColumns) {
         if (!columns.empty())
             columns += ",";
-        columns += sees(column.field) && sees(column.alsoField) ? column.expression : "NULL";
+        columns += sees(column.field) && sees(column.alsoField) ? column.expression : column.hidden;
     }
     return "INSERT INTO [report].[ReportTable] SELECT " + columns +
            " FROM ([calls] INNER JOIN [folders] ON [folders].[folder_id]=[calls].[folder_id] "
