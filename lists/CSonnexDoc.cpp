@@ -91,6 +91,20 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
+// The key of a field the filter tests although the user may not see it; none when there is none.
+const char* HiddenCriterion(const ZelFilterConfig& filter, const ZelFieldAccess& fields) {
+    const std::pair<bool, const char*> criteria[] = {
+        {!filter.callerIdMatch.empty() || !filter.callerIdMask.empty(), zel_field::kCallerId},
+        {!filter.dialledIdMatch.empty() || !filter.dialledIdMask.empty(),
+         zel_field::kDialledNumber},
+        {!filter.extensionMask.empty() || !filter.exactExtensions.empty(), zel_field::kExtension},
+    };
+    for (const auto& [tested, field] : criteria)
+        if (tested && !fields.Sees(field))
+            return field;
+    return nullptr;
+}
+
 }  // namespace
 
 ListAccess ListAccess::ForCurrentUser() {
@@ -226,6 +240,14 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
             shared.modified = true;
         }
 
+        // Which calls match a number tells the number: a query may test only fields the
+        // user may see.
+        if (const char* field = HiddenCriterion(filter, access.fields)) {
+            MainLog()->Log(
+                "ZelList - *** ERROR *** The query tests '%s', which the user may not see.\n",
+                field);
+            throw std::runtime_error("query by a hidden field");
+        }
         ZelSQLFilter sqlFilter(filter, connection);
         SQLCondition where = sqlFilter.GetWhere();
         std::string condition = RestrictToAccess(where.Text(), access);
