@@ -184,9 +184,8 @@ TEST_P(ReportDatabaseTest, FieldsTheUserMayNotSeeAreNotCopied) {
         if (c.hidden)
             seen.erase(std::find(seen.begin(), seen.end(), c.hidden));
         const std::string file = dir.File(std::string("report-") + std::to_string(&c - cases));
-        const list_report::Result result =
-            list_report::Build(db.GetConnection(), List({id}),
-                               {"alice", "Calls", ZelFieldAccess::Only(seen)}, file);
+        const list_report::Result result = list_report::Build(
+            db.GetConnection(), List({id}), {"alice", "Calls", ZelFieldAccess::Only(seen)}, file);
         ASSERT_FALSE(result.connectionString.empty());
         EXPECT_EQ(Sqlite3(file, kColumns), c.row);
         EXPECT_EQ(Sqlite3(file, "SELECT count(*) FROM [ScoreCard];"), c.cards);
