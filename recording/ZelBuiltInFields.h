@@ -50,7 +50,6 @@ public:
     }
 
     bool Sees(const std::string& key) const { return m_all || m_keys.count(key) > 0; }
-    bool SeesAll() const { return m_all; }
 
 private:
     bool m_all = true;

@@ -24,8 +24,8 @@ public:
     // [Comments]. The connection must not be inside a transaction.
     bool AttachReport(ODBCClient::ConnectionPtr connection, const std::string& path);
     bool AddComment(const std::string& name, const std::string& value);
-    // The fields whose values FillReport copies; the others are left NULL. Every field by
-    // default.
+    // The fields whose values FillReport copies; the others' columns are left empty. Every
+    // field by default.
     void SetFieldAccess(const ZelFieldAccess& fields) { m_fields = fields; }
     // The calls of the list table (a table of [call_id] values on the same connection).
     bool FillReport(const std::string& listTable);
