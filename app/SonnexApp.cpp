@@ -263,8 +263,9 @@ bool CSonnexApp::InitInstance() {
                                       const std::unordered_map<std::string, char>& directions) {
         if (!m_mainFrame)
             return;
-        auto* flow =
-            new WavExportFlow(m_mainFrame, m_appConfig, ZelSecurity::Instance()->CurrentUserName());
+        const auto security = ZelSecurity::Instance();
+        auto* flow = new WavExportFlow(m_mainFrame, m_appConfig, security->CurrentUserName());
+        flow->SetFieldAccess(security->FieldAccess());
         QMetaObject::invokeMethod(
             flow, [flow, paths, directions] { flow->Start(paths, directions); },
             Qt::QueuedConnection);
@@ -274,7 +275,12 @@ bool CSonnexApp::InitInstance() {
         if (!m_mainFrame)
             return;
         QMetaObject::invokeMethod(
-            m_mainFrame, [this, paths] { MailFlow(m_mainFrame, m_appConfig).SendCalls(paths); },
+            m_mainFrame,
+            [this, paths] {
+                MailFlow flow(m_mainFrame, m_appConfig);
+                flow.SetFieldAccess(ZelSecurity::Instance()->FieldAccess());
+                flow.SendCalls(paths);
+            },
             Qt::QueuedConnection);
     });
     connect(m_mainFrame, &CMainFrame::filesDropped, this, [this](const QStringList& paths) {

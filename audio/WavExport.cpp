@@ -94,6 +94,7 @@ WavExport::Outcome WavExport::Check(const std::string& source, WavExportCall& ca
         return Outcome::CannotOpen;
     }
     call = WavExportCall::FromRecording(recording);
+    call.Withhold(m_options.fields);
     // Counted from the audio's size: decoding waits until a file has been chosen.
     uint64_t samples = 0;
     try {
@@ -275,6 +276,7 @@ void WavExport::ExportListed(const std::string& source, const std::string& folde
             entry.call.incoming = indexed->second == 'I';
             entry.call.outgoing = indexed->second == 'O';
         }
+        entry.call.Withhold(m_options.fields);
         entry.fileName = SuggestedWavName(entry.call);
         // Names are taken in list order, so that calls of the same name are numbered as listed.
         turn.Wait();

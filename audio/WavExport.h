@@ -31,6 +31,8 @@ public:
         // The directions the call index keeps for the listed calls, by path: 'I', 'O', or 0
         // for none. A call not in it is classified by the direction rules, as the index would.
         std::unordered_map<std::string, char> indexedDirections;
+        // What the user may see of the calls, in the files' names and the report.
+        ZelFieldAccess fields;
     };
 
     enum class Outcome {

@@ -19,6 +19,19 @@ WavExportCall WavExportCall::FromRecording(const ZelFile& file) {
     return call;
 }
 
+void WavExportCall::Withhold(const ZelFieldAccess& fields) {
+    if (!fields.Sees(zel_field::kExtension))
+        terminalId.clear();
+    if (!fields.Sees(zel_field::kCallerId))
+        callerId.clear();
+    if (!fields.Sees(zel_field::kDirection))
+        outgoing = incoming = false;
+    if (!fields.Sees(zel_field::kDuration)) {
+        duration = 0;
+        durationShown = false;
+    }
+}
+
 namespace {
 
 std::string FileNamePart(std::string text) {

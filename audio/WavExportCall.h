@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "recording/ZelBuiltInFields.h"
+
 class ZelFile;
 
 // What an export takes from a call's header: the parts of the exported file's name and of the
@@ -15,11 +17,15 @@ struct WavExportCall {
     bool outgoing = false;  // neither when the direction is unknown
     bool incoming = false;
     bool silenced = false;
+    bool durationShown = true;
 
     // The direction is the one the call index gives such a call (the process-wide direction
     // rules), not the header's own direction field, so that the call-list report agrees with
     // the lists.
     static WavExportCall FromRecording(const ZelFile& file);
+    // Empties what the user may not see: the extension, the caller id, the direction and the
+    // duration, in the file's name and the call list alike.
+    void Withhold(const ZelFieldAccess& fields);
 };
 
 // "Ext" + terminal + " - " + caller id (or "unknown caller") + " - " + the start as

@@ -17,6 +17,14 @@ uint64_t TotalDuration(const std::vector<Entry>& entries) {
     return total;
 }
 
+// The total, or nothing when a call's duration is not the user's to see.
+std::string TotalDurationText(const std::vector<Entry>& entries) {
+    for (const Entry& entry : entries)
+        if (!entry.call.durationShown)
+            return {};
+    return FormatDuration(TotalDuration(entries));
+}
+
 // A CSV field as it stands, or quoted when a comma, a quote or a line break would cut it.
 std::string CsvField(const std::string& field, bool quote) {
     if (!quote)
@@ -67,7 +75,8 @@ std::string TextReport(const std::string& generatedOn, const std::string& user,
         text += entry.fileName + kEol;
     text += kEol;
     text += "Total Calls:    " + std::to_string(entries.size()) + kEol;
-    text += "Total Duration: " + FormatDuration(TotalDuration(entries)) + kEol;
+    if (const std::string total = TotalDurationText(entries); !total.empty())
+        text += "Total Duration: " + total + kEol;
     return text;
 }
 
@@ -82,10 +91,9 @@ std::string CsvReport(const std::vector<Entry>& entries) {
         text += IdField(call.callerId) + ",";
         text += call.outgoing ? "O," : call.incoming ? "I," : ",";
         text += call.silenced ? "S," : ",";
-        text += FormatDuration(call.duration) + kEol;
+        text += (call.durationShown ? FormatDuration(call.duration) : std::string()) + kEol;
     }
-    text += "Total," + std::to_string(entries.size()) + ",,,," +
-            FormatDuration(TotalDuration(entries)) + kEol;
+    text += "Total," + std::to_string(entries.size()) + ",,,," + TotalDurationText(entries) + kEol;
     return text;
 }
 

@@ -67,8 +67,30 @@ std::string FormatDuration(uint64_t units, bool tenths) {
     return text;
 }
 
-std::string ExpandTag(const std::string& name, ZelFile& recording) {
+namespace {
+
+// The field whose value a tag gives; none for tags of no field.
+const char* FieldOfTag(const std::string& tag) {
+    static const std::pair<const char*, const char*> kTags[] = {
+        {"date", zel_field::kCallTime},      {"dategmt", zel_field::kCallTime},
+        {"time", zel_field::kCallTime},      {"timegmt", zel_field::kCallTime},
+        {"callerid", zel_field::kCallerId},  {"dialledid", zel_field::kDialledNumber},
+        {"terminal", zel_field::kExtension}, {"duration", zel_field::kDuration},
+        {"filename", zel_field::kFileName},  {"fullpathname", zel_field::kFullPath},
+        {"folder", zel_field::kFolder},      {"comment", zel_field::kComment},
+    };
+    for (const auto& [name, field] : kTags)
+        if (tag == name)
+            return field;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string ExpandTag(const std::string& name, ZelFile& recording, const ZelFieldAccess& fields) {
     const std::string tag = Lower(name);
+    if (const char* field = FieldOfTag(tag); field && !fields.Sees(field))
+        return {};
     if (tag == "date" || tag == "dategmt")
         return DateText(recording, tag == "dategmt");
     if (tag == "time" || tag == "timegmt")
@@ -102,7 +124,7 @@ std::string ExpandTag(const std::string& name, ZelFile& recording) {
     return "(Unknown tag: '" + name + "')";
 }
 
-std::string ExpandTags(const std::string& text, ZelFile& recording) {
+std::string ExpandTags(const std::string& text, ZelFile& recording, const ZelFieldAccess& fields) {
     std::string result;
     size_t next = 0;  // first character not yet consumed
     size_t open = text.find("$(");
@@ -116,7 +138,7 @@ std::string ExpandTags(const std::string& text, ZelFile& recording) {
             next = open + 1;
             break;
         }
-        result += ExpandTag(text.substr(open + 2, close - open - 2), recording);
+        result += ExpandTag(text.substr(open + 2, close - open - 2), recording, fields);
         next = close + 1;
         open = text.find("$(", next);
     }

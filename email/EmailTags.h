@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "recording/ZelBuiltInFields.h"
+
 class ZelFile;
 
 // Tags such as "$(callerid)" in the subject and body of a message about one call, replaced by
@@ -10,9 +12,12 @@ class ZelFile;
 // itself and in the log; the message still goes out.
 namespace email_tags {
 
-std::string ExpandTags(const std::string& text, ZelFile& recording);
+// A tag of a field the user may not see gives an empty text.
+std::string ExpandTags(const std::string& text, ZelFile& recording,
+                       const ZelFieldAccess& fields = {});
 // The value of one tag; the name is compared without regard to case.
-std::string ExpandTag(const std::string& name, ZelFile& recording);
+std::string ExpandTag(const std::string& name, ZelFile& recording,
+                      const ZelFieldAccess& fields = {});
 
 // A duration in 1/8000 s as "mm:ss" or "h:mm:ss", with a tenths digit when asked.
 std::string FormatDuration(uint64_t units, bool tenths);

@@ -67,9 +67,9 @@ void ZelMail::ApplyTemplate(const std::string& path, ZelFile* recording) {
         AddCc(address);
     for (const std::string& address : mailTemplate.GetBcc())
         AddBcc(address);
-    SetSubject(recording ? email_tags::ExpandTags(mailTemplate.GetSubject(), *recording)
+    SetSubject(recording ? email_tags::ExpandTags(mailTemplate.GetSubject(), *recording, m_fields)
                          : mailTemplate.GetSubject());
-    SetBody(recording ? email_tags::ExpandTags(mailTemplate.GetBody(), *recording)
+    SetBody(recording ? email_tags::ExpandTags(mailTemplate.GetBody(), *recording, m_fields)
                       : mailTemplate.GetBody());
 }
 

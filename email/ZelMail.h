@@ -7,6 +7,7 @@
 
 #include "email/EMail.h"
 #include "recording/Bookmark.h"
+#include "recording/ZelBuiltInFields.h"
 
 class ZelFile;
 
@@ -34,6 +35,8 @@ public:
     // Recipients, subject and body of the template (none for an empty path); subject and body
     // are tag-expanded against the recording when one is given.
     void ApplyTemplate(const std::string& path, ZelFile* recording);
+    // The fields whose tags the template may fill in; every field by default.
+    void SetFieldAccess(const ZelFieldAccess& fields) { m_fields = fields; }
 
     // One call; `bookmarks` are the ones chosen for kBookmarks.
     int SendSingle(ZelFile& recording, Contents contents, const std::vector<Bookmark>& bookmarks);
@@ -53,6 +56,7 @@ private:
 
     bool m_zip;
     std::string m_zipPassword;
+    ZelFieldAccess m_fields;
     unsigned m_maxCount = 0;
     unsigned m_maxMegabytes = 0;
     std::function<void(size_t, size_t)> m_progress;

@@ -93,6 +93,20 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
+// The key of a field the filter tests although the user may not see it; none when there is none.
+const char* HiddenCriterion(const ZelFilterConfig& filter, const ZelFieldAccess& fields) {
+    const std::pair<bool, const char*> criteria[] = {
+        {!filter.callerIdMatch.empty() || !filter.callerIdMask.empty(), zel_field::kCallerId},
+        {!filter.dialledIdMatch.empty() || !filter.dialledIdMask.empty(),
+         zel_field::kDialledNumber},
+        {!filter.extensionMask.empty() || !filter.exactExtensions.empty(), zel_field::kExtension},
+    };
+    for (const auto& [tested, field] : criteria)
+        if (tested && !fields.Sees(field))
+            return field;
+    return nullptr;
+}
+
 }  // namespace
 
 ListAccess ListAccess::ForCurrentUser() {
@@ -102,6 +116,7 @@ ListAccess ListAccess::ForCurrentUser() {
     access.fullFolderAccess = security->HasRight(ZelRight::kFullFolderAccess);
     if (const auto user = security->CurrentUser())
         access.folders = user->folders;
+    access.fields = security->FieldAccess();
     return access;
 }
 
@@ -160,6 +175,11 @@ ZelFilterConfig CSonnexDoc::GetFilter() const {
 void CSonnexDoc::SetAccess(const ListAccess& access) {
     std::lock_guard state(m_shared->stateLock);
     m_shared->access = access;
+}
+
+ZelFieldAccess CSonnexDoc::FieldAccess() const {
+    std::lock_guard state(m_shared->stateLock);
+    return m_shared->access.fields;
 }
 
 std::shared_ptr<ListCoverage> CSonnexDoc::Coverage() const {
@@ -222,6 +242,14 @@ bool CSonnexDoc::Build(Shared& shared, bool empty) {
             shared.modified = true;
         }
 
+        // Which calls match a number tells the number: a query may test only fields the
+        // user may see.
+        if (const char* field = HiddenCriterion(filter, access.fields)) {
+            MainLog()->Log(
+                "ZelList - *** ERROR *** The query tests '%s', which the user may not see.\n",
+                field);
+            throw std::runtime_error("query by a hidden field");
+        }
         ZelSQLFilter sqlFilter(filter, connection);
         SQLCondition where = sqlFilter.GetWhere();
         std::string condition = RestrictToAccess(where.Text(), access);
@@ -423,8 +451,11 @@ bool CSonnexDoc::SaveList(const std::string& path) {
 std::string CSonnexDoc::Search(int mode, const std::string& text) {
     static const char* const kColumns[] = {"[extensions].[name]", "[calls].[callerid]",
                                            "[calls].[comment]"};
+    static const char* const kFields[] = {zel_field::kExtension, zel_field::kCallerId,
+                                          zel_field::kComment};
     if (mode < 0 || mode > 3)
         return {};
+    const ZelFieldAccess fields = FieldAccess();
     std::string pattern = text;
     std::replace(pattern.begin(), pattern.end(), '*', '%');
     if (pattern.find('%') == std::string::npos)
@@ -434,12 +465,17 @@ std::string CSonnexDoc::Search(int mode, const std::string& text) {
     std::string condition;
     std::vector<std::string> values;
     for (int column = 0; column < 3; ++column) {
-        if (mode != 3 && mode != column)
+        if ((mode != 3 && mode != column) || !fields.Sees(kFields[column]))
             continue;
         if (!condition.empty())
             condition += " OR ";
         condition += std::string(kColumns[column]) + " LIKE ?";
         values.push_back(pattern);
+    }
+    if (condition.empty()) {
+        MainLog()->Log(
+            "ZelList - ### WARNING ### Search refused: the user may not see the field.\n");
+        return {};
     }
 
     // A build on the list thread replaces the list table: wait for it.
@@ -768,7 +804,7 @@ void CSonnexDoc::OpenReportFile(const std::string& definition) {
     // Built on the list thread: the index connection may be busy with a scan pass, and a big
     // list takes a moment to copy; the window keeps answering meanwhile.
     const list_report::Facts facts{ZelSecurity::Instance()->CurrentUserName(),
-                                   m_title.toStdString()};
+                                   m_title.toStdString(), FieldAccess()};
     auto result = std::make_shared<list_report::Result>();
     list_jobs::Run(
         this,

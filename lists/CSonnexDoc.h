@@ -13,6 +13,7 @@
 #include "core/Document.h"
 #include "index/ZelFilterConfig.h"
 #include "recording/Bookmark.h"
+#include "recording/ZelBuiltInFields.h"
 
 class ListCoverage;
 class ZelDBCache;
@@ -23,8 +24,10 @@ struct ListAccess {
     bool encryptedCalls = true;    // "Access encrypted calls"
     bool fullFolderAccess = true;  // "Full folder access"
     std::vector<std::string> folders;
+    // The fields whose values the list's views, searches and reports may show.
+    ZelFieldAccess fields;
 
-    // The logged-in user's rights; nobody logged in sees no encrypted call.
+    // The logged-in user's rights; nobody logged in sees no encrypted call and no field.
     static ListAccess ForCurrentUser();
 };
 
@@ -47,6 +50,7 @@ public:
     void SetFilter(const ZelFilterConfig& filter);
     ZelFilterConfig GetFilter() const;
     void SetAccess(const ListAccess& access);
+    ZelFieldAccess FieldAccess() const;
     QString GetTitle() const override { return m_title; }
     void SetTitle(const QString& title) override { m_title = title; }
 
@@ -76,7 +80,8 @@ public:
     void Crop(const std::string& table);
     // The calls of the list whose extension name (mode 0), caller id (1), comment (2) or any of
     // them (3) match the text, in the table "SNX2_SearchResult%X"; its name, or empty on failure.
-    // An asterisk stands for any text; without one the text is looked for anywhere.
+    // An asterisk stands for any text; without one the text is looked for anywhere. A field the
+    // list's user may not see is not searched: a search by it alone is refused (empty).
     std::string Search(int mode, const std::string& text);
     // Pastes the calls of the clipboard's list format.
     void Paste();

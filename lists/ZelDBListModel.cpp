@@ -134,8 +134,7 @@ ZelDBListModel::ZelDBListModel(CSonnexDoc* document, XMLSettings* config, QObjec
     m_rows = std::make_unique<Rows>(document->Index().GetConnection());
     m_rangeView = list_jobs::TableName("SNX2_range_cache%X", m_identity);
     m_selectionBackup = list_jobs::TableName("SNX2_sel_backup%X", m_identity);
-    m_columns = DefaultColumns();
-    m_shown = Shown(m_columns);
+    OfferColumns();
 
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMs);
@@ -181,8 +180,21 @@ void ZelDBListModel::SetDialingPlan(const std::string& country, const std::strin
     m_dialOutPrefix = dialOutPrefix;
 }
 
+void ZelDBListModel::OfferColumns() {
+    const ZelFieldAccess fields = m_document ? m_document->FieldAccess() : ZelFieldAccess();
+    const std::vector<ColumnInfoPtr> known = DefaultColumns();
+    m_columns = Offered(known, fields);
+    m_hidden.clear();
+    for (const ColumnInfoPtr& column : known)
+        if (!fields.Sees(column->fieldKey))
+            m_hidden.insert(column->id);
+    m_shown = Shown(m_columns);
+}
+
 void ZelDBListModel::Setup() {
     beginResetModel();
+    // The document's access may have been set after this model was made.
+    OfferColumns();
     if (m_config) {
         list_columns::Load(*m_config, m_columns);
         m_sort = LoadSort(*m_config, m_columns);
@@ -624,7 +636,7 @@ bool ZelDBListModel::SelectRow(int item) const {
 }
 
 std::string ZelDBListModel::GetItemText(int item, int columnId) const {
-    if (!SelectRow(item))
+    if (IsHidden(columnId) || !SelectRow(item))
         return {};
     const Rows& r = *m_rows;
     auto text = [](const auto& field) {
@@ -682,6 +694,8 @@ std::string ZelDBListModel::GetItemText(int item, int columnId) const {
 }
 
 int ZelDBListModel::GetItemImage(int item, int columnId) const {
+    if (IsHidden(columnId))
+        return kNoImage;
     if (m_cachedFirst < 0 || item < m_cachedFirst || item > m_cachedLast)
         return kNoImage;
     if (!SelectRow(item))
@@ -877,7 +891,7 @@ void ZelDBListModel::OnCurrentRowChanged(const QModelIndex& current, const QMode
 // ---- Columns and sort ----
 
 void ZelDBListModel::ShowColumn(const ColumnInfoPtr& column) {
-    if (!column || column->visible)
+    if (!column || column->visible || IsHidden(column->id))
         return;
     const int section = static_cast<int>(m_shown.size());
     int order = 0;
@@ -954,6 +968,12 @@ void ZelDBListModel::SortByColumn(int columnId) {
 }
 
 void ZelDBListModel::SetSort(const ColumnInfoPtr& column, bool descending) {
+    // Ordering by a hidden field would tell its values.
+    if (column && IsHidden(column->id)) {
+        MainLog()->Log("DBView - ### WARNING ### Sorting by a hidden field refused. %d\n",
+                       column->id);
+        return;
+    }
     m_sort.column = column;
     m_sort.descending = descending;
     CreateView();

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,8 +55,10 @@ public:
     // "DialingPlan.Country" and "DialingPlan.DialoutPrefix".
     void SetDialingPlan(const std::string& country, const std::string& dialOutPrefix);
     // Loads the columns and the sort, then orders the list (CreateView) and tells that no call
-    // is current.
+    // is current. The columns are those of the fields the document's user may see.
     void Setup();
+    // A column of a field the user may not see: not offered, no text, no sorting by it.
+    bool IsHidden(int columnId) const { return m_hidden.count(columnId) > 0; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -90,7 +93,7 @@ public:
     const std::string& SelectionTable() const { return m_selectionTable; }
     void SetRowsPerPage(int rows);
 
-    // Columns: every known one, and the shown ones in model order.
+    // Columns: every one offered, and the shown ones in model order.
     const std::vector<ColumnInfoPtr>& Columns() const { return m_columns; }
     ColumnInfoPtr ShownColumn(int section) const;
     int SectionOf(int columnId) const;
@@ -121,6 +124,7 @@ private:
     struct Rows;
     struct BuildResult;
 
+    void OfferColumns();
     void OnDocumentUpdate(int hint);
     void OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
     void ApplyBuild(const BuildResult& result);
@@ -147,6 +151,7 @@ private:
     mutable QTimer m_retryTimer;
 
     std::vector<ColumnInfoPtr> m_columns;
+    std::set<int32_t> m_hidden;  // column ids of fields the user may not see
     std::vector<ColumnInfoPtr> m_shown;
     list_columns::Sort m_sort;
     bool m_northAmerican = true;

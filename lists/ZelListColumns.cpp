@@ -45,10 +45,12 @@ constexpr ColumnDefault kColumnTable[] = {
     {kModified, 127, 120, false, true, 1, "[calls].[file_modified_date]"},
 };
 
-bool IsBuiltInLabel(const std::string& label) {
+const ZelBuiltInField* BuiltInFieldOf(const std::string& label) {
     const auto& fields = BuiltInCallFields();
-    return std::any_of(fields.begin(), fields.end(),
-                       [&](const ZelBuiltInField& field) { return field.display == label; });
+    const auto found =
+        std::find_if(fields.begin(), fields.end(),
+                     [&](const ZelBuiltInField& field) { return field.display == label; });
+    return found == fields.end() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -57,7 +59,8 @@ std::vector<ColumnInfoPtr> DefaultColumns() {
     std::vector<ColumnInfoPtr> columns;
     for (const ColumnDefault& entry : kColumnTable) {
         const std::string label = LoadString(entry.labelId);
-        if (!IsBuiltInLabel(label))
+        const ZelBuiltInField* field = BuiltInFieldOf(label);
+        if (!field)
             continue;
         auto column = std::make_shared<ColumnInfo>();
         column->id = entry.id;
@@ -67,9 +70,19 @@ std::vector<ColumnInfoPtr> DefaultColumns() {
         column->visible = entry.visible;
         column->alignment = entry.alignment;
         column->sortExpression = entry.sortExpression;
+        column->fieldKey = field->key;
         columns.push_back(column);
     }
     return columns;
+}
+
+std::vector<ColumnInfoPtr> Offered(const std::vector<ColumnInfoPtr>& columns,
+                                   const ZelFieldAccess& fields) {
+    std::vector<ColumnInfoPtr> offered;
+    for (const ColumnInfoPtr& column : columns)
+        if (fields.Sees(column->fieldKey))
+            offered.push_back(column);
+    return offered;
 }
 
 void Load(const XMLSettings& config, std::vector<ColumnInfoPtr>& columns) {

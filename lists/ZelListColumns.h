@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "recording/ZelBuiltInFields.h"
+
 class XMLSettings;
 
 // The columns a call list knows, shown or not, and the user's choice of them and of the sort.
@@ -17,6 +19,7 @@ struct ColumnInfo {
     int32_t alignment = 1;   // 3 right-aligned, anything else left
     int32_t viewOrder = -1;  // place among the shown columns; -1 hidden
     std::string sortExpression;
+    std::string fieldKey;  // the key of the built-in data field of the same label
 };
 using ColumnInfoPtr = std::shared_ptr<ColumnInfo>;
 
@@ -50,6 +53,9 @@ inline constexpr const char* kFullPathExpression = "[folders].[path] || '/' || [
 // The column table in its order, labels from the string table; only columns whose label is
 // that of a built-in data field.
 std::vector<ColumnInfoPtr> DefaultColumns();
+// Those of the columns whose field the user may see: the others are not offered at all.
+std::vector<ColumnInfoPtr> Offered(const std::vector<ColumnInfoPtr>& columns,
+                                   const ZelFieldAccess& fields);
 
 // Merges the stored "ListView.Columns" entries into the columns by label, then numbers the
 // shown columns that have no place yet. A stored entry that cannot be read leaves the defaults.

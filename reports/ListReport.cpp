@@ -39,6 +39,7 @@ Result Build(const ODBCClient::ConnectionPtr& connection, const std::string& lis
     report.AddComment("GeneratedBy", "Sonnex 2");
     report.AddComment("User", facts.user);
     report.AddComment("ListName", facts.listName);
+    report.SetFieldAccess(facts.fields);
     if (report.FillReport(listTable))
         result.connectionString = report.GetConnectionString();
     return result;

@@ -3,13 +3,15 @@
 #include <string>
 
 #include "db/ODBCClient.h"
+#include "recording/ZelBuiltInFields.h"
 
 // Building the report database of a call list on the connection that holds the list's table.
 namespace list_report {
 
 struct Facts {
-    std::string user;      // the logged-in user
-    std::string listName;  // the list's title
+    std::string user;       // the logged-in user
+    std::string listName;   // the list's title
+    ZelFieldAccess fields;  // what the user may see of the calls; the rest is not copied
 };
 
 struct Result {

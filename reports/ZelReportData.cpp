@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/QmLogger.h"
 #include "db/FileUrl.h"
@@ -13,21 +14,55 @@ namespace {
 
 constexpr const char* kDays[] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
 
-// A call the index gives no direction has none here either (NULL): reports count it apart from
-// the outgoing ones.
-const char* const kFillCalls =
-    "INSERT INTO [report].[ReportTable] SELECT [call_id],[extensions].[name] AS "
-    "[operator],datetime([calls].[date_time]) AS [date_time],[area_code],[calls].[callerid] AS "
-    "[caller_id],[calls].[dialledid] AS [dialled_id],[ring_duration],(CASE WHEN "
-    "[calls].[direction] = 'I' THEN 73 WHEN [calls].[direction] = 'O' THEN 79 END) AS "
-    "[direction],(CASE WHEN "
-    "[calls].[direction] = 'I' THEN [duration] ELSE '0' END) AS [duration_in],(CASE WHEN "
-    "[calls].[direction] = 'O' THEN [duration] ELSE '0' END) AS "
-    "[duration_out],[duration],(strftime('%w',[calls].[date_time], '-1 days')) AS "
-    "[week_day],(strftime('%H', [calls].[date_time])) AS [rounded_time],[calls].[comment] AS "
-    "[comment] FROM ([calls] INNER JOIN [folders] ON [folders].[folder_id]=[calls].[folder_id] "
-    "INNER JOIN [extensions] ON [extensions].[extension_id]=[calls].[extension_id])WHERE "
-    "[calls].[call_id] IN (SELECT [call_id] FROM {{calls_table}});";
+// The calls' columns of [ReportTable] in its order, each with the fields it shows (none: always
+// copied) and the expression that fills it. A column showing a field the user may not see is
+// filled with NULL, or an empty text where the column takes no NULL.
+struct ReportColumn {
+    const char* field;
+    const char* alsoField;
+    const char* expression;
+    const char* hidden = "NULL";
+};
+
+constexpr ReportColumn kReportColumns[] = {
+    {nullptr, nullptr, "[call_id]"},
+    {zel_field::kExtension, nullptr, "[extensions].[name] AS [operator]", "''"},
+    {zel_field::kCallTime, nullptr, "datetime([calls].[date_time]) AS [date_time]"},
+    // The area code is part of the caller's number.
+    {zel_field::kCallerId, nullptr, "[area_code]"},
+    {zel_field::kCallerId, nullptr, "[calls].[callerid] AS [caller_id]"},
+    {zel_field::kDialledNumber, nullptr, "[calls].[dialledid] AS [dialled_id]"},
+    {zel_field::kRingTime, nullptr, "[ring_duration]"},
+    // A call the index gives no direction has none here either (NULL): reports count it apart
+    // from the outgoing ones.
+    {zel_field::kDirection, nullptr,
+     "(CASE WHEN [calls].[direction] = 'I' THEN 73 WHEN [calls].[direction] = 'O' THEN 79 END) "
+     "AS [direction]"},
+    // Which of the two a call fills tells its direction.
+    {zel_field::kDirection, zel_field::kDuration,
+     "(CASE WHEN [calls].[direction] = 'I' THEN [duration] ELSE '0' END) AS [duration_in]"},
+    {zel_field::kDirection, zel_field::kDuration,
+     "(CASE WHEN [calls].[direction] = 'O' THEN [duration] ELSE '0' END) AS [duration_out]"},
+    {zel_field::kDuration, nullptr, "[duration]"},
+    {zel_field::kCallTime, nullptr,
+     "(strftime('%w',[calls].[date_time], '-1 days')) AS [week_day]"},
+    {zel_field::kCallTime, nullptr, "(strftime('%H', [calls].[date_time])) AS [rounded_time]"},
+    {zel_field::kComment, nullptr, "[calls].[comment] AS [comment]"},
+};
+
+std::string FillCallsSql(const ZelFieldAccess& fields) {
+    const auto sees = [&](const char* field) { return !field || fields.Sees(field); };
+    std::string columns;
+    for (const ReportColumn& column : kReportColumns) {
+        if (!columns.empty())
+            columns += ",";
+        columns += sees(column.field) && sees(column.alsoField) ? column.expression : column.hidden;
+    }
+    return "INSERT INTO [report].[ReportTable] SELECT " + columns +
+           " FROM ([calls] INNER JOIN [folders] ON [folders].[folder_id]=[calls].[folder_id] "
+           "INNER JOIN [extensions] ON [extensions].[extension_id]=[calls].[extension_id])WHERE "
+           "[calls].[call_id] IN (SELECT [call_id] FROM {{calls_table}});";
+}
 
 const char* const kFillScoreCards =
     "INSERT INTO [report].[ScoreCard] SELECT * FROM [score_cards] WHERE [call_id] IN (SELECT "
@@ -148,7 +183,7 @@ bool ZelReportData::FillReport(const std::string& listTable) {
         MainLog()->Log("Report - *** ERROR *** Failed to create report calls table\n");
         return false;
     }
-    const std::string calls = sqlrun::Fill(kFillCalls, "calls_table", table);
+    const std::string calls = sqlrun::Fill(FillCallsSql(m_fields), "calls_table", table);
     if ((m_index && !index_rows_copy::CopyListedRows(m_index, table, m_connection)) ||
         !Run(calls)) {
         MainLog()->Log("Report - *** ERROR *** Failed to create report calls table. SQL: %s\n",
@@ -156,9 +191,12 @@ bool ZelReportData::FillReport(const std::string& listTable) {
         return false;
     }
 
-    const std::string scoreCards = sqlrun::Fill(kFillScoreCards, "calls_table", table);
-    for (const std::string& sql :
-         {std::string(kCreateScoreCards), scoreCards, std::string(kFillScoreItems)}) {
+    // Without the score field the score tables stay empty.
+    std::vector<std::string> scores = {kCreateScoreCards};
+    if (m_fields.Sees(zel_field::kScore))
+        scores.push_back(sqlrun::Fill(kFillScoreCards, "calls_table", table));
+    scores.push_back(kFillScoreItems);
+    for (const std::string& sql : scores) {
         if (!Run(sql)) {
             MainLog()->Log("Report - *** ERROR *** Failed to create report scores table. SQL: %s\n",
                            sql.c_str());

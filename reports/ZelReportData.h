@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/ODBCClient.h"
+#include "recording/ZelBuiltInFields.h"
 
 // The report database of one call list: a new SQLite file attached to the index connection
 // (for an index on a server, to a local connection of its own) as [report], filled with the list's
@@ -23,6 +24,9 @@ public:
     // [Comments]. The connection must not be inside a transaction.
     bool AttachReport(ODBCClient::ConnectionPtr connection, const std::string& path);
     bool AddComment(const std::string& name, const std::string& value);
+    // The fields whose values FillReport copies; the others' columns are left empty. Every
+    // field by default.
+    void SetFieldAccess(const ZelFieldAccess& fields) { m_fields = fields; }
     // The calls of the list table (a table of [call_id] values on the same connection).
     bool FillReport(const std::string& listTable);
     void DetachReport();
@@ -38,4 +42,5 @@ private:
     // An index on a server: the list's rows come from it into m_connection, a local one.
     ODBCClient::ConnectionPtr m_index;
     std::string m_path;
+    ZelFieldAccess m_fields;
 };

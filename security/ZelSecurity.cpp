@@ -175,6 +175,11 @@ void ZelSecurity::ReadUsers() {
         user->rights = static_cast<uint32_t>(node.get<int64_t>("Rights"));
         if (user->rights & ZelRight::kImplyFullFolderAccess)
             user->rights |= ZelRight::kFullFolderAccess;
+        if (const auto fields = node.get_child_optional("DataFields")) {
+            for (const auto& [fieldName, field] : *fields)
+                if (fieldName == "Field")
+                    user->dataFields.push_back(field.data());
+        }
         if (!ZelRight::Holds(user->rights, ZelRight::kFullFolderAccess)) {
             if (const auto folders = node.get_child_optional("Folders")) {
                 for (const auto& [folderName, folder] : *folders)
@@ -228,6 +233,13 @@ void ZelSecurity::WriteUsers() {
         node.put("Username", user->name);
         node.put("Password", user->password);
         node.put("Rights", static_cast<int32_t>(user->rights));
+        // Written as the folders are: only when they limit what the user sees.
+        if (!user->dataFields.empty() &&
+            !ZelRight::Holds(user->rights, ZelRight::kFullDataAccess)) {
+            Tree& fields = node.put_child("DataFields", Tree());
+            for (const std::string& field : user->dataFields)
+                fields.add("Field", field);
+        }
         if (!user->folders.empty() && !ZelRight::Holds(user->rights, ZelRight::kFullFolderAccess)) {
             Tree& folders = node.put_child("Folders", Tree());
             for (const std::string& folder : user->folders)
@@ -357,12 +369,15 @@ bool ZelSecurity::HasRight(uint32_t mask) const {
 }
 
 bool ZelSecurity::HasDataFieldAccess(const std::string& key) const {
+    return FieldAccess().Sees(key);
+}
+
+ZelFieldAccess ZelSecurity::FieldAccess() const {
     if (!m_current)
-        return false;
+        return ZelFieldAccess::Only({});
     if (ZelRight::Holds(m_current->rights, ZelRight::kFullDataAccess))
-        return true;
-    const auto& fields = m_current->dataFields;
-    return std::find(fields.begin(), fields.end(), key) != fields.end();
+        return {};
+    return ZelFieldAccess::Only(m_current->dataFields);
 }
 
 int ZelSecurity::LoginDelaySeconds(const std::string& name) const {

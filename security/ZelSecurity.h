@@ -9,6 +9,7 @@
 
 #include "ZelLoginThrottle.h"
 #include "core/QmException.h"
+#include "recording/ZelBuiltInFields.h"
 #include "settings/XMLEncryptedSettings.h"
 
 class InstallSettings;
@@ -28,7 +29,7 @@ public:
         // An Argon2id hash; an older plain value until the file is next saved.
         std::string password;
         uint32_t rights = 0;
-        // Kept only while the program runs.
+        // Keys of the built-in fields the user may see without "Full data access".
         std::vector<std::string> dataFields;
         // Normalised folder paths; used only without "Full folder access".
         std::vector<std::string> folders;
@@ -79,7 +80,10 @@ public:
     bool IsLoginRequired() const;
 
     bool HasRight(uint32_t mask) const;
+    // May the logged-in user see the field of that key? Nobody logged in sees none.
     bool HasDataFieldAccess(const std::string& key) const;
+    // The same answer for every field at once, for the views that leave hidden fields out.
+    ZelFieldAccess FieldAccess() const;
 
     // Whether the logged-in user may make a change to calls (a recording or its row in the
     // index) that needs the right. Every write path asks, whatever window, key or menu led to

@@ -118,6 +118,7 @@ void WavExportFlow::Start(const std::vector<std::string>& paths,
     options.report = settings.Report();
     options.user = m_user;
     options.indexedDirections = directions;
+    options.fields = m_fields;
     m_export = std::make_unique<WavExport>(options);
     if (paths.empty())
         EndWith(QMessageBox::NoIcon, QString());

@@ -45,6 +45,8 @@ public:
     // `directions` are the call index's, as WavExport::Options takes them.
     void Start(const std::vector<std::string>& paths,
                const std::unordered_map<std::string, char>& directions = {});
+    // What the user may see of the calls; every field by default.
+    void SetFieldAccess(const ZelFieldAccess& fields) { m_fields = fields; }
 
     // The progress window while the work runs, else null.
     QProgressDialog* Progress() const;
@@ -66,6 +68,7 @@ private:
     QPointer<QWidget> m_window;
     XMLSettings& m_config;
     std::string m_user;
+    ZelFieldAccess m_fields;
     Hooks m_hooks;
     std::unique_ptr<WavExport> m_export;
     std::thread m_thread;

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         XMLSettings config;
         CSonnexDoc document(cache);
         document.SetAccess(
-            {false, true, {}});  // the encrypted restriction applies, as for most users
+            {false, true, {}, {}});  // the encrypted restriction applies, as for most users
         ZelDBListModel model(&document, &config);
         model.SetRowsPerPage(kPage);
         model.Setup();

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
             const std::string file = (folder / ("report" + std::to_string(run) + ".db")).string();
             const auto start = Clock::now();
             const auto result =
-                list_report::Build(db.GetConnection(), "SNX2_list1", {"bench", "All"}, file);
+                list_report::Build(db.GetConnection(), "SNX2_list1", {"bench", "All", {}}, file);
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             if (result.connectionString.empty()) {
                 std::fprintf(stderr, "the report database was not built\n");

@@ -99,6 +99,7 @@ int MailFlow::SendSingleCall(const std::string& path) {
         return -1;
     const MailChoice choice = dialog.Choice();
     ZelMail mail(choice.zip, choice.password);
+    mail.SetFieldAccess(m_fields);
     mail.ApplyTemplate(
         EmailTemplate::TemplatePath(EmailTemplate::Kind::kSingle, choice.templateName), &recording);
     const std::vector<Bookmark> chosen = dialog.CheckedBookmarks();
@@ -118,6 +119,7 @@ int MailFlow::SendBatch(const std::vector<std::string>& paths) {
         return -1;
     const MailChoice choice = dialog.Choice();
     ZelMail mail(choice.zip, choice.password);
+    mail.SetFieldAccess(m_fields);
     mail.SetLimits(dialog.MaxCount(), dialog.MaxMegabytes());
     mail.ApplyTemplate(
         EmailTemplate::TemplatePath(EmailTemplate::Kind::kMulti, choice.templateName), nullptr);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "recording/ZelBuiltInFields.h"
+
 class QString;
 class QWidget;
 class XMLSettings;
@@ -23,6 +25,9 @@ public:
     MailFlow(QWidget* window, XMLSettings& config);
 
     void SetAskers(SingleAsker single, MultipleAsker multiple);
+    // The fields the sender may see: the template's tags of the others stay empty. Every field
+    // by default.
+    void SetFieldAccess(const ZelFieldAccess& fields) { m_fields = fields; }
 
     // One path: the single-call dialog; several: the multiple-calls dialog. Returns the mail
     // result: 0 when handed over, -1 when cancelled or nothing was sent.
@@ -43,4 +48,5 @@ private:
     XMLSettings& m_config;
     SingleAsker m_single;
     MultipleAsker m_multiple;
+    ZelFieldAccess m_fields;
 };

@@ -464,7 +464,8 @@ bool ScoreCallsSession::PrintScoreReport() {
                            table.c_str());
         } else {
             const list_report::Facts facts{m_hooks.userName ? m_hooks.userName() : std::string(),
-                                           document->GetTitle().toStdString()};
+                                           document->GetTitle().toStdString(),
+                                           document->FieldAccess()};
             const auto result =
                 list_report::Build(connection, table, facts, list_report::NewReportFile());
             if (result.connectionString.empty())

@@ -339,10 +339,20 @@ void CUsersDlg::OnDataFieldClicked(QTreeWidgetItem* item) {
         return;
     const std::string key = item->data(0, Qt::UserRole).toString().toStdString();
     auto& fields = m_work.dataFields;
+    if (item->checkState(0) != Qt::Checked &&
+        ZelRight::Holds(m_work.rights, ZelRight::kFullDataAccess)) {
+        // Full data access would show the field anyway: an unchecked field takes the right
+        // away, and the user keeps every other field.
+        m_work.rights &= ~ZelRight::kFullDataAccess;
+        fields.clear();
+        for (const DataField& field : m_dataFields)
+            fields.push_back(field.key);
+    }
     fields.erase(std::remove(fields.begin(), fields.end(), key), fields.end());
     if (item->checkState(0) == Qt::Checked)
         fields.push_back(key);
     m_changed = true;
+    RefreshLists();
 }
 
 void CUsersDlg::OnFolderClicked(QTreeWidgetItem* item) {

@@ -43,6 +43,8 @@ public:
     QTreeWidget* DataFieldsList() const { return m_fields; }
     QTreeWidget* FolderTree() const { return m_folders; }
     QSplitter* Splitter() const { return m_splitter; }
+    QPushButton* SaveButton() const { return m_save; }
+    QPushButton* CloseButton() const { return m_close; }
     const ZelSecurity::UserInfo& WorkingCopy() const { return m_work; }
     bool IsChanged() const { return m_changed; }
 

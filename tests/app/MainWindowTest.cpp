@@ -41,6 +41,7 @@
 #include "lists/dialogs/QueryDlg.h"
 #include "lists/panes/CallListsPane.h"
 #include "lists/panes/ZelDBListView.h"
+#include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFile.h"
 #include "report_module/ZelReportDoc.h"
 #include "report_module/ZelReportFormControl.h"
@@ -49,6 +50,7 @@
 #include "scoring/ZelScoreFormFile.h"
 #include "scoring/panes/ScoreCallsPane.h"
 #include "scoring/panes/ZelScoreFormCtrl.h"
+#include "security/ZelRights.h"
 #include "security/ZelSecurity.h"
 #include "security/dialogs/EncryptionOptionsDlg.h"
 #include "security/dialogs/LoginDlg.h"
@@ -218,6 +220,51 @@ TEST_F(MainWindowTest, LoginLogOffAndLoginAgainShowEachUserTheirRightsAndLayout)
     const std::string saved = ReadWholeFile(GetDataFolder() + "/ui-config.xml");
     EXPECT_NE(saved.find("<Sonnex>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<operator>"), std::string::npos) << saved;
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// The lists the program opens for a user leave out the fields that user may not see, the
+// administrator's show them.
+TEST_F(MainWindowTest, ListsOpenedForAUserLeaveOutTheFieldsTheUserMayNotSee) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    std::vector<std::string> seen;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        if (field.key != zel_field::kCallerId)
+            seen.push_back(field.key);
+    const std::string password = "Pw-clerk-41";
+    ASSERT_TRUE(ZelSecurity::Instance()->AddOrUpdateUser(
+        {"clerk", password, ZelRight::kListenToCalls | ZelRight::kFullFolderAccess, seen, {}}));
+
+    const auto newList = [this] {
+        frame()->Action(Command::FileNew)->trigger();
+        const auto windows = frame()->MdiArea()->subWindowList();
+        EXPECT_EQ(windows.size(), 1);
+        return windows.isEmpty() ? nullptr : qobject_cast<ZelDBListView*>(windows[0]->widget());
+    };
+    const ZelDBListView* own = newList();
+    ASSERT_NE(own, nullptr);
+    EXPECT_GE(own->Model()->SectionOf(list_columns::kCallerId), 0);
+
+    driver.Then([password](QWidget* modal) {
+        auto* login = qobject_cast<LoginDlg*>(modal);
+        ASSERT_NE(login, nullptr);
+        login->UserNameEdit()->setText(QStringLiteral("clerk"));
+        login->PasswordEdit()->setText(QString::fromStdString(password));
+        login->OkButton()->click();
+    });
+    frame()->Action(Command::LogOff)->trigger();
+    ASSERT_EQ(ZelSecurity::Instance()->CurrentUserName(), "clerk");
+    const ZelDBListView* clerks = newList();
+    ASSERT_NE(clerks, nullptr);
+    EXPECT_TRUE(clerks->Model()->IsHidden(list_columns::kCallerId));
+    EXPECT_EQ(clerks->Model()->SectionOf(list_columns::kCallerId), -1);
+    EXPECT_GE(clerks->Model()->SectionOf(list_columns::kCallTime), 0);
+    EXPECT_FALSE(clerks->Document()->FieldAccess().Sees(zel_field::kCallerId));
+    frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
 }
 

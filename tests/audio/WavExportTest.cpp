@@ -18,6 +18,7 @@
 #include "core/AppFolders.h"
 #include "core/AppLogs.h"
 #include "core/QmLogger.h"
+#include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFile.h"
 #include "settings/XMLSettings.h"
 #include "tests/audio/AudioFixtures.h"
@@ -449,6 +450,62 @@ TEST_F(WavExportTest, NoExportOverwritesAFile) {
                        " (2).wav,=\"12\",=\"\",,,00:00:01\r\nTotal,2,,,,00:00:02\r\n"),
               std::string::npos)
         << csv;
+}
+
+// What the exporting user may not see is in neither the files' names nor the call list: its
+// cells are empty, and the rest of the line stays in place.
+TEST_F(WavExportTest, FieldsTheUserMayNotSeeStayOutOfNamesAndTheCallList) {
+    const std::string source = dir.File("call.zel"), again = dir.File("again.zel");
+    for (const std::string& path : {source, again})
+        WriteCall(path, Voice(800), Header("4321", "5551234567", 1393751103, 75, 'O'));
+    std::vector<std::string> every;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        every.push_back(field.key);
+    const struct {
+        const char* hidden;
+        const char* name;  // of the exported file, without the extension
+        const char* line;  // of the CSV call list, after the name
+        const char* total;
+    } cases[] = {
+        // The direction is the one the direction rules give the call, not the header's field.
+        {nullptr, "Ext4321 - 5551234567 - 2014-Mar-02-09.05.03",
+         ",=\"4321\",=\"5551234567\",I,,00:01:15", "Total,2,,,,00:02:30"},
+        {zel_field::kCallerId, "Ext4321 - unknown caller - 2014-Mar-02-09.05.03",
+         ",=\"4321\",=\"\",I,,00:01:15", "Total,2,,,,00:02:30"},
+        {zel_field::kExtension, "Ext - 5551234567 - 2014-Mar-02-09.05.03",
+         ",=\"\",=\"5551234567\",I,,00:01:15", "Total,2,,,,00:02:30"},
+        {zel_field::kDirection, "Ext4321 - 5551234567 - 2014-Mar-02-09.05.03",
+         ",=\"4321\",=\"5551234567\",,,00:01:15", "Total,2,,,,00:02:30"},
+        {zel_field::kDuration, "Ext4321 - 5551234567 - 2014-Mar-02-09.05.03",
+         ",=\"4321\",=\"5551234567\",I,,", "Total,2,,,,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden ? c.hidden : "every field");
+        const std::string folder = dir.File(std::string("out-") + std::to_string(&c - cases));
+        std::filesystem::create_directory(folder);
+        WavExport::Options options = Options(kWavFormatPcm, wav_report::Format::Csv);
+        std::vector<std::string> seen = every;
+        if (c.hidden) {
+            seen.erase(std::find(seen.begin(), seen.end(), c.hidden));
+            options.fields = ZelFieldAccess::Only(seen);
+        }
+        WavExport exporter(options);
+        WavExportCall call;
+        ASSERT_EQ(exporter.Check(source, call), WavExport::Outcome::Exported);
+        EXPECT_EQ(SuggestedWavName(call), std::string(c.name) + ".wav");
+        const WavExport::Result result = exporter.ExportCalls({source, again}, folder);
+        ASSERT_EQ(result.exported, 2u);
+        const std::string name = c.name;
+        EXPECT_EQ(
+            FilesIn(folder),
+            (std::set<std::string>{name + ".wav", name + " (1).wav",
+                                   std::filesystem::path(result.reportPath).filename().string()}));
+        EXPECT_EQ(ReadWholeFile(result.reportPath),
+                  "\"File Name\",\"Extension\",\"Caller ID\",\"Direction\",\"Silenced\","
+                  "\"Duration\"\r\n" +
+                      name + ".wav" + c.line + "\r\n" + name + " (1).wav" + c.line + "\r\n" +
+                      c.total + "\r\n");
+    }
 }
 
 // "CRYSTAL" writes no report; a cancelled list stops before its next call and writes none.

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "core/QmLogger.h"
 #include "email/EmailTags.h"
 #include "email/EmailTemplate.h"
+#include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFile.h"
 #include "tests/index/IndexFixtures.h"
 #include "tests/support/TempDir.h"
@@ -76,6 +78,40 @@ TEST_F(EmailTagsTest, TagsTakeTheRecordingsValues) {
     for (const Case& c : cases)
         EXPECT_EQ(Expand(c.text), c.expected) << c.text;
     EXPECT_NE(Expand("$(filelog)").find("Checked"), std::string::npos);
+}
+
+// The tag of a field the sender may not see gives nothing; the other tags keep their values.
+TEST_F(EmailTagsTest, TagsOfFieldsTheSenderMayNotSeeStayEmpty) {
+    const std::string text = "$(callerid)|$(dialledid)|$(terminal)|$(comment)|$(duration)|$(br)";
+    recording.SetCalledParty("3125550100");
+    const std::string comment = "Call $(callerid) \"back\"\nsoon";
+    const struct {
+        const char* hidden;
+        std::string expected;
+    } cases[] = {
+        {nullptr, "2125551234|3125550100|Desk 4|" + comment + "|1:00:00|\r\n"},
+        {zel_field::kCallerId, "|3125550100|Desk 4|" + comment + "|1:00:00|\r\n"},
+        {zel_field::kDialledNumber, "2125551234||Desk 4|" + comment + "|1:00:00|\r\n"},
+        {zel_field::kExtension, "2125551234|3125550100||" + comment + "|1:00:00|\r\n"},
+        {zel_field::kComment, "2125551234|3125550100|Desk 4||1:00:00|\r\n"},
+        {zel_field::kDuration, "2125551234|3125550100|Desk 4|" + comment + "||\r\n"},
+    };
+    std::vector<std::string> every;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        every.push_back(field.key);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden ? c.hidden : "every field");
+        std::vector<std::string> seen = every;
+        if (c.hidden)
+            seen.erase(std::find(seen.begin(), seen.end(), c.hidden));
+        EXPECT_EQ(email_tags::ExpandTags(text, recording, ZelFieldAccess::Only(seen)), c.expected);
+    }
+    // Without the call time, neither its date nor its time in either zone.
+    std::vector<std::string> noTime = every;
+    noTime.erase(std::find(noTime.begin(), noTime.end(), zel_field::kCallTime));
+    EXPECT_EQ(email_tags::ExpandTags("$(date)$(dategmt)$(time)$(timegmt)", recording,
+                                     ZelFieldAccess::Only(noTime)),
+              "");
 }
 
 TEST(EmailDurationTest, MinutesBelowAnHourHoursFromIt) {

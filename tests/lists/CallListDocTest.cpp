@@ -10,6 +10,7 @@
 #include "core/AppLogs.h"
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
+#include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFile.h"
 #include "scoring/ZelScoreForm.h"
 #include "tests/lists/ListFixtures.h"
@@ -72,12 +73,14 @@ TEST_P(CallListDocTest, ListsHoldOnlyTheCallsTheUserMaySee) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"full access", {true, true, {}}, NamesIn("")},
-        {"no encrypted calls", {false, true, {}}, without(NamesIn(""), {"call03.zel", "ob1.zel"})},
-        {"one folder with a quote", {true, false, {quoted}}, NamesIn("O'Brien's calls")},
-        {"folder and no encrypted", {false, false, {quoted}}, {"ob0.zel", "ob2.zel"}},
+        {"full access", {true, true, {}, {}}, NamesIn("")},
+        {"no encrypted calls",
+         {false, true, {}, {}},
+         without(NamesIn(""), {"call03.zel", "ob1.zel"})},
+        {"one folder with a quote", {true, false, {quoted}, {}}, NamesIn("O'Brien's calls")},
+        {"folder and no encrypted", {false, false, {quoted}, {}}, {"ob0.zel", "ob2.zel"}},
         {"two folders",
-         {true, false, {index.Folder("main/sub"), quoted}},
+         {true, false, {index.Folder("main/sub"), quoted}, {}},
          [&] {
              auto names = NamesIn("main/sub");
              for (const auto& name : NamesIn("O'Brien's calls"))
@@ -85,7 +88,7 @@ TEST_P(CallListDocTest, ListsHoldOnlyTheCallsTheUserMaySee) {
              std::sort(names.begin(), names.end());
              return names;
          }()},
-        {"no folder list", {true, false, {}}, NamesIn("")},
+        {"no folder list", {true, false, {}, {}}, NamesIn("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,6 +247,43 @@ TEST_P(CallListDocTest, AFailedQueryIsReportedAndAWorkingOneClearsIt) {
     EXPECT_FALSE(document.BuildFailed());
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(document.GetCallCount(), 4);
+}
+
+// Which calls a number matches tells the number: a query that tests a field the user may not
+// see is refused like a failed one; the same query for a user who sees it lists its calls.
+TEST_P(CallListDocTest, AQueryByAFieldTheUserMayNotSeeIsRefused) {
+    std::vector<std::string> every;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        every.push_back(field.key);
+    // The index takes dialled numbers from number-plan callers; the small index has none.
+    index.Query("UPDATE [calls] SET [dialledid]='3125550100'");
+    const struct {
+        const char* field;
+        std::function<void(ZelFilterConfig&)> criterion;
+    } cases[] = {
+        {zel_field::kCallerId, [](ZelFilterConfig& f) { f.callerIdMask = "212*"; }},
+        {zel_field::kDialledNumber, [](ZelFilterConfig& f) { f.dialledIdMask = "312*"; }},
+        {zel_field::kExtension, [](ZelFilterConfig& f) { f.extensionMask = "201"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        ZelFilterConfig filter;
+        c.criterion(filter);
+        std::vector<std::string> seen = every;
+        seen.erase(std::find(seen.begin(), seen.end(), c.field));
+        ListAccess restricted;
+        restricted.fields = ZelFieldAccess::Only(seen);
+        for (const bool sees : {true, false}) {
+            CSonnexDoc document(index.cache);
+            document.SetFilter(filter);
+            document.SetAccess(sees ? ListAccess() : restricted);
+            document.CreateCallsList(false);
+            EXPECT_EQ(document.BuildFailed(), !sees);
+            EXPECT_EQ(document.GetCallCount() > 0, sees);
+        }
+        EXPECT_TRUE(Logged("ZelList - *** ERROR *** The query tests '" + std::string(c.field) +
+                           "', which the user may not see.\n"));
+    }
 }
 
 TEST_P(CallListDocTest, RemoveTakesTheSelectedCallsOutAndAnEmptySelectionChangesNothing) {

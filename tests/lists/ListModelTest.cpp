@@ -10,6 +10,7 @@
 #include "lists/ListJobs.h"
 #include "lists/ZelDBListModel.h"
 #include "lists/ZelListColumns.h"
+#include "recording/ZelBuiltInFields.h"
 #include "tests/lists/ListFixtures.h"
 #include "tests/support/TestDatabases.h"
 
@@ -372,6 +373,64 @@ TEST_P(ListModelTest, ColumnsAndSortAreKeptInTheUserConfiguration) {
     EXPECT_FALSE(again.GetSort().descending);
     // "Silenced" is no built-in field: never offered.
     EXPECT_EQ(ColumnById(again, kSilenced), nullptr);
+}
+
+// A field the list's user may not see has no column to offer, its cells give no text and the
+// list is not ordered by it, not even by a sort stored when the user could still see it.
+TEST_P(ListModelTest, AFieldTheUserMayNotSeeIsNeitherOfferedShownNorSortedBy) {
+    const struct {
+        const char* field;
+        int column;
+    } cases[] = {
+        {zel_field::kCallerId, kCallerId},
+        {zel_field::kDialledNumber, kDialledNumber},
+        {zel_field::kExtension, kTerminal},
+        {zel_field::kComment, kComment},
+    };
+    std::vector<std::string> every;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        every.push_back(field.key);
+    // The index takes dialled numbers from number-plan callers; the small index has none.
+    index.Query("UPDATE [calls] SET [dialledid]='3125550100'");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const ColumnInfoPtr column = ColumnById(*model, c.column);
+        ASSERT_TRUE(column);
+        model->ShowColumn(column);
+        model->SetSort(column, false);
+        ASSERT_TRUE(WaitForView(*model));
+        model->FlushConfiguration();
+        bool anyText = false;
+        for (int item = 0; item < model->rowCount(); ++item) {
+            model->CacheCalls(item, item);
+            anyText = anyText || !model->GetItemText(item, c.column).empty();
+        }
+        ASSERT_TRUE(anyText);  // the seeing user's list shows the values
+
+        std::vector<std::string> seen = every;
+        seen.erase(std::find(seen.begin(), seen.end(), c.field));
+        ListAccess access;
+        access.fields = ZelFieldAccess::Only(seen);
+        auto restrictedList = index.MakeList(access);
+        ZelDBListModel restricted(restrictedList.get(), &config);
+        restricted.Setup();
+        ASSERT_TRUE(WaitForView(restricted));
+        EXPECT_EQ(ColumnById(restricted, c.column), nullptr);
+        EXPECT_EQ(restricted.SectionOf(c.column), -1);
+        for (int section = 0; section < restricted.columnCount(); ++section)
+            EXPECT_NE(restricted.headerData(section, Qt::Horizontal, Qt::DisplayRole).toString(),
+                      QString::fromStdString(column->label));
+        for (int item = 0; item < restricted.rowCount(); ++item) {
+            restricted.CacheCalls(item, item);
+            EXPECT_EQ(restricted.GetItemText(item, c.column), "");
+        }
+        // The stored sort by the field is not taken, nor a new one.
+        EXPECT_FALSE(restricted.GetSort().column);
+        restricted.SetSort(column, true);
+        EXPECT_FALSE(restricted.GetSort().column);
+        restricted.ShowColumn(column);
+        EXPECT_EQ(restricted.SectionOf(c.column), -1);
+    }
 }
 
 TEST_P(ListModelTest, AStoredSortLabelThatNoLongerExistsOrdersByCallIdDescending) {

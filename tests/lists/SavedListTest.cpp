@@ -234,10 +234,12 @@ TEST_P(CallListFileTest, PastedCallsAreAddedOnceAndOnlyWhenTheUserMaySeeThem) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"full access", {true, true, {}}, {"call01.zel", "call03.zel", "call04.zel", "ob1.zel"}},
-        {"no encrypted calls", {false, true, {}}, {"call01.zel", "call04.zel", "ob1.zel"}},
-        {"other folders only", {true, false, {index.Folder("O'Brien's calls")}}, {"ob1.zel"}},
-        {"subfolder, no encrypted", {false, false, {index.Folder("main/sub")}}, {"call04.zel"}},
+        {"full access",
+         {true, true, {}, {}},
+         {"call01.zel", "call03.zel", "call04.zel", "ob1.zel"}},
+        {"no encrypted calls", {false, true, {}, {}}, {"call01.zel", "call04.zel", "ob1.zel"}},
+        {"other folders only", {true, false, {index.Folder("O'Brien's calls")}, {}}, {"ob1.zel"}},
+        {"subfolder, no encrypted", {false, false, {index.Folder("main/sub")}, {}}, {"call04.zel"}},
     };
     for (const Case& c : cases) {
         CSonnexDoc document(index.cache);
@@ -252,7 +254,7 @@ TEST_P(CallListFileTest, PastedCallsAreAddedOnceAndOnlyWhenTheUserMaySeeThem) {
     // Into a list still being built: nothing, and the build is kept whole.
     {
         CSonnexDoc building(index.cache);
-        building.SetAccess({false, true, {}});
+        building.SetAccess({false, true, {}, {}});
         building.CreateCallsListAsync(false);
         building.PasteTable(copied);
         list_jobs::WaitForAll();

@@ -5,6 +5,7 @@
 
 #include "lists/CSonnexDoc.h"
 #include "lists/ListJobs.h"
+#include "recording/ZelBuiltInFields.h"
 #include "tests/lists/ListFixtures.h"
 #include "tests/support/TestDatabases.h"
 
@@ -74,6 +75,43 @@ TEST_P(SearchTest, FindsTheCallsWhoseChosenColumnMatchesIgnoringCase) {
         EXPECT_EQ(NamesIn(table), c.expected) << c.mode << " " << c.text;
     }
     EXPECT_EQ(index.Query("SELECT Count() FROM [calls]"), Names{"28"});
+}
+
+// A field the list's user may not see is not searched: by it alone the search is refused, and
+// "any" leaves it out, so that no call is found by a value the user cannot see.
+TEST_P(SearchTest, FieldsTheUserMayNotSeeAreNotSearched) {
+    using Names = std::vector<std::string>;
+    const Names byComment = {"call01.zel", "call02.zel", "call03.zel", "call04.zel"};
+    const struct {
+        const char* hidden;
+        int refusedMode;
+        Names any;  // found by "smith" in any column
+    } cases[] = {
+        {zel_field::kExtension,
+         0,
+         {"call01.zel", "call02.zel", "call03.zel", "call04.zel", "call06.zel"}},
+        {zel_field::kCallerId,
+         1,
+         {"call01.zel", "call02.zel", "call03.zel", "call04.zel", "call07.zel"}},
+        {zel_field::kComment, 2, {"call06.zel", "call07.zel"}},
+    };
+    std::vector<std::string> every;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        every.push_back(field.key);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        std::vector<std::string> seen = every;
+        seen.erase(std::find(seen.begin(), seen.end(), c.hidden));
+        ListAccess access;
+        access.fields = ZelFieldAccess::Only(seen);
+        auto restricted = index.MakeList(access);
+        EXPECT_EQ(restricted->Search(c.refusedMode, "smith"), "");
+        EXPECT_EQ(NamesIn(restricted->Search(3, "smith")), c.any);
+    }
+    ListAccess blind;
+    blind.fields = ZelFieldAccess::Only({});
+    EXPECT_EQ(index.MakeList(blind)->Search(3, "smith"), "");
+    EXPECT_EQ(NamesIn(list->Search(2, "smith")), byComment);
 }
 
 // Only calls of the list are searched, and cropping to the result narrows the list; the next

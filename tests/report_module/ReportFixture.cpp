@@ -88,7 +88,7 @@ std::string ReportFixture::Build(const std::vector<int>& calls) {
     }
     reportFile = dir.File("report" + std::to_string(++m_builds) + ".db");
     const auto result =
-        list_report::Build(connection, "SNX2_list1", {"alice", "Monday's calls"}, reportFile);
+        list_report::Build(connection, "SNX2_list1", {"alice", "Monday's calls", {}}, reportFile);
     EXPECT_FALSE(result.connectionString.empty());
     return result.connectionString;
 }

@@ -13,6 +13,7 @@
 #include "core/QmLogger.h"
 #include "db/SqlRun.h"
 #include "index/ZelCallsDatabase.h"
+#include "recording/ZelBuiltInFields.h"
 #include "reports/ListReport.h"
 #include "reports/ZelReportData.h"
 #include "tests/index/IndexFixtures.h"
@@ -95,8 +96,8 @@ TEST_P(ReportDatabaseTest, ListedCallsTheirScoresAndFactsReachTheFile) {
     Insert("d.zel", unlisted);
 
     const std::string file = dir.File("report.db");
-    const list_report::Result result =
-        list_report::Build(db.GetConnection(), List({a, b, c}), {"alice", "Monday's calls"}, file);
+    const list_report::Result result = list_report::Build(db.GetConnection(), List({a, b, c}),
+                                                          {"alice", "Monday's calls", {}}, file);
     EXPECT_EQ(result.connectionString, "driver={SQLite3 ODBC Driver};database=file://" + file +
                                            ";Server=;syncpragma=NORMAL;timeout=10000;fksupport=1;");
     EXPECT_TRUE(Logged("ZelReport - done, added 3 records to report."));
@@ -143,10 +144,63 @@ TEST_P(ReportDatabaseTest, ListedCallsTheirScoresAndFactsReachTheFile) {
     }
 }
 
+// A field the user may not see is not copied into the report database: its columns are NULL
+// and the rest of the row as it is. The index keeps it.
+TEST_P(ReportDatabaseTest, FieldsTheUserMayNotSeeAreNotCopied) {
+    TestCall call;
+    call.terminal = "Front desk";
+    call.duration = 95;
+    call.time = 1699831800;  // Sunday 2023-11-12 23:30 UTC
+    call.comment = "Angry";
+    call.scorePages = {MakeScorePage("Quality", 3, 1)};
+    const uint64_t id = Insert("a.zel", call);
+    // The index takes these from number-plan callers, which the test index has not.
+    QueryColumn(db.GetConnection(),
+                "UPDATE [calls] SET [dialledid]='3125550100',[area_code]='212'");
+    std::vector<std::string> every;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        every.push_back(field.key);
+    const char* const kColumns =
+        "SELECT [operator],[caller_id],[dialled_id],[direction],[duration_in],[duration],"
+        "[week_day],[comment] FROM [ReportTable];";
+    const struct {
+        const char* hidden;
+        const char* row;
+        const char* cards;
+    } cases[] = {
+        {nullptr, "Front desk|2125551234|3125550100|73|95|95|6|Angry", "1"},
+        {zel_field::kCallerId, "Front desk||3125550100|73|95|95|6|Angry", "1"},
+        {zel_field::kDialledNumber, "Front desk|2125551234||73|95|95|6|Angry", "1"},
+        {zel_field::kExtension, "|2125551234|3125550100|73|95|95|6|Angry", "1"},
+        {zel_field::kComment, "Front desk|2125551234|3125550100|73|95|95|6|", "1"},
+        {zel_field::kDirection, "Front desk|2125551234|3125550100|||95|6|Angry", "1"},
+        {zel_field::kDuration, "Front desk|2125551234|3125550100|73|||6|Angry", "1"},
+        {zel_field::kCallTime, "Front desk|2125551234|3125550100|73|95|95||Angry", "1"},
+        {zel_field::kScore, "Front desk|2125551234|3125550100|73|95|95|6|Angry", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden ? c.hidden : "every field");
+        std::vector<std::string> seen = every;
+        if (c.hidden)
+            seen.erase(std::find(seen.begin(), seen.end(), c.hidden));
+        const std::string file = dir.File(std::string("report-") + std::to_string(&c - cases));
+        const list_report::Result result = list_report::Build(
+            db.GetConnection(), List({id}), {"alice", "Calls", ZelFieldAccess::Only(seen)}, file);
+        ASSERT_FALSE(result.connectionString.empty());
+        EXPECT_EQ(Sqlite3(file, kColumns), c.row);
+        EXPECT_EQ(Sqlite3(file, "SELECT count(*) FROM [ScoreCard];"), c.cards);
+        // The area code is part of the caller's number.
+        EXPECT_EQ(Sqlite3(file, "SELECT count([area_code]) FROM [ReportTable];"),
+                  c.hidden == zel_field::kCallerId ? "0" : "1");
+    }
+    EXPECT_EQ(QueryColumn(db.GetConnection(), "SELECT [callerid] FROM [calls]"),
+              std::vector<std::string>{"2125551234"});
+}
+
 TEST_P(ReportDatabaseTest, AnEmptyListStillGivesEveryDayAndHour) {
     Insert("a.zel", TestCall{});
     const std::string file = dir.File("empty.db");
-    EXPECT_FALSE(list_report::Build(db.GetConnection(), List({}), {"bob", "None"}, file)
+    EXPECT_FALSE(list_report::Build(db.GetConnection(), List({}), {"bob", "None", {}}, file)
                      .connectionString.empty());
     EXPECT_EQ(Sqlite3(file,
                       "SELECT (SELECT count(*) FROM [ReportTable]),(SELECT count(*) FROM "

@@ -18,6 +18,7 @@
 #include "core/StringTable.h"
 #include "index/ZelCallsDatabase.h"
 #include "index/ZelDBCache.h"
+#include "recording/ZelBuiltInFields.h"
 #include "security/ZelRights.h"
 #include "security/dialogs/EditPasswordDlg.h"
 #include "security/dialogs/FirstStart.h"
@@ -336,6 +337,64 @@ TEST_F(SecurityDialogsTest, ChangesAreAskedForSavedAndTheLayoutIsKept) {
     EXPECT_GT(first, 0);
     EXPECT_GT(saved.GetInt("Dialogs.Users.Divider2", 0), first);
     EXPECT_TRUE(security.Login("plain", "Pw-new-36"));
+}
+
+// Unchecking Caller ID and saving hides it from that user, also after the users file is read
+// again at the next start; with "Full data access" the right gives way to the choice.
+TEST_F(SecurityDialogsTest, AnUncheckedDataFieldStaysUncheckedAfterAReload) {
+    std::vector<CUsersDlg::DataField> fields;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        fields.push_back({field.key, field.display});
+    struct Case {
+        const char* user;
+        const char* password;
+        uint32_t rights;
+        std::vector<std::string> dataFields;
+    };
+    const Case cases[] = {
+        {"plain", "Pw-plain-34", ZelRight::kListenToCalls | ZelRight::kFullDataAccess, {}},
+        {"operator",
+         "Pw-operator-33",
+         ZelRight::kListenToCalls,
+         {zel_field::kCallerId, zel_field::kComment}},
+    };
+    ASSERT_TRUE(security.Login("Sonnex", "Pw-admin-31"));
+    for (const Case& c : cases) {
+        ZelSecurity::UserInfo user = *security.FindUser(c.user);
+        user.rights = c.rights;
+        user.dataFields = c.dataFields;
+        ASSERT_TRUE(security.AddOrUpdateUser(user));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        {
+            CUsersDlg dialog(security, userConfig, global, &database, fields);
+            dialog.show();
+            Select(dialog, c.user);
+            QTreeWidgetItem* callerId =
+                dialog.DataFieldsList()->findItems(Text(104), Qt::MatchExactly).value(0);
+            ASSERT_TRUE(callerId);
+            ASSERT_EQ(callerId->checkState(0), Qt::Checked);
+            Click(callerId);
+            EXPECT_EQ(callerId->checkState(0), Qt::Unchecked);
+            QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
+            QTest::mouseClick(dialog.CloseButton(), Qt::LeftButton);
+            EXPECT_FALSE(dialog.isVisible());
+        }
+        ZelSecurity reloaded(MakeSetup());
+        ASSERT_TRUE(reloaded.Login("Sonnex", "Pw-admin-31"));
+        CUsersDlg dialog(reloaded, userConfig, global, &database, fields);
+        dialog.show();
+        Select(dialog, c.user);
+        const QStringList checked = Checked(dialog.DataFieldsList());
+        EXPECT_FALSE(checked.contains(QString::fromLatin1(zel_field::kCallerId)));
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(zel_field::kComment)));
+        EXPECT_EQ(Right(dialog, 145)->checkState(0), Qt::Unchecked);  // "Full data access"
+        dialog.reject();
+        ASSERT_TRUE(reloaded.Login(c.user, c.password));
+        EXPECT_FALSE(reloaded.HasDataFieldAccess(zel_field::kCallerId));
+        EXPECT_TRUE(reloaded.HasDataFieldAccess(zel_field::kComment));
+    }
 }
 
 TEST_F(SecurityDialogsTest, OnlyUsersWhoManageUsersCanOpenTheDialog) {

@@ -205,7 +205,7 @@ TEST_F(ZelSecurityTest, AddUpdateAndDeleteUsers) {
     EXPECT_EQ(security.Users()[2]->name, "Carol");
     EXPECT_TRUE(ZelPasswordHash::IsHashed(security.Users()[2]->password));
 
-    // Data fields count only without full data access, and last only while the program runs.
+    // Data fields count only without full data access.
     ASSERT_TRUE(security.Login("carol", ""));
     EXPECT_TRUE(security.HasDataFieldAccess("Comment"));
     EXPECT_FALSE(security.HasDataFieldAccess("Score"));
@@ -230,7 +230,51 @@ TEST_F(ZelSecurityTest, AddUpdateAndDeleteUsers) {
     ASSERT_EQ(again.Users().size(), 2u);
     EXPECT_EQ(again.Users()[1]->name, "Carol");
     EXPECT_EQ(again.Users()[1]->folders, (std::vector<std::string>{"/rec/a", "/rec/b"}));
-    EXPECT_TRUE(again.Users()[1]->dataFields.empty());
+    EXPECT_EQ(again.Users()[1]->dataFields, std::vector<std::string>{"Comment"});
+}
+
+// The fields a user may see are kept in "security.cfg" and read at the next start; they are
+// written only where they limit the user, as folders are.
+TEST_F(ZelSecurityTest, DataFieldsSurviveAReloadOfTheUsersFile) {
+    const std::vector<std::string> someFields = {zel_field::kDirection, zel_field::kCallTime};
+    struct Case {
+        const char* name;
+        uint32_t rights;
+        std::vector<std::string> fields;
+        std::vector<std::string> stored;  // what the next start reads
+        bool seesCallerId;
+        bool seesCallTime;
+    };
+    const Case cases[] = {
+        {"limited", ZelRight::kListenToCalls, someFields, someFields, false, true},
+        {"blind", ZelRight::kListenToCalls, {}, {}, false, false},
+        // Full data access sees everything, whatever list it was given.
+        {"full", ZelRight::kListenToCalls | ZelRight::kFullDataAccess, someFields, {}, true, true},
+    };
+    {
+        ZelSecurity security(MakeSetup());
+        for (const Case& c : cases)
+            ASSERT_TRUE(security.AddOrUpdateUser({c.name, "pw", c.rights, c.fields, {}}));
+    }
+    ZelSecurity again(MakeSetup());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto user = again.FindUser(c.name);
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->dataFields, c.stored);
+        ASSERT_TRUE(again.Login(c.name, "pw"));
+        EXPECT_EQ(again.HasDataFieldAccess(zel_field::kCallerId), c.seesCallerId);
+        EXPECT_EQ(again.FieldAccess().Sees(zel_field::kCallerId), c.seesCallerId);
+        EXPECT_EQ(again.FieldAccess().Sees(zel_field::kCallTime), c.seesCallTime);
+        again.LogOff();
+    }
+    // Nobody logged in sees no field.
+    EXPECT_FALSE(again.FieldAccess().Sees(zel_field::kCallTime));
+    const auto stored = ReadConfig().GetTree().get_child("Users");
+    int withFields = 0;
+    for (const auto& [name, user] : stored)
+        withFields += user.get_child_optional("DataFields") ? 1 : 0;
+    EXPECT_EQ(withFields, 1);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ std::string BuildReportDatabase(const std::string& filterFile,
     std::error_code error;
     const auto absolute = std::filesystem::absolute(output, error).string();
     const list_report::Result result =
-        list_report::Build(connection, kListTable, {LoginName(), listName}, absolute);
+        list_report::Build(connection, kListTable, {LoginName(), listName, {}}, absolute);
     if (result.connectionString.empty())
         message = output + ": the report database cannot be built (" + log.LastError() + ")";
     return result.connectionString;

@@ -10,6 +10,7 @@
 #include "audio/WavExportSettings.h"
 #include "audio/panes/WavExportFlow.h"
 #include "core/QmLogger.h"
+#include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFile.h"
 #include "settings/XMLSettings.h"
 #include "tests/audio/AudioFixtures.h"
@@ -41,6 +42,7 @@ protected:
     // Starts the export and waits until it is over, the driver answering its boxes.
     void Run(const std::vector<std::string>& paths) {
         auto* flow = new WavExportFlow(&window, config, "anna", hooks);
+        flow->SetFieldAccess(fields);
         QSignalSpy finished(flow, &WavExportFlow::finished);
         flow->Start(paths);
         if (finished.isEmpty())
@@ -63,6 +65,7 @@ protected:
     QWidget window;
     ModalDriver driver;
     WavExportFlow::Hooks hooks;
+    ZelFieldAccess fields;
     bool progressShown = false;
 };
 
@@ -88,6 +91,22 @@ TEST_F(WavExportFlowTest, OneCallGoesToTheChosenFileAndItsFolderIsRemembered) {
     EXPECT_TRUE(progressShown);
     EXPECT_TRUE(driver.texts.isEmpty()) << driver.texts.join(QLatin1Char('|')).toStdString();
     EXPECT_NE(FileLog(good).find("Exported as .wav file"), std::string::npos);
+}
+
+// The exporting user's hidden fields are not in the name the chooser offers.
+TEST_F(WavExportFlowTest, TheOfferedNameLeavesOutTheFieldsTheUserMayNotSee) {
+    std::vector<std::string> seen;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        if (field.key != zel_field::kCallerId && field.key != zel_field::kExtension)
+            seen.push_back(field.key);
+    fields = ZelFieldAccess::Only(seen);
+    QString offered;
+    hooks.chooseFile = [&](QWidget*, const QString& suggested) {
+        offered = suggested;
+        return QString();
+    };
+    Run({good});
+    EXPECT_EQ(offered.toStdString(), earlier + "/Ext - unknown caller - 2014-Mar-02-09.05.03.wav");
 }
 
 // A call that cannot be exported is told before any chooser; a cancelled chooser writes

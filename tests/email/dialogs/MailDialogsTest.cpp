@@ -17,6 +17,7 @@
 #include "email/EmailTemplate.h"
 #include "email/dialogs/MailDialogs.h"
 #include "email/dialogs/MailFlow.h"
+#include "recording/ZelBuiltInFields.h"
 #include "recording/ZelFile.h"
 #include "settings/XMLSettings.h"
 #include "tests/email/MailStandIn.h"
@@ -133,6 +134,34 @@ TEST_F(MailDialogsTest, OneCallZippedWithAPasswordReachesTheMailProgram) {
     EXPECT_EQ(Shell("unzip -P 'pa55 word' -t '" + messages[0].files[0] + "'"), 0);
     EXPECT_NE(Shell("unzip -P wrong -t '" + messages[0].files[0] + "'"), 0);
     EXPECT_NE(FileLog(path).find("Sent call by email"), std::string::npos);
+}
+
+// The sender's hidden fields stay out of the message: the template's caller id tag is empty.
+TEST_F(MailDialogsTest, TheMessageLeavesOutTheFieldsTheSenderMayNotSee) {
+    MailStandIn standIn(dir.File("mail"));
+    const std::string folder = EmailTemplate::Folder();
+    fs::create_directories(folder);
+    WriteWholeFile(folder + "/Review.Single.xml",
+                   "<EmailTemplate><Subject>Call from $(callerid) at $(terminal)</Subject>"
+                   "</EmailTemplate>");
+    XMLSettings config;
+    config.PutString("Email.MailCommand", EMail::GetMailCommand());
+    std::vector<std::string> seen;
+    for (const ZelBuiltInField& field : BuiltInCallFields())
+        if (field.key != zel_field::kCallerId)
+            seen.push_back(field.key);
+    MailFlow flow(nullptr, config);
+    flow.SetFieldAccess(ZelFieldAccess::Only(seen));
+    flow.SetAskers(
+        [](SingleCallEmailDlg& dialog) {
+            dialog.accept();
+            return dialog.result() == QDialog::Accepted;
+        },
+        {});
+    ASSERT_EQ(flow.SendCalls({Recording("Call 1.zel")}), 0);
+    const auto messages = standIn.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].arguments[2], "Call from  at 201");
 }
 
 TEST_F(MailDialogsTest, ThreeCallsSplitOverTwoMessagesAndEachIsLogged) {
