@@ -229,9 +229,14 @@ void AudioWaveCtrl::RebuildPicture() {
 }
 
 void AudioWaveCtrl::Compose() {
-    if (m_picture.size() != size()) {
-        m_picture = QImage(size(), QImage::Format_RGB32);
-        m_composition = QImage(size(), QImage::Format_RGB32);
+    // Drawn at the screen's density, so that a high-density screen shows it sharp rather than
+    // stretched; the painting itself stays in the widget's coordinates.
+    const qreal density = devicePixelRatioF();
+    if (m_picture.deviceIndependentSize() != QSizeF(size()) ||
+        m_picture.devicePixelRatio() != density) {
+        m_picture = QImage(size() * density, QImage::Format_RGB32);
+        m_picture.setDevicePixelRatio(density);
+        m_composition = m_picture;
         m_stale = true;
     }
     if (m_stale)
