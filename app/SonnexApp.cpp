@@ -789,6 +789,7 @@ void CSonnexApp::AfterLogin() {
           static_cast<QDockWidget*>(m_bookmarksPane)})
         if (first && !first->isHidden())
             first->raise();
+    m_mainFrame->FitOnScreen();
     m_mainFrame->UpdateCommands();
     if (!m_pendingDocument.isEmpty()) {
         const QString path = m_pendingDocument;

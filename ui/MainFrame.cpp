@@ -8,12 +8,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
@@ -125,6 +127,7 @@ CMainFrame::CMainFrame(QWidget* parent)
         UpdateCallCountPane();
     });
     resize(1200, 800);
+    FitOnScreen();
 }
 
 CMainFrame::~CMainFrame() {
@@ -468,6 +471,17 @@ void CMainFrame::SaveLayout(const std::string& section) {
 
 void CMainFrame::KeepDefaultLayout() {
     m_defaultState = saveState(kLayoutVersion);
+}
+
+void CMainFrame::FitOnScreen() {
+    if (isMaximized() || isFullScreen())
+        return;
+    if (QLayout* frameLayout = layout())
+        frameLayout->activate();  // the panes just shown take their room first
+    const QSize frameExtra = frameGeometry().size() - size();
+    const QSize fitted = size().boundedTo(screen()->availableGeometry().size() - frameExtra);
+    if (fitted != size())
+        resize(fitted);
 }
 
 bool CMainFrame::LoadLayout(const std::string& section) {

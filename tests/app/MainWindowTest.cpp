@@ -20,9 +20,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "app/SonnexApp.h"
@@ -975,6 +977,63 @@ TEST_F(MainWindowTest, CtrlSpaceStopsAndPlaysTheCallADoubleClickStarted) {
     Press(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(PlayerIs(PlaybackEngine::State::Playing));
     EXPECT_EQ(player()->CurrentPath().toStdString(), calls + "/long.zel");
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// On a screen of 800x600 every control of the player and of the score pane can still be
+// reached: none is folded away, cut off or pushed out of the window.
+TEST_F(MainWindowTest, AtEightHundredBySixHundredThePlayersAndScorePanesControlsStayInReach) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    // The window opens within the screen (the offscreen one is 800 wide), frame and all.
+    const QRect screen = frame()->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(frame()->frameGeometry()))
+        << frame()->frameGeometry().width() << "x" << frame()->frameGeometry().height() << " on "
+        << screen.width() << "x" << screen.height();
+    frame()->resize(800, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame()->size() == QSize(800, 600); }, 5000))
+        << frame()->width() << "x" << frame()->height();
+    QTest::qWait(100);  // the docks' layout settles
+
+    // A control is in reach when it shows whole inside its pane, and its pane inside the window.
+    const QRect window = frame()->rect();
+    auto inReach = [this, window](QWidget* control, QDockWidget* pane) {
+        if (!control || !control->isVisible() || control->width() < 8 || control->height() < 8)
+            return false;
+        const QRect rect(control->mapTo(frame(), QPoint(0, 0)), control->size());
+        return pane->geometry().contains(rect) && window.contains(rect);
+    };
+    QDockWidget* player = frame()->Pane(CMainFrame::kPlayerPane);
+    ASSERT_TRUE(player->isVisible());
+    auto* bar = player->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    int buttons = 0;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++buttons;
+        EXPECT_TRUE(inReach(bar->widgetForAction(action), player)) << action->text().toStdString();
+    }
+    EXPECT_EQ(buttons, 6);
+    EXPECT_TRUE(inReach(static_cast<AudioPlayerPane*>(player)->SpeedSlider(), player));
+
+    auto* score = static_cast<ScoreCallsPane*>(frame()->Pane(CMainFrame::kScoreCallsPane));
+    ASSERT_TRUE(score->isVisible());
+    auto* tools = score->findChild<QToolBar*>();
+    ASSERT_NE(tools, nullptr);
+    for (QAction* action : tools->actions())
+        EXPECT_TRUE(inReach(tools->widgetForAction(action), score)) << action->text().toStdString();
+    for (int command :
+         {ScoreCallsSession::kPreviousCall, ScoreCallsSession::kSkip, ScoreCallsSession::kNextCall})
+        EXPECT_TRUE(inReach(score->Button(command), score)) << command;
+    // The grid keeps room for a few questions.
+    EXPECT_TRUE(inReach(score->Grid(), score));
+    EXPECT_GE(score->Grid()->height(), 60);
     frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
 }
