@@ -56,6 +56,7 @@
 #include "security/ZelSecurity.h"
 #include "security/dialogs/EncryptionOptionsDlg.h"
 #include "security/dialogs/LoginDlg.h"
+#include "settings/SettingsStore.h"
 #include "settings/XMLAppConfig.h"
 #include "tests/index/IndexFixtures.h"
 #include "tests/security/ModalDriver.h"
@@ -1036,6 +1037,32 @@ TEST_F(MainWindowTest, AtEightHundredBySixHundredThePlayersAndScorePanesControls
     EXPECT_GE(score->Grid()->height(), 60);
     frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// The login screen after a log-off, and so the next start, shows the window where the user left
+// it, not where the program first opened it.
+TEST_F(MainWindowTest, TheNextStartOpensTheWindowWhereItWasLeft) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    const QRect kept(40, 30, 740, 560);
+    frame()->setGeometry(kept);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->geometry() == kept; }, 5000));
+    LogInAs(driver, "operator");
+    frame()->Action(Command::LogOff)->trigger();
+    ASSERT_EQ(ZelSecurity::Instance()->CurrentUserName(), "operator");
+    EXPECT_EQ(frame()->geometry(), kept);
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+
+    // What the next start's window reads before anyone logs in.
+    SettingsStore::Shared().Load(GetDataFolder() + "/" + SettingsStore::kFileName);
+    CMainFrame next;
+    next.LoadLayout(CMainFrame::WorkspaceSection({}));
+    EXPECT_EQ(next.geometry(), kept) << next.geometry().x() << "," << next.geometry().y() << " "
+                                     << next.geometry().width() << "x" << next.geometry().height();
 }
 
 // A recording named on the command line (or handed over by the file manager) is the player's
