@@ -673,12 +673,15 @@ void CSonnexApp::OnLogOff() {
 void CSonnexApp::LogOffProcessing() {
     const std::string user = ZelSecurity::Instance()->CurrentUserName();
     m_mainFrame->SaveLayout(CMainFrame::WorkspaceSection(user));
+    m_mainFrame->HideAllPanes();
+    // The login screen, the next start's too, shows the window where this user left it.
+    if (ZelSecurity::Instance()->IsLoginRequired())
+        m_mainFrame->SaveLayout(CMainFrame::WorkspaceSection({}));
     try {
         SettingsStore::SaveShared();
     } catch (const std::exception& error) {
         MainLog()->Log("App - *** ERROR *** Could not save the window layout: %s.\n", error.what());
     }
-    m_mainFrame->HideAllPanes();
     if (m_fileView)
         m_fileView->Clear();
     if (m_logPane)
@@ -789,6 +792,7 @@ void CSonnexApp::AfterLogin() {
           static_cast<QDockWidget*>(m_bookmarksPane)})
         if (first && !first->isHidden())
             first->raise();
+    m_mainFrame->FitOnScreen();
     m_mainFrame->UpdateCommands();
     if (!m_pendingDocument.isEmpty()) {
         const QString path = m_pendingDocument;

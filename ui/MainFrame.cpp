@@ -4,16 +4,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
@@ -62,6 +66,32 @@ std::optional<QByteArray> ReadLayoutBytes(const SettingsStore& store, const char
     } catch (const Base32Exception&) {
         return std::nullopt;
     }
+}
+
+// The window's own area as saveGeometry stored it, when it was neither maximized nor full
+// screen. restoreGeometry keeps a title bar's height of room above the window whatever frame it
+// really has, so a window at the screen's top (always so without a window manager) would come
+// back that much lower each time; the stored place is put back as it was.
+std::optional<QRect> StoredNormalPlace(const QByteArray& geometry) {
+    QDataStream stream(geometry);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    QRect place;
+    stream >> magic >> major >> minor;
+    if (magic != 0x1D9D0CB || major < 3)  // older layouts did not keep the window's own area
+        return std::nullopt;
+    stream >> frame >> normal >> screen >> maximized >> fullScreen >> screenWidth >> place;
+    if (stream.status() != QDataStream::Ok || maximized || fullScreen || !place.isValid())
+        return std::nullopt;
+    return place;
 }
 
 }  // namespace
@@ -125,6 +155,7 @@ CMainFrame::CMainFrame(QWidget* parent)
         UpdateCallCountPane();
     });
     resize(1200, 800);
+    FitOnScreen();
 }
 
 CMainFrame::~CMainFrame() {
@@ -470,12 +501,31 @@ void CMainFrame::KeepDefaultLayout() {
     m_defaultState = saveState(kLayoutVersion);
 }
 
+void CMainFrame::FitOnScreen() {
+    if (isMaximized() || isFullScreen())
+        return;
+    if (QLayout* frameLayout = layout())
+        frameLayout->activate();  // the panes just shown take their room first
+    const QSize frameExtra = frameGeometry().size() - size();
+    const QSize fitted = size().boundedTo(screen()->availableGeometry().size() - frameExtra);
+    if (fitted != size())
+        resize(fitted);
+}
+
 bool CMainFrame::LoadLayout(const std::string& section) {
     SettingsStore store;
     std::optional<QByteArray> state;
     if (store.Open(section)) {
-        if (const auto geometry = ReadLayoutBytes(store, kGeometryValue))
-            restoreGeometry(*geometry);
+        if (const auto geometry = ReadLayoutBytes(store, kGeometryValue)) {
+            // A place off every screen now (one unplugged since) is left to restoreGeometry,
+            // which brings the window back into sight.
+            const std::optional<QRect> place = StoredNormalPlace(*geometry);
+            if (restoreGeometry(*geometry) && place) {
+                const QScreen* onScreen = QGuiApplication::screenAt(place->topLeft());
+                if (onScreen && onScreen->availableGeometry().contains(*place))
+                    setGeometry(*place);
+            }
+        }
         state = ReadLayoutBytes(store, kStateValue);
     }
     if (state && restoreState(*state, kLayoutVersion))

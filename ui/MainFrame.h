@@ -80,6 +80,8 @@ public:
     // when KeepDefaultLayout was called.
     bool LoadLayout(const std::string& section);
     void KeepDefaultLayout();
+    // Shrinks the window into the screen when the panes it shows made it larger than that.
+    void FitOnScreen();
 
     // One entry per report, "Report 1" onwards; no menu when the list is empty.
     void SetReports(const QStringList& titles);

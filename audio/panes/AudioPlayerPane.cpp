@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSlider>
 #include <QToolBar>
@@ -36,6 +37,48 @@ namespace {
 QString Text(int id) {
     return QString::fromStdString(LoadString(id));
 }
+
+// The player's buttons never fold away behind the tool bar's extension: on a small screen the
+// speed slider gives way and the dock keeps room for all of them.
+class WholeToolBar : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// The speed's text gives way on a narrow pane: the percentage alone, the whole text in its tip.
+class SpeedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void SetSpeed(const QString& full, const QString& brief) {
+        m_full = full;
+        m_brief = brief;
+        setToolTip(full);
+        Fit();
+        updateGeometry();
+    }
+    const QString& FullText() const { return m_full; }
+    QSize sizeHint() const override { return Needs(m_full); }
+    QSize minimumSizeHint() const override { return Needs(m_brief); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Fit();
+    }
+
+private:
+    QSize Needs(const QString& text) const {
+        const QMargins margins = contentsMargins();
+        return {
+            fontMetrics().horizontalAdvance(text) + 2 * margin() + margins.left() + margins.right(),
+            QLabel::minimumSizeHint().height()};
+    }
+    void Fit() { setText(width() >= Needs(m_full).width() ? m_full : m_brief); }
+
+    QString m_full;
+    QString m_brief;
+};
 
 }  // namespace
 
@@ -132,7 +175,7 @@ void AudioPlayerPane::BuildLayout() {
     layout->addLayout(times);
 
     auto* controls = new QHBoxLayout;
-    m_toolBar = new QToolBar(body);
+    m_toolBar = new WholeToolBar(body);
     m_toolBar->addAction(AddCommand(kBack, QStringLiteral("Back"), QStyle::SP_MediaSkipBackward));
     m_toolBar->addAction(AddCommand(kPlay, QStringLiteral("Play"), QStyle::SP_MediaPlay));
     m_toolBar->addAction(AddCommand(kPause, QStringLiteral("Pause"), QStyle::SP_MediaPause));
@@ -167,8 +210,8 @@ void AudioPlayerPane::BuildLayout() {
     m_speed->setSingleStep(1);
     m_speed->setPageStep(1);
     m_speed->setValue(10);
-    m_speed->setMinimumWidth(120);
-    m_speedText = new QLabel(body);
+    m_speed->setMinimumWidth(60);
+    m_speedText = new SpeedLabel(body);
     controls->addWidget(m_speedText);
     controls->addWidget(m_speed);
     layout->addLayout(controls);
@@ -235,11 +278,13 @@ void AudioPlayerPane::OnViewChanged(qint64 start, qint64 length, qint64 count) {
 void AudioPlayerPane::OnSpeedChanged(int position) {
     const int percent = PlaybackFeed::SpeedFromSliderPosition(position);
     m_engine->SetSpeed(percent);
-    m_speedText->setText(QString::fromStdString(FormatPlaybackSpeed(percent)));
+    static_cast<SpeedLabel*>(m_speedText)
+        ->SetSpeed(QString::fromStdString(FormatPlaybackSpeed(percent)),
+                   QStringLiteral("%1%").arg(percent));
 }
 
 QString AudioPlayerPane::SpeedText() const {
-    return m_speedText->text();
+    return static_cast<SpeedLabel*>(m_speedText)->FullText();
 }
 
 QString AudioPlayerPane::TimeText() const {

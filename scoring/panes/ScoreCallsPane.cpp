@@ -38,6 +38,14 @@ QString FileBoxFilter(const QString& pairs) {
     return names.join(QStringLiteral(";;"));
 }
 
+// The pane's commands never fold away behind the tool bar's extension: the dock keeps room for
+// all of them.
+class WholeToolBar : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 }  // namespace
 
 ScoreCallsPane::Hooks ScoreCallsPane::DefaultHooks() {
@@ -85,7 +93,7 @@ ScoreCallsPane::ScoreCallsPane(QWidget* parent, Hooks hooks)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
 
-    m_toolBar = new QToolBar(body);
+    m_toolBar = new WholeToolBar(body);
     m_toolBar->addAction(AddCommand(ScoreCallsSession::kOpenForm, QStringLiteral("Open Form..."),
                                     QStringLiteral("Select a form for scoring calls.")));
     m_toolBar->addAction(AddCommand(ScoreCallsSession::kResetForm, QStringLiteral("Reset Form"),

@@ -20,9 +20,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "app/SonnexApp.h"
@@ -54,6 +56,7 @@
 #include "security/ZelSecurity.h"
 #include "security/dialogs/EncryptionOptionsDlg.h"
 #include "security/dialogs/LoginDlg.h"
+#include "settings/SettingsStore.h"
 #include "settings/XMLAppConfig.h"
 #include "tests/index/IndexFixtures.h"
 #include "tests/security/ModalDriver.h"
@@ -977,6 +980,89 @@ TEST_F(MainWindowTest, CtrlSpaceStopsAndPlaysTheCallADoubleClickStarted) {
     EXPECT_EQ(player()->CurrentPath().toStdString(), calls + "/long.zel");
     frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// On a screen of 800x600 every control of the player and of the score pane can still be
+// reached: none is folded away, cut off or pushed out of the window.
+TEST_F(MainWindowTest, AtEightHundredBySixHundredThePlayersAndScorePanesControlsStayInReach) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    // The window opens within the screen (the offscreen one is 800 wide), frame and all.
+    const QRect screen = frame()->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(frame()->frameGeometry()))
+        << frame()->frameGeometry().width() << "x" << frame()->frameGeometry().height() << " on "
+        << screen.width() << "x" << screen.height();
+    frame()->resize(800, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame()->size() == QSize(800, 600); }, 5000))
+        << frame()->width() << "x" << frame()->height();
+    QTest::qWait(100);  // the docks' layout settles
+
+    // A control is in reach when it shows whole inside its pane, and its pane inside the window.
+    const QRect window = frame()->rect();
+    auto inReach = [this, window](QWidget* control, QDockWidget* pane) {
+        if (!control || !control->isVisible() || control->width() < 8 || control->height() < 8)
+            return false;
+        const QRect rect(control->mapTo(frame(), QPoint(0, 0)), control->size());
+        return pane->geometry().contains(rect) && window.contains(rect);
+    };
+    QDockWidget* player = frame()->Pane(CMainFrame::kPlayerPane);
+    ASSERT_TRUE(player->isVisible());
+    auto* bar = player->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    int buttons = 0;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++buttons;
+        EXPECT_TRUE(inReach(bar->widgetForAction(action), player)) << action->text().toStdString();
+    }
+    EXPECT_EQ(buttons, 6);
+    EXPECT_TRUE(inReach(static_cast<AudioPlayerPane*>(player)->SpeedSlider(), player));
+
+    auto* score = static_cast<ScoreCallsPane*>(frame()->Pane(CMainFrame::kScoreCallsPane));
+    ASSERT_TRUE(score->isVisible());
+    auto* tools = score->findChild<QToolBar*>();
+    ASSERT_NE(tools, nullptr);
+    for (QAction* action : tools->actions())
+        EXPECT_TRUE(inReach(tools->widgetForAction(action), score)) << action->text().toStdString();
+    for (int command :
+         {ScoreCallsSession::kPreviousCall, ScoreCallsSession::kSkip, ScoreCallsSession::kNextCall})
+        EXPECT_TRUE(inReach(score->Button(command), score)) << command;
+    // The grid keeps room for a few questions.
+    EXPECT_TRUE(inReach(score->Grid(), score));
+    EXPECT_GE(score->Grid()->height(), 60);
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+}
+
+// The login screen after a log-off, and so the next start, shows the window where the user left
+// it, not where the program first opened it.
+TEST_F(MainWindowTest, TheNextStartOpensTheWindowWhereItWasLeft) {
+    ModalDriver driver;
+    driver.Then([](QWidget* firstStart) { firstStart->close(); });
+    LogInAs(driver, "Sonnex");
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    const QRect kept(40, 30, 740, 560);
+    frame()->setGeometry(kept);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->geometry() == kept; }, 5000));
+    LogInAs(driver, "operator");
+    frame()->Action(Command::LogOff)->trigger();
+    ASSERT_EQ(ZelSecurity::Instance()->CurrentUserName(), "operator");
+    EXPECT_EQ(frame()->geometry(), kept);
+    frame()->close();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+
+    // What the next start's window reads before anyone logs in.
+    SettingsStore::Shared().Load(GetDataFolder() + "/" + SettingsStore::kFileName);
+    CMainFrame next;
+    next.LoadLayout(CMainFrame::WorkspaceSection({}));
+    EXPECT_EQ(next.geometry(), kept) << next.geometry().x() << "," << next.geometry().y() << " "
+                                     << next.geometry().width() << "x" << next.geometry().height();
 }
 
 // A recording named on the command line (or handed over by the file manager) is the player's

@@ -352,6 +352,39 @@ TEST_F(MainFrameTest, EachUserAndTheLoginScreenKeepTheirOwnLayout) {
         EXPECT_TRUE(frame.Pane(row.id)->isHidden()) << row.id;
 }
 
+// The window comes back where it was, to the pixel: after a log-off and login (the window
+// shown), and at the next start (a window not shown yet); also in the screen's top corner,
+// which leaves no room above for a title bar.
+TEST_F(MainFrameTest, TheWindowComesBackWhereItWas) {
+    SettingsStore::Shared().Load(GetDataFolder() + "/" + SettingsStore::kFileName);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const std::string section = CMainFrame::WorkspaceSection("alice");
+    // Where the window's frame is put, and its size.
+    const QRect places[] = {{0, 0, 720, 500}, {0, 12, 720, 500}, {130, 90, 640, 480}};
+    for (const QRect& place : places) {
+        SCOPED_TRACE(place.y());
+        frame.resize(place.size());
+        frame.move(place.topLeft());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame.pos() == place.topLeft(); }, 5000));
+        const QRect kept = frame.geometry();
+        frame.SaveLayout(section);
+        SettingsStore::SaveShared();
+        SettingsStore::Shared().Load(GetDataFolder() + "/" + SettingsStore::kFileName);
+
+        frame.setGeometry(kept.translated(40, 30).adjusted(0, 0, -20, -10));
+        frame.LoadLayout(section);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame.geometry() == kept; }, 2000))
+            << frame.geometry().y() << " for " << kept.y();
+
+        CMainFrame next;
+        next.LoadLayout(section);
+        next.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+        EXPECT_EQ(next.geometry(), kept) << next.geometry().y() << " for " << kept.y();
+    }
+}
+
 TEST_F(MainFrameTest, PanesCarryTheirTitlesAndAreShownByTheirCommands) {
     const std::map<int, const char*> titles = {
         {CMainFrame::kFolderTreePane, "Calls Folders"},
