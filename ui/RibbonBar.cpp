@@ -5,10 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -113,18 +116,55 @@ void CRibbonBar::SetHelpButton(QAction* action, QMenu* menu) {
 }
 
 int CRibbonBar::AddCategory(const QString& title) {
-    auto* page = new QFrame(m_pages);
+    // On a narrow screen the panels scroll sideways rather than squeeze their buttons' texts.
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* page = new QFrame;
     page->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(6);
     row->addStretch(1);
-    m_pages->addWidget(page);
+    scroll->setWidget(page);
+    m_pages->addWidget(scroll);
     return m_tabs->addTab(title);
 }
 
+QWidget* CRibbonBar::Page(int category) const {
+    auto* scroll = static_cast<QScrollArea*>(m_pages->widget(category));
+    return scroll ? scroll->widget() : nullptr;
+}
+
+void CRibbonBar::FitPagesHeight() {
+    // As tall as the tallest page, with room for the sideways scroll bar when one shows.
+    const int room = layout() ? layout()->contentsRect().width() : width();
+    int height = 0;
+    bool scrolls = false;
+    int bar = 0;
+    for (int category = 0; category < m_pages->count(); ++category) {
+        auto* scroll = static_cast<QScrollArea*>(m_pages->widget(category));
+        height = std::max(height, scroll->widget()->sizeHint().height());
+        scrolls = scrolls || scroll->widget()->minimumSizeHint().width() > room;
+        bar = scroll->horizontalScrollBar()->sizeHint().height();
+    }
+    m_pages->setFixedHeight(height + (scrolls ? bar : 0));
+}
+
+void CRibbonBar::showEvent(QShowEvent* event) {
+    FitPagesHeight();  // the panels have their buttons by now
+    QWidget::showEvent(event);
+}
+
+void CRibbonBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitPagesHeight();
+}
+
 CRibbonBar::Panel CRibbonBar::AddPanel(int category, const QString& title) {
-    QWidget* page = m_pages->widget(category);
+    QWidget* page = Page(category);
     auto* row = static_cast<QHBoxLayout*>(page->layout());
 
     auto* panel = new QFrame(page);

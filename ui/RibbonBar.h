@@ -42,7 +42,15 @@ public:
     QString CategoryTitle(int category) const;
     void SetCurrentCategory(int category);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The scrolled page of panels of a category.
+    QWidget* Page(int category) const;
+    void FitPagesHeight();
+
     QToolButton* m_applicationButton;
     QHBoxLayout* m_quickAccess;
     QToolButton* m_helpButton;

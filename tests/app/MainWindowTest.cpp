@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "app/SonnexApp.h"
@@ -1035,6 +1036,20 @@ TEST_F(MainWindowTest, AtEightHundredBySixHundredThePlayersAndScorePanesControls
     // The grid keeps room for a few questions.
     EXPECT_TRUE(inReach(score->Grid(), score));
     EXPECT_GE(score->Grid()->height(), 60);
+
+    // The ribbon's buttons keep their whole texts: a page too wide scrolls sideways instead.
+    QWidget* ribbon = frame()->findChild<QWidget*>(QStringLiteral("Ribbon"));
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_LE(ribbon->width(), 800);
+    int shown = 0;
+    for (QToolButton* button : ribbon->findChildren<QToolButton*>()) {
+        if (!button->isVisibleTo(ribbon) || !button->objectName().startsWith("RibbonButton"))
+            continue;
+        ++shown;
+        EXPECT_GE(button->width(), button->sizeHint().width())
+            << button->text().toStdString() << " is cut";
+    }
+    EXPECT_GT(shown, 10);
     frame()->close();
     EXPECT_EQ(app->ExitInstance(0), 0);
 }
