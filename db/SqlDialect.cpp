@@ -355,21 +355,26 @@ std::string SqlDialect::IdColumnType() const {
     return IsSQLite() ? "INTEGER" : "BIGSERIAL";
 }
 
+std::string SqlDialect::BareName(const std::string& name) {
+    std::string text;
+    for (const char c : name)
+        if (c != '[' && c != ']' && c != '"')
+            text += c;
+    return text;
+}
+
+std::string SqlDialect::IdTriggerName(const std::string& table) {
+    return "snx_id_" + BareName(table);
+}
+
 std::string SqlDialect::IdDefaultSql(const std::string& table, const std::string& column) const {
     if (IsSQLite())
         return {};
     // Inserts give the id column as NULL, which PostgreSQL takes literally: the trigger puts
     // the sequence's next number in its place.
-    auto bare = [](const std::string& name) {
-        std::string text;
-        for (const char c : name)
-            if (c != '[' && c != ']' && c != '"')
-                text += c;
-        return text;
-    };
-    const std::string t = bare(table);
-    const std::string c = bare(column);
-    const std::string function = DoubleQuoted("snx_id_" + t);
+    const std::string t = BareName(table);
+    const std::string c = BareName(column);
+    const std::string function = DoubleQuoted(IdTriggerName(table));
     const std::string sequence = DoubleQuoted(t + "_" + c + "_seq");
     return "CREATE OR REPLACE FUNCTION " + function +
            "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW." + DoubleQuoted(c) +

@@ -38,6 +38,10 @@ public:
     // What follows a table's creation so that a NULL id given on insert takes the next number,
     // as SQLite's row ids do; empty when the engine does that anyway.
     std::string IdDefaultSql(const std::string& table, const std::string& column) const;
+    // The name of the function and trigger IdDefaultSql makes for the table.
+    static std::string IdTriggerName(const std::string& table);
+    // A name without its brackets or double quotes, as the catalogue knows it.
+    static std::string BareName(const std::string& name);
 
     // A test that the column's text begins with the value of one "?" marker, compared exactly,
     // and that value made from a prefix: no character of the prefix acts as a wildcard.

@@ -146,24 +146,18 @@ bool ZelCallsDatabase::CreateMissingTables() {
 }
 
 bool ZelCallsDatabase::ServerSchemaIsComplete() {
-    auto bare = [](const std::string& name) {
-        std::string text;
-        for (const char c : name)
-            if (c != '[' && c != ']' && c != '"')
-                text += c;
-        return text;
-    };
     std::string check = "SELECT (";
     const ODBCTable* const plain[] = {m_info.get(), m_params.get()};
     for (const ODBCTable* table : plain)
-        check += "to_regclass('" + bare(table->GetName()) + "') IS NOT NULL AND ";
+        check += "to_regclass('" + SqlDialect::BareName(table->GetName()) + "') IS NOT NULL AND ";
     // The tables whose ids a trigger gives.
     const ODBCTable* const numbered[] = {m_calls.get(), m_folders.get(), m_extensions.get(),
                                          m_scoreCards.get(), m_scoreCardItems.get()};
     for (const ODBCTable* table : numbered) {
-        const std::string name = bare(table->GetName());
-        check += "EXISTS (SELECT 1 FROM pg_trigger WHERE tgname='snx_id_" + name +
-                 "' AND tgrelid=to_regclass('" + name + "')) AND ";
+        const std::string name = SqlDialect::BareName(table->GetName());
+        check += "EXISTS (SELECT 1 FROM pg_trigger WHERE tgname='" +
+                 SqlDialect::IdTriggerName(name) + "' AND tgrelid=to_regclass('" + name +
+                 "')) AND ";
     }
     check +=
         "EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema=current_schema() "
