@@ -635,10 +635,14 @@ bool CSonnexApp::SettleUnsavedWork() {
         return true;
     if (m_scorePane && !m_scorePane->Session()->SettleUnsavedAnswers())
         return false;
+    // A list shown in several windows is asked about once.
+    std::vector<CSonnexDoc*> asked;
     for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList()) {
-        auto* view = qobject_cast<ZelDBListView*>(window->widget());
-        if (!view || !view->Document() || !view->Document()->IsModified())
+        ZelDBListView* view = ListViewOf(window);
+        if (!view || !view->Document() || !view->Document()->IsModified() ||
+            std::find(asked.begin(), asked.end(), view->Document()) != asked.end())
             continue;
+        asked.push_back(view->Document());
         m_mainFrame->MdiArea()->setActiveSubWindow(window);
         QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProductName),
                         tr("Save changes to \"%1\"?").arg(view->Document()->GetTitle()),

@@ -139,6 +139,12 @@ private:
     std::vector<std::string> m_dropped;
 };
 
+// Whether the recording was read, or was gone since the walk: there is a row to write for it.
+bool HasRowToWrite(const RecordingFacts& facts) {
+    return facts.outcome == RecordingFacts::Outcome::kRead ||
+           facts.outcome == RecordingFacts::Outcome::kMissing;
+}
+
 // What a pass lists for a recording it could not read; false for one read, or gone since the
 // walk (nothing to list).
 bool ProblemOf(const RecordingFacts& facts, ReadProblems::Kind& kind, std::string& reason) {
@@ -414,8 +420,7 @@ bool ZelDBCache::UpdatePass() {
             update.emplace(GetConnection(), kUpdateCallSql);
         NoteUnreadable(facts);
         const bool updated =
-            (facts.outcome == RecordingFacts::Outcome::kRead ||
-             facts.outcome == RecordingFacts::Outcome::kMissing) &&
+            HasRowToWrite(facts) &&
             WriteUpdate(facts, row.id, row.modified, [&](const std::vector<std::string>& values) {
                 return update->Run(values);
             });
@@ -503,9 +508,7 @@ bool ZelDBCache::InsertPass(bool deferIndexes) {
         NotifyProgress();
         // One that cannot be read is read again at every pass: it is logged when it is news.
         NoteUnreadable(facts);
-        const bool added = (facts.outcome == RecordingFacts::Outcome::kRead ||
-                            facts.outcome == RecordingFacts::Outcome::kMissing) &&
-                           WriteNewCall(facts);
+        const bool added = HasRowToWrite(facts) && WriteNewCall(facts);
         if (added)
             CallWritten();
         Count([added](ScanCounts& counts) { ++(added ? counts.indexed : counts.unreadable); });

@@ -610,10 +610,11 @@ void CSonnexDoc::SetItemsHeaderField(const std::string& selection, const std::st
                 const bool present = !recording.GetHeaderText(key).empty();
                 if (!present || recording.GetHeaderU32(key, value + 1) != value) {
                     recording.SetHeaderU32(key, value);
-                    // The log entry saves the recording by itself, but an entry that could not
-                    // be added does not say so: the header is saved and checked here.
-                    LogToFile(recording, "Set field '%s' to %s", field.c_str(), shown.c_str());
-                    ok = recording.Save();
+                    // The log entry saves the recording with it; one that could not be added
+                    // leaves the header to be saved on its own.
+                    ok = LogToFile(recording, "Set field '%s' to %s", field.c_str(),
+                                   shown.c_str()) ||
+                         recording.Save();
                 } else {
                     ok = true;
                 }

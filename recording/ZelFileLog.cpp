@@ -71,10 +71,10 @@ std::string FileLogTimestamp() {
     return text;
 }
 
-void LogToFile(ZelFile& file, const char* format, ...) {
+bool LogToFile(ZelFile& file, const char* format, ...) {
     if (!file.IsOpen()) {
         MainLog()->Log("Zel File - *** ERROR *** Can't open file for logging.\n");
-        return;
+        return false;
     }
     va_list args;
     va_start(args, format);
@@ -82,12 +82,13 @@ void LogToFile(ZelFile& file, const char* format, ...) {
     va_end(args);
     const std::string user = ActingUserName();
     const std::string path = file.GetPath();
-    // A log that cannot be appended to is not reported further: the entry is an audit aid, and
-    // the operation it records has already happened.
-    file.AddLogEntry("User '%s': %s", user.c_str(), text.c_str());
+    // A log that cannot be appended to is not reported further here: the entry is an audit aid,
+    // and the operation it records has already happened.
+    const bool added = file.AddLogEntry("User '%s': %s", user.c_str(), text.c_str());
     LogSecurity("Zel File - %s, user: '%s', file: '%s'\n", text.c_str(), user.c_str(),
                 path.c_str());
     MainLog()->Log("Zel File - Logged: '%s', to file: '%s', status: %d.\n", text.c_str(),
                    path.c_str(), 0);
     NotifyChanged(path);
+    return added;
 }

@@ -10,8 +10,9 @@ class ZelFile;
 
 // Writes "User '<name>': <text>" into the recording's own log (saving it at once), with audit
 // lines in the security and main logs, then tells the user interface. A recording that is not
-// open gets only an error line in the main log.
-void LogToFile(ZelFile& file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// open gets only an error line in the main log. True when the entry was added and the recording
+// saved with it.
+bool LogToFile(ZelFile& file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Called, on the thread that wrote, after a line was added to a recording's log; the output
 // pane reloads that log. One callback for the process; an empty one removes it.

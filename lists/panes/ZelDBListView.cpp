@@ -353,15 +353,13 @@ bool ZelDBListView::RunCommand(int command) {
 }
 
 void ZelDBListView::EditComment() {
-    // The comment is written into the recording, so only for those who may change calls.
-    if (!HasRight(ZelRight::kModifyCallFiles))
-        return;
     const int section = m_model->SectionOf(list_columns::kComment);
     const int row =
         m_model->GetFocusedItem() >= 0 ? m_model->GetFocusedItem() : currentIndex().row();
     if (section < 0 || row < 0 || row >= m_model->rowCount())
         return;
     const QModelIndex cell = m_model->index(row, section);
+    // Editable only for those who may change calls: the comment is written into the recording.
     if (!(m_model->flags(cell) & Qt::ItemIsEditable))
         return;
     scrollTo(cell);

@@ -122,6 +122,14 @@ protected:
                        "<Cache><Folders><Folder>" + calls + "</Folder></Folders></Cache>");
     }
 
+    // Starts the program, closes the first-start box and logs in as the user.
+    void StartAndLogInAs(ModalDriver& driver, const std::string& user) {
+        driver.Then([](QWidget* firstStart) { firstStart->close(); });
+        LogInAs(driver, user);
+        ASSERT_TRUE(app->InitInstance());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    }
+
     bool Visible(int pane) const { return !frame()->Pane(pane)->isHidden(); }
     CMainFrame* frame() const { return app->MainFrame(); }
 
@@ -155,10 +163,7 @@ protected:
 
 TEST_F(MainWindowTest, LoginLogOffAndLoginAgainShowEachUserTheirRightsAndLayout) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
 
     // The administrator sees every pane the rights allow, and moves the player to the top.
     for (int pane : {CMainFrame::kPlayerPane, CMainFrame::kLogPane, CMainFrame::kBookmarksPane,
@@ -231,10 +236,7 @@ TEST_F(MainWindowTest, LoginLogOffAndLoginAgainShowEachUserTheirRightsAndLayout)
 // administrator's show them.
 TEST_F(MainWindowTest, ListsOpenedForAUserLeaveOutTheFieldsTheUserMayNotSee) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     std::vector<std::string> seen;
     for (const ZelBuiltInField& field : BuiltInCallFields())
         if (field.key != zel_field::kCallerId)
@@ -276,10 +278,7 @@ TEST_F(MainWindowTest, ListsOpenedForAUserLeaveOutTheFieldsTheUserMayNotSee) {
 // log-off; another user starts from their own (here: the defaults).
 TEST_F(MainWindowTest, TheScoreGridsColumnsAreEachUsersOwn) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     auto* pane = qobject_cast<ScoreCallsPane*>(frame()->Pane(CMainFrame::kScoreCallsPane));
     ASSERT_NE(pane, nullptr);
     ZelScoreFormCtrl* grid = pane->Grid();
@@ -320,10 +319,7 @@ TEST_F(MainWindowTest, TheScoreGridsColumnsAreEachUsersOwn) {
 // The next user finds the score pane without the last user's call, form or answers.
 TEST_F(MainWindowTest, LogOffAsksForChangedListsAndLeavesTheScorePaneEmpty) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
 
     auto* pane = qobject_cast<ScoreCallsPane*>(frame()->Pane(CMainFrame::kScoreCallsPane));
     ASSERT_NE(pane, nullptr);
@@ -383,10 +379,7 @@ TEST_F(MainWindowTest, LogOffAsksForChangedListsAndLeavesTheScorePaneEmpty) {
 // document type, a saved query as a new list of its filter.
 TEST_F(MainWindowTest, SavedListsAndSavedQueriesOpenListWindowsFromTheirPanes) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
 
     auto* lists = qobject_cast<CallListsPane*>(frame()->Pane(CMainFrame::kCallListsPane));
     auto* queries = qobject_cast<ShortcutsPane*>(frame()->Pane(CMainFrame::kQueriesPane));
@@ -442,10 +435,7 @@ TEST_F(MainWindowTest, SavedListsAndSavedQueriesOpenListWindowsFromTheirPanes) {
 // each open a report window of the module's template, the second of the program.
 TEST_F(MainWindowTest, ReportsOpenFromAListAndFromAReportFile) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
 
     ASSERT_NE(app->ReportTemplate(), nullptr);
     EXPECT_EQ(app->ReportTemplate(), app->GetDocTemplate(1));
@@ -523,10 +513,7 @@ ZelReportView* NewReport(CMainFrame* frame, int windows) {
 TEST_F(MainWindowTest, AReportFileRunsOverTheCurrentListOrAllCallsWhenAskedTo) {
     WatchCalls(3);
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     const QString file = QString::fromStdString(GetDataFolder() + "/Reports/Call List.rpt");
     ASSERT_TRUE(QFileInfo::exists(file));
 
@@ -571,10 +558,7 @@ TEST_F(MainWindowTest, AReportFileRunsOverTheCurrentListOrAllCallsWhenAskedTo) {
 TEST_F(MainWindowTest, NewWindowShowsTheActiveListAgainUntilItsLastWindowCloses) {
     WatchCalls(3);
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     QMdiArea* area = frame()->MdiArea();
     frame()->UpdateCommands();
     EXPECT_FALSE(frame()->Action(Command::WindowNew)->isEnabled());  // no list window
@@ -650,10 +634,7 @@ TEST_F(MainWindowTest, NewWindowShowsTheActiveListAgainUntilItsLastWindowCloses)
 TEST_F(MainWindowTest, ABookmarkShowsInEveryListWindowThatHoldsTheCall) {
     WatchCalls(3);
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
 
     ZelFilterConfig all;
     all.name = "All Calls";
@@ -727,10 +708,7 @@ TEST_F(MainWindowTest, ABookmarkShowsInEveryListWindowThatHoldsTheCall) {
 // The page set-up chosen in the main window is the page the next print preview shows.
 TEST_F(MainWindowTest, PrintSetupHoldsForTheNextPrintPreviewOfAReport) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     driver.Answer(QMessageBox::Yes);  // over all calls
     app->OpenDocumentByType(QString::fromStdString(GetDataFolder() + "/Reports/Calls per Day.rpt"));
     ZelReportView* report = NewReport(frame(), 1);
@@ -773,10 +751,7 @@ TEST_F(MainWindowTest, PrintSetupHoldsForTheNextPrintPreviewOfAReport) {
 // person when no browser took it or there is no opener at all.
 TEST_F(MainWindowTest, HelpTopicsShowsTheUserGuideOrSaysWhyNot) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     frame()->UpdateCommands();
     ASSERT_TRUE(frame()->Action(Command::HelpFinder)->isEnabled());
 
@@ -850,10 +825,7 @@ bool NorthAmericanRules() {
 // "Query" asks for a filter, starting in the watched folders, and opens a list of it.
 TEST_F(MainWindowTest, QueryOpensAListOfTheFilterAsked) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     const std::string calls = root.path() + "/calls";
     app->GlobalSettings().PutList("Cache.Folders", "Folder", {calls});
 
@@ -940,10 +912,7 @@ TEST_F(MainWindowTest, CtrlSpaceStopsAndPlaysTheCallADoubleClickStarted) {
     WriteWholeFile(root.path() + "/Quillmoor/Sonnex/Configuration/global.xml",
                    "<Cache><Folders><Folder>" + calls + "</Folder></Folders></Cache>");
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     frame()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
 
@@ -987,10 +956,7 @@ TEST_F(MainWindowTest, CtrlSpaceStopsAndPlaysTheCallADoubleClickStarted) {
 // reached: none is folded away, cut off or pushed out of the window.
 TEST_F(MainWindowTest, AtEightHundredBySixHundredThePlayersAndScorePanesControlsStayInReach) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     // The window opens within the screen (the offscreen one is 800 wide), frame and all.
     const QRect screen = frame()->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(frame()->frameGeometry()))
@@ -1058,10 +1024,7 @@ TEST_F(MainWindowTest, AtEightHundredBySixHundredThePlayersAndScorePanesControls
 // it, not where the program first opened it.
 TEST_F(MainWindowTest, TheNextStartOpensTheWindowWhereItWasLeft) {
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     const QRect kept(40, 30, 740, 560);
     frame()->setGeometry(kept);
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->geometry() == kept; }, 5000));
@@ -1093,10 +1056,7 @@ TEST_F(MainWindowOpenedCallTest, CtrlSpacePlaysACallOpenedWithoutAList) {
     recorded.audioSeconds = 30;
     WriteRecording(opened, recorded);
     ModalDriver driver;
-    driver.Then([](QWidget* firstStart) { firstStart->close(); });
-    LogInAs(driver, "Sonnex");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsUserLoggedIn(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartAndLogInAs(driver, "Sonnex"));
     frame()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
     ASSERT_TRUE(
